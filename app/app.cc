@@ -1,0 +1,1 @@
+// Application root (theme, language, splash, shell) comes with the interface.

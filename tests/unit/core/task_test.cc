@@ -1,0 +1,118 @@
+#include "app/core/task.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/core/completer.h"
+#include "app/core/virtual_scheduler.h"
+#include "tests/support/log_capture.h"
+
+namespace vx {
+namespace {
+
+Task<int> answer() { co_return 42; }
+Task<int> failing() {
+  throw std::runtime_error("boom");
+  co_return 0;
+}
+
+TEST(Task, StartsEagerlyAndCompletesSynchronouslyWithoutSuspension) {
+  std::vector<std::string> order;
+  auto body = [&]() -> Task<void> {
+    order.push_back("body");
+    co_return;
+  };
+  auto t = body();
+  order.push_back("after call");
+  EXPECT_TRUE(t.done());
+  EXPECT_EQ(order, (std::vector<std::string>{"body", "after call"}));
+}
+
+TEST(Task, ValueAndExceptionTravelThroughCoAwait) {
+  ScopedVirtualScheduler sched;
+  int got = 0;
+  std::string error;
+  auto outer = [&]() -> Task<void> {
+    got = co_await answer();
+    try {
+      co_await failing();
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+  };
+  auto t = outer();
+  EXPECT_TRUE(t.done());
+  EXPECT_FALSE(t.failed());
+  EXPECT_EQ(got, 42);
+  EXPECT_EQ(error, "boom");
+}
+
+TEST(Task, ResumesAwaiterWhenSuspendedChildCompletesLater) {
+  ScopedVirtualScheduler sched;
+  Completer<int> c;
+  std::vector<std::string> order;
+  auto child = [&]() -> Task<int> {
+    order.push_back("child waits");
+    int v = co_await c;
+    order.push_back("child resumed");
+    co_return v * 2;
+  };
+  auto parent = [&]() -> Task<int> {
+    int v = co_await child();
+    order.push_back("parent resumed");
+    co_return v + 1;
+  };
+  auto t = parent();
+  EXPECT_FALSE(t.done());
+  c.complete(10);
+  order.push_back("completed");
+  EXPECT_FALSE(t.done()) << "completion must not re-enter the completer's caller";
+  sched->runPosted();
+  ASSERT_TRUE(t.done());
+  EXPECT_EQ(order, (std::vector<std::string>{"child waits", "completed", "child resumed", "parent resumed"}));
+}
+
+TEST(Task, DroppedTaskKeepsRunningAndFreesItself) {
+  ScopedVirtualScheduler sched;
+  Completer<void> c;
+  bool finished = false;
+  // The closure must outlive the suspended coroutine: its captures live in
+  // the closure, not in the coroutine frame.
+  auto body = [&]() -> Task<void> {
+    co_await c;
+    finished = true;
+  };
+  {
+    auto t = body();
+  }
+  c.complete();
+  sched->runPosted();
+  EXPECT_TRUE(finished);
+}
+
+TEST(Spawn, CatchesAndLogsErrorsWithPrefixButNotCancellation) {
+  ScopedVirtualScheduler sched;
+  test::LogCapture logs;
+  spawn([]() -> Task<void> {
+    throw std::runtime_error("disk full");
+    co_return;
+  }(), "history save failed: ");
+  spawn([]() -> Task<void> {
+    throw CancelledError();
+    co_return;
+  }());
+  Completer<void> later;
+  spawn([](Completer<void> c) -> Task<void> {
+    co_await c;
+    throw std::runtime_error("late");
+  }(later), "late failure: ");
+  later.complete();
+  sched->runPosted();
+  EXPECT_EQ(logs.lines(), (std::vector<std::string>{"history save failed: disk full", "late failure: late"}));
+}
+
+}  // namespace
+}  // namespace vx
