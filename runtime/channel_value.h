@@ -75,9 +75,10 @@ class Value {
   Storage v_;
 };
 
-// The answer to a method call.
+// The answer to a method call. NoHandler is the answer of a channel nobody
+// listens on; callers on the app side turn it into their "no answer" value.
 struct MethodResult {
-  enum class Kind { Success, Error, NotImplemented };
+  enum class Kind { Success, Error, NotImplemented, NoHandler };
   Kind kind = Kind::Success;
   Value value;            // Success
   std::string code;       // Error
@@ -89,6 +90,8 @@ struct MethodResult {
     return {Kind::Error, {}, std::move(code), std::move(message), std::move(details)};
   }
   static MethodResult notImplemented() { return {Kind::NotImplemented, {}, {}, {}, {}}; }
+  static MethodResult noHandler() { return {Kind::NoHandler, {}, {}, {}, {}}; }
+  bool ok() const { return kind == Kind::Success; }
 };
 
 using Reply = std::function<void(MethodResult)>;
