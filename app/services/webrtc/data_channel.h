@@ -1,0 +1,45 @@
+// One WebRTC data channel as the session sees it: binary messages in and
+// out, its state, and the amount of data queued for sending (for
+// back-pressure). Implemented on webrtcbin by the WebRTC stack and by fakes
+// in tests. Main thread only: implementations deliver every callback on the
+// main loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/stream.h"
+#include "app/core/task.h"
+
+namespace vx::webrtc {
+
+enum class DataChannelState { connecting, open, closing, closed };
+
+const char* dataChannelStateName(DataChannelState s);
+
+// The largest message a channel carries (the SCTP transport's limit).
+inline constexpr std::size_t kMaxDataChannelMessage = 65536;
+
+class DataChannel {
+ public:
+  virtual ~DataChannel() = default;
+
+  virtual std::string label() const = 0;
+  virtual bool ordered() const = 0;
+  virtual DataChannelState state() const = 0;
+  // Bytes queued by send() and not yet handed to the network.
+  virtual std::uint64_t bufferedAmount() const = 0;
+
+  // Queues one binary message. Completes once the message is queued; raises
+  // when the channel is not open or the message exceeds the channel's limit.
+  virtual Task<void> send(std::vector<std::uint8_t> bytes) = 0;
+  virtual Task<void> close() = 0;
+
+  // Binary messages from the peer, in order.
+  virtual Stream<std::vector<std::uint8_t>>& messages() = 0;
+  // Every state change, including the move to open.
+  virtual Stream<DataChannelState>& stateChanges() = 0;
+};
+
+}  // namespace vx::webrtc
