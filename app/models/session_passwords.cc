@@ -1,0 +1,22 @@
+#include "app/models/session_passwords.h"
+
+#include "app/models/native_identity.h"
+#include "app/models/random_source.h"
+
+namespace vx {
+
+static_assert(SessionPasswords::kAlphabet.size() == 56);
+
+std::string SessionPasswords::generate() { return generate(NativeIdentity::current(), RandomSource::secure()); }
+
+std::string SessionPasswords::generate(NativeIdentity* native, RandomSource& random) {
+  if (native) {
+    if (auto made = native->generateSessionPassword(); made && !made->empty()) return *made;
+  }
+  std::string password;
+  for (std::size_t i = 0; i < kLength; ++i)
+    password.push_back(kAlphabet[random.uniformBelow(static_cast<std::uint32_t>(kAlphabet.size()))]);
+  return password;
+}
+
+}  // namespace vx

@@ -1,0 +1,20 @@
+// Which service URLs the app may talk to: the secure schemes (https, wss) to
+// any host, the plain ones (http, ws) only to this machine, so that a token
+// never crosses a network in clear. Certificate checking stays with the
+// network library (it is on by default and never switched off here).
+// Stateless; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// True for "localhost", any 127.0.0.0/8 address and ::1.
+bool isLoopbackHost(std::string_view host);
+
+// Empty when `url` may be used; otherwise the reason it may not, for the
+// error raised to the caller.
+std::string serviceUrlProblem(std::string_view url);
+
+}  // namespace vx

@@ -1,0 +1,51 @@
+#include "app/services/session_cipher.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <array>
+
+#include "app/services/utf8.h"
+
+namespace vx {
+
+SessionCipher::SessionCipher(const Key32& key, std::uint32_t direction) : key_(key), direction_(direction) {}
+
+SessionCipher::~SessionCipher() { OPENSSL_cleanse(key_.data(), key_.size()); }
+
+Bytes SessionCipher::encrypt(ByteView plaintext) {
+  if (disposed_) throw std::logic_error("session cipher used after dispose");
+  const std::uint64_t c = counter_++;
+  std::array<std::uint8_t, crypto::kAeadNonceSize> nonce{};
+  for (int i = 0; i < 8; ++i) nonce[i] = static_cast<std::uint8_t>(c >> (56 - 8 * i));
+  for (int i = 0; i < 4; ++i) nonce[8 + i] = static_cast<std::uint8_t>(direction_ >> (24 - 8 * i));
+  const Bytes sealed = crypto::aeadSeal(key_, nonce, {}, plaintext);
+  Bytes frame(nonce.size() + sealed.size());
+  std::copy(nonce.begin(), nonce.end(), frame.begin());
+  std::copy(sealed.begin(), sealed.end(), frame.begin() + nonce.size());
+  return frame;
+}
+
+Bytes SessionCipher::encryptText(std::string_view text) { return encrypt(crypto::view(text)); }
+
+Bytes SessionCipher::decrypt(ByteView frame) const {
+  if (disposed_) throw std::logic_error("session cipher used after dispose");
+  if (frame.size() < kOverhead) throw FrameFormatError("frame too short");
+  return crypto::aeadOpen(key_, frame.first(crypto::kAeadNonceSize), {}, frame.subspan(crypto::kAeadNonceSize));
+}
+
+std::string SessionCipher::decryptText(ByteView frame) const {
+  const Bytes plain = decrypt(frame);
+  std::string text(plain.begin(), plain.end());
+  if (!utf8::isValid(text))
+    throw FrameFormatError("frame is not valid UTF-8 text");
+  return text;
+}
+
+void SessionCipher::dispose() {
+  counter_ = 0;
+  disposed_ = true;
+  OPENSSL_cleanse(key_.data(), key_.size());
+}
+
+}  // namespace vx

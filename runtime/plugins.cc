@@ -1,0 +1,30 @@
+#include "runtime/plugins.h"
+
+#include "runtime/command_line_deep_link_source.h"
+#include "runtime/gdk_screen_geometry.h"
+#include "runtime/gio_url_launcher.h"
+#include "runtime/gtk_window_manager.h"
+#include "runtime/plugin_registrar.h"
+
+using namespace vx::rt;
+
+void deep_links_plugin_register_with_registrar(PluginRegistrar* registrar) {
+  registrar->provide<DeepLinkSource>(std::make_shared<CommandLineDeepLinkSource>(registrar->arguments()));
+}
+
+void screen_geometry_plugin_register_with_registrar(PluginRegistrar* registrar) {
+  registrar->provide<ScreenGeometry>(std::make_shared<GdkScreenGeometry>());
+}
+
+void url_launcher_plugin_register_with_registrar(PluginRegistrar* registrar) {
+  registrar->provide<UrlLauncher>(std::make_shared<GioUrlLauncher>());
+}
+
+void window_manager_plugin_register_with_registrar(PluginRegistrar* registrar) {
+  GtkWindow* window = registrar->window();
+  if (!window) {
+    g_warning("window manager plugin: the view has no window");
+    return;
+  }
+  registrar->provide<WindowManager>(std::make_shared<GtkWindowManager>(window));
+}

@@ -1,0 +1,58 @@
+// ServerConfig: everything vexel-server is told at start (flags, or a test
+// building a server in-process). Plain value; any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/json.h"
+
+namespace vx::server {
+
+// One STUN or TURN entry handed to devices in "registered".
+struct IceServerEntry {
+  std::string url;  // "stun:host:port" or "turn:host:port[?transport=...]"
+  std::string username;
+  std::string credential;
+
+  // The WebRTC ICE-server dictionary: {"urls", "username", "credential"}.
+  Json toJson() const;
+};
+
+// Limits of the signaling service. Rates are "count per window"; a device
+// may spend a whole window's count in one burst.
+struct SignalingLimits {
+  int connectsPerMinute = 20;         // "connect" messages from one device
+  int requestsPerHostPerMinute = 30;  // "connect" messages reaching one host
+  int messagesPerSecond = 50;         // frames on one connection (burst: two seconds' worth)
+  std::chrono::milliseconds idleTimeout{60'000};  // no frame for this long closes the socket
+  std::uint64_t maxFrameBytes = 64 * 1024;
+  std::size_t maxPresenceIds = 1000;  // identifiers in one "presence_sub"
+  int incomingExpiresInSeconds = 60;  // "expires_in" of every "incoming"
+  // An unanswered request is forgotten this long after its "connect" (the
+  // host's own "timeout" answer comes shortly after "expires_in").
+  std::chrono::milliseconds pendingRequestLifetime{120'000};
+  // An answered request stays relayable this long after its last relay.
+  std::chrono::milliseconds sessionRequestLifetime{24 * 3600 * 1000};
+};
+
+struct ServerConfig {
+  std::string listenHost = "127.0.0.1";
+  int listenPort = 7700;  // 0: any free port (tests)
+  std::string dbPath = "vexel-server.db";
+  std::string tlsCertPath;  // both set: HTTPS/WSS only
+  std::string tlsKeyPath;
+  std::vector<IceServerEntry> iceServers;
+  SignalingLimits limits;
+  // Least time between two polls of the main loop while it is busy (see
+  // LoopPacer); zero polls on every wake-up.
+  std::chrono::microseconds pollInterval{1000};
+
+  bool tlsEnabled() const { return !tlsCertPath.empty() && !tlsKeyPath.empty(); }
+  // The "ice" object of "registered": {"iceServers": [...]}.
+  Json iceJson() const;
+};
+
+}  // namespace vx::server

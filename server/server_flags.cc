@@ -1,0 +1,171 @@
+#include "server/server_flags.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace vx::server {
+
+namespace {
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+int parsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw std::invalid_argument("invalid port: " + text);
+  int port = std::stoi(text);
+  if (port > 65535) throw std::invalid_argument("invalid port: " + text);
+  return port;
+}
+
+int positive(int value, const char* flag) {
+  if (value <= 0) throw std::invalid_argument(std::string(flag) + " must be a positive number");
+  return value;
+}
+
+struct StrvDeleter {
+  void operator()(gchar** v) const { g_strfreev(v); }
+};
+using Strv = std::unique_ptr<gchar*, StrvDeleter>;
+
+struct GFreeDeleter {
+  void operator()(gchar* p) const { g_free(p); }
+};
+using GStr = std::unique_ptr<gchar, GFreeDeleter>;
+
+}  // namespace
+
+void ServerFlags::parseListen(const std::string& text, std::string& host, int& port) {
+  std::string h;
+  std::string p;
+  if (startsWith(text, "[")) {
+    auto close = text.find("]:");
+    if (close == std::string::npos) throw std::invalid_argument("invalid listen address: " + text);
+    h = text.substr(1, close - 1);
+    p = text.substr(close + 2);
+  } else {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) throw std::invalid_argument("invalid listen address (host:port): " + text);
+    h = text.substr(0, colon);
+    p = text.substr(colon + 1);
+    if (h.find(':') != std::string::npos) throw std::invalid_argument("write IPv6 hosts in brackets: " + text);
+  }
+  if (h.empty()) h = "127.0.0.1";
+  if (!g_hostname_is_ip_address(h.c_str())) throw std::invalid_argument("listen host must be an IP address: " + h);
+  port = parsePort(p);
+  host = h;
+}
+
+IceServerEntry ServerFlags::parseStun(const std::string& text) {
+  const std::size_t scheme = startsWith(text, "stuns:") ? 6 : startsWith(text, "stun:") ? 5 : 0;
+  if (scheme == 0 || text.size() == scheme || text.find('@') != std::string::npos)
+    throw std::invalid_argument("a STUN server is written stun:HOST[:PORT]: " + text);
+  return IceServerEntry{text, {}, {}};
+}
+
+IceServerEntry ServerFlags::parseTurn(const std::string& text) {
+  IceServerEntry e;
+  std::string url = text;
+  // Credentials end at the "@" that starts the URL, so a password may
+  // itself hold "@" or ":".
+  for (const char* scheme : {"@turn:", "@turns:"}) {
+    auto at = text.rfind(scheme);
+    if (at == std::string::npos) continue;
+    const std::string creds = text.substr(0, at);
+    url = text.substr(at + 1);
+    auto colon = creds.find(':');
+    if (colon == std::string::npos || colon == 0)
+      throw std::invalid_argument("TURN credentials are written USER:PASSWORD@turn:HOST[:PORT]");
+    e.username = creds.substr(0, colon);
+    e.credential = creds.substr(colon + 1);
+    break;
+  }
+  const std::size_t scheme = startsWith(url, "turns:") ? 6 : startsWith(url, "turn:") ? 5 : 0;
+  if (scheme == 0 || url.size() == scheme)
+    throw std::invalid_argument("a TURN server is written [USER:PASSWORD@]turn:HOST[:PORT]");
+  e.url = url;
+  return e;
+}
+
+ServerConfig ServerFlags::parse(int& argc, char**& argv) {
+  ServerConfig config;
+  gchar* listen = nullptr;
+  gchar* db = nullptr;
+  gchar* cert = nullptr;
+  gchar* key = nullptr;
+  gchar** stun = nullptr;
+  gchar** turn = nullptr;
+  int connectRate = config.limits.connectsPerMinute;
+  int hostRate = config.limits.requestsPerHostPerMinute;
+  int messageRate = config.limits.messagesPerSecond;
+  int idleSeconds = static_cast<int>(config.limits.idleTimeout.count() / 1000);
+  int pollMicros = static_cast<int>(config.pollInterval.count());
+
+  const GOptionEntry entries[] = {
+      {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
+       "Address to listen on, HOST:PORT or [IPV6]:PORT (default 127.0.0.1:7700; port 0 picks a free port)",
+       "ADDR"},
+      {"db", 'd', 0, G_OPTION_ARG_FILENAME, &db, "SQLite database file, created when missing (default vexel-server.db)",
+       "PATH"},
+      {"tls-cert", 0, 0, G_OPTION_ARG_FILENAME, &cert,
+       "PEM certificate (chain) for HTTPS/WSS; needs --tls-key", "FILE"},
+      {"tls-key", 0, 0, G_OPTION_ARG_FILENAME, &key, "PEM private key of --tls-cert", "FILE"},
+      {"stun", 0, 0, G_OPTION_ARG_STRING_ARRAY, &stun,
+       "STUN server handed to devices, stun:HOST[:PORT] (repeatable; default none)", "URL"},
+      {"turn", 0, 0, G_OPTION_ARG_STRING_ARRAY, &turn,
+       "TURN server handed to devices, [USER:PASSWORD@]turn:HOST[:PORT][?transport=udp|tcp] (repeatable)",
+       "URL"},
+      {"connect-rate", 0, 0, G_OPTION_ARG_INT, &connectRate,
+       "Session requests one device may send per minute (default 20)", "N"},
+      {"host-rate", 0, 0, G_OPTION_ARG_INT, &hostRate,
+       "Session requests one device may receive per minute (default 30)", "N"},
+      {"message-rate", 0, 0, G_OPTION_ARG_INT, &messageRate,
+       "Frames per second one connection may send, with a burst of twice that (default 50)", "N"},
+      {"idle-timeout", 0, 0, G_OPTION_ARG_INT, &idleSeconds,
+       "Seconds without any frame (devices ping every 20) before a connection is closed (default 60)", "SECONDS"},
+      {"poll-interval", 0, 0, G_OPTION_ARG_INT, &pollMicros,
+       "Least microseconds between two polls of a busy event loop, so that frames arriving together share "
+       "one pass over all sockets (default 1000; 0 polls on every wake-up)",
+       "MICROSECONDS"},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+
+  GOptionContext* ctx = g_option_context_new("- Vexel signaling and account service");
+  g_option_context_set_summary(ctx,
+                               "Serves the signaling WebSocket /v1/ws and the REST routes under /v1.\n"
+                               "SIGINT or SIGTERM stops the server cleanly.");
+  g_option_context_add_main_entries(ctx, entries, nullptr);
+  GError* error = nullptr;
+  const gboolean ok = g_option_context_parse(ctx, &argc, &argv, &error);
+  g_option_context_free(ctx);
+  GStr listenS(listen), dbS(db), certS(cert), keyS(key);
+  Strv stunV(stun), turnV(turn);
+  if (!ok) {
+    std::string msg = error ? error->message : "invalid arguments";
+    g_clear_error(&error);
+    throw std::invalid_argument(msg);
+  }
+  if (argc > 1) throw std::invalid_argument(std::string("unexpected argument: ") + argv[1]);
+
+  if (listenS) parseListen(listenS.get(), config.listenHost, config.listenPort);
+  if (dbS) config.dbPath = dbS.get();
+  if (certS) config.tlsCertPath = certS.get();
+  if (keyS) config.tlsKeyPath = keyS.get();
+  if (config.tlsCertPath.empty() != config.tlsKeyPath.empty())
+    throw std::invalid_argument("--tls-cert and --tls-key go together");
+  if (stunV)
+    for (gchar** s = stunV.get(); *s; ++s) config.iceServers.push_back(parseStun(*s));
+  if (turnV)
+    for (gchar** s = turnV.get(); *s; ++s) config.iceServers.push_back(parseTurn(*s));
+  config.limits.connectsPerMinute = positive(connectRate, "--connect-rate");
+  config.limits.requestsPerHostPerMinute = positive(hostRate, "--host-rate");
+  config.limits.messagesPerSecond = positive(messageRate, "--message-rate");
+  config.limits.idleTimeout = std::chrono::seconds(positive(idleSeconds, "--idle-timeout"));
+  if (pollMicros < 0 || pollMicros > 100'000)
+    throw std::invalid_argument("--poll-interval must be between 0 and 100000 microseconds");
+  config.pollInterval = std::chrono::microseconds(pollMicros);
+  return config;
+}
+
+}  // namespace vx::server

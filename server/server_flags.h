@@ -1,0 +1,28 @@
+// ServerFlags: the command line of vexel-server (GLib option parsing), and
+// the parsers of its structured values. --help lists every flag. Main thread.
+#pragma once
+
+#include <string>
+
+#include "server/server_config.h"
+
+namespace vx::server {
+
+class ServerFlags {
+ public:
+  // Parses and removes the flags from argv. Throws std::invalid_argument
+  // with a readable message for a malformed or unknown flag. --help prints
+  // the help text and exits.
+  static ServerConfig parse(int& argc, char**& argv);
+
+  // "host:port", "[v6-host]:port" or ":port" (loopback host). Throws
+  // std::invalid_argument.
+  static void parseListen(const std::string& text, std::string& host, int& port);
+  // "stun:host[:port]" (or "stuns:"). Throws std::invalid_argument.
+  static IceServerEntry parseStun(const std::string& text);
+  // "turn:host[:port][?transport=udp|tcp]" (or "turns:"), optionally
+  // preceded by "USER:PASSWORD@". Throws std::invalid_argument.
+  static IceServerEntry parseTurn(const std::string& text);
+};
+
+}  // namespace vx::server

@@ -1,0 +1,232 @@
+#include "server/signaling_hub.h"
+
+#include <algorithm>
+
+#include "app/core/log.h"
+#include "app/core/scheduler.h"
+#include "app/models/json_read.h"
+#include "server/sqlite_statement.h"
+
+namespace vx::server {
+
+namespace {
+
+std::string tag(ConnId id) { return "#" + std::to_string(id); }
+
+// How often idle connections and stale requests are looked for: often enough
+// that a time-out is late by at most a quarter of itself.
+Duration sweepPeriod(std::chrono::milliseconds idle) {
+  return std::clamp<Duration>(std::chrono::duration_cast<Duration>(idle / 4), Duration(50), Duration(1000));
+}
+
+}  // namespace
+
+SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, Json ice)
+    : store_(store),
+      limits_(limits),
+      ice_(std::move(ice)),
+      requests_(limits.pendingRequestLifetime, limits.sessionRequestLifetime),
+      connectLimiter_(limits.connectsPerMinute, std::chrono::minutes(1)),
+      hostLimiter_(limits.requestsPerHostPerMinute, std::chrono::minutes(1)),
+      // A burst of two seconds' worth: a session start sends its ICE
+      // candidates in a quick run.
+      frameLimiter_(limits.messagesPerSecond * 2, std::chrono::seconds(2)) {
+  sweepTimer_ = Timer::periodic(sweepPeriod(limits_.idleTimeout), [this] { sweep(); });
+}
+
+SignalingHub::~SignalingHub() { dispose(); }
+
+ConnId SignalingHub::open(std::shared_ptr<SignalingPeer> peer) {
+  Connection c;
+  c.id = nextId_++;
+  c.address = peer->remoteAddress();
+  c.peer = std::move(peer);
+  c.lastFrameMicros = nowMonotonicMicros();
+  if (disposed_) {
+    c.peer->close(close_code::kGoingAway, "server shutting down");
+    return c.id;
+  }
+  log("connection opened: " + tag(c.id) + " from " + c.address);
+  const ConnId id = c.id;
+  conns_.emplace(id, std::move(c));
+  return id;
+}
+
+SignalingHub::Connection* SignalingHub::find(ConnId id) {
+  auto it = conns_.find(id);
+  return it == conns_.end() ? nullptr : &it->second;
+}
+
+std::optional<ConnId> SignalingHub::connectionOf(const std::string& vxId) const {
+  auto it = online_.find(vxId);
+  if (it == online_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool SignalingHub::admitFrame(Connection& c) {
+  c.lastFrameMicros = nowMonotonicMicros();
+  auto wait = frameLimiter_.acquire(std::to_string(c.id));
+  if (!wait) {
+    c.droppedInARow = 0;
+    return true;
+  }
+  // Throttle first: tell the sender once, drop quietly after that; a sender
+  // that keeps going for another full burst is cut off.
+  ++c.droppedInARow;
+  if (c.droppedInARow == 1) {
+    sendError(c, std::nullopt, "rate_limited", "too many messages", RateLimiter::retryAfterSeconds(*wait));
+    return false;
+  }
+  ++counters_.rejectedFrames;
+  if (c.droppedInARow > limits_.messagesPerSecond * 2) {
+    log("connection over message rate: " + tag(c.id) + (c.vxId.empty() ? "" : " " + c.vxId));
+    drop(c.id, close_code::kPolicy, "message rate exceeded", Leave::kAnnounce);
+  }
+  return false;
+}
+
+void SignalingHub::receiveText(ConnId id, std::string_view text) {
+  Connection* c = find(id);
+  if (!c || !admitFrame(*c)) return;
+  Json msg = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!msg.is_object()) {
+    sendError(*c, std::nullopt, "bad_request", "a frame must be one JSON object");
+    return;
+  }
+  auto t = msg.find("t");
+  if (t == msg.end() || !t->is_string()) {
+    sendError(*c, std::nullopt, "bad_request", "the message type \"t\" must be a string");
+    return;
+  }
+  const std::string type = t->get<std::string>();
+  if (c->vxId.empty() && type != "register") {
+    sendError(*c, std::nullopt, "not_registered", "register first");
+    return;
+  }
+  dispatch(*c, msg, type);
+}
+
+void SignalingHub::receiveBinary(ConnId id) {
+  Connection* c = find(id);
+  if (!c || !admitFrame(*c)) return;
+  sendError(*c, std::nullopt, "bad_request", "binary frames are not part of the protocol");
+}
+
+void SignalingHub::dispatch(Connection& c, const Json& msg, const std::string& type) {
+  // The request id, when the frame carries a readable one, so that an error
+  // about a request names it.
+  std::optional<std::string> req;
+  if (auto r = msg.find("req"); r != msg.end() && r->is_string()) req = r->get<std::string>();
+  const ConnId id = c.id;
+  try {
+    if (type == "register") {
+      onRegister(c, msg);
+    } else if (type == "ping") {
+      onPing(c);
+    } else if (type == "presence_sub") {
+      onPresenceSub(c, msg);
+    } else if (type == "connect") {
+      onConnect(c, msg);
+    } else if (type == "answer") {
+      onAnswer(c, msg);
+    } else if (type == "sdp" || type == "ice" || type == "bye") {
+      onPeerRelay(c, msg, type);
+    } else {
+      sendError(c, req, "bad_request", "unknown message type");
+    }
+  } catch (const JsonDecodeError& e) {
+    if (Connection* still = find(id)) sendError(*still, req, "bad_request", e.what());
+  } catch (const StoreError& e) {
+    log("signaling storage error: " + std::string(e.what()));
+    if (Connection* still = find(id)) sendError(*still, req, "internal", "storage failure");
+  }
+}
+
+void SignalingHub::sendError(Connection& c, const std::optional<std::string>& req, const std::string& code,
+                             const std::string& message, std::int64_t retryAfter) {
+  ++counters_.rejectedFrames;
+  c.peer->send(SignalingWire::error(req, code, message, retryAfter));
+}
+
+void SignalingHub::closed(ConnId id, int code, const std::string& why) {
+  Connection* c = find(id);
+  if (!c) return;  // the hub closed it itself and already forgot it
+  log("connection closed: " + tag(id) + (c->vxId.empty() ? "" : " " + c->vxId) + " (" + why + ", code " +
+      std::to_string(code) + ")");
+  unbindDevice(*c, Leave::kAnnounce);
+  presence_.remove(id);
+  conns_.erase(id);
+}
+
+void SignalingHub::drop(ConnId id, int code, const std::string& reason, Leave leave) {
+  auto it = conns_.find(id);
+  if (it == conns_.end()) return;
+  unbindDevice(it->second, leave);
+  presence_.remove(id);
+  auto peer = std::move(it->second.peer);
+  conns_.erase(it);
+  peer->close(code, reason);
+}
+
+void SignalingHub::unbindDevice(Connection& c, Leave leave) {
+  if (c.vxId.empty()) return;
+  const std::string vxId = std::exchange(c.vxId, {});
+  c.tokenHash.clear();
+  c.pubkey.clear();
+  auto it = online_.find(vxId);
+  if (it == online_.end() || it->second != c.id) return;
+  online_.erase(it);
+  const std::int64_t now = nowWallMillis();
+  try {
+    store_.setLastSeen(vxId, now);
+  } catch (const StoreError& e) {
+    log("signaling storage error: " + std::string(e.what()));
+  }
+  if (leave == Leave::kAnnounce) announce(vxId, false, now);
+}
+
+void SignalingHub::announce(const std::string& vxId, bool online, std::int64_t lastSeenMillis) {
+  const auto watchers = presence_.watchersOf(vxId);
+  if (watchers.empty()) return;
+  const std::string frame = SignalingWire::presence({PresenceEntry{vxId, online, lastSeenMillis}});
+  for (ConnId w : watchers) {
+    if (Connection* c = find(w)) c->peer->send(frame);
+  }
+}
+
+void SignalingHub::sweep() {
+  const std::int64_t now = nowMonotonicMicros();
+  const std::int64_t idleMicros = limits_.idleTimeout.count() * 1000;
+  std::vector<ConnId> idle;
+  for (const auto& [id, c] : conns_) {
+    if (now - c.lastFrameMicros >= idleMicros) idle.push_back(id);
+  }
+  for (ConnId id : idle) {
+    const Connection* c = find(id);
+    log("connection timed out: " + tag(id) + (c->vxId.empty() ? "" : " " + c->vxId));
+    drop(id, close_code::kIdle, "idle timeout", Leave::kAnnounce);
+  }
+  requests_.sweep();
+  connectLimiter_.prune();
+  hostLimiter_.prune();
+  frameLimiter_.prune();
+}
+
+void SignalingHub::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  sweepTimer_.cancel();
+  std::vector<ConnId> ids;
+  for (const auto& [id, c] : conns_) ids.push_back(id);
+  for (ConnId id : ids) drop(id, close_code::kGoingAway, "server shutting down", Leave::kSilent);
+}
+
+SignalingStats SignalingHub::stats() const {
+  SignalingStats s = counters_;
+  s.connections = conns_.size();
+  s.onlineDevices = online_.size();
+  s.knownRequests = requests_.size();
+  return s;
+}
+
+}  // namespace vx::server

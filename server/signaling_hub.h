@@ -1,0 +1,114 @@
+// SignalingHub: the signaling service's logic, independent of the transport.
+// It keeps every open connection, binds a connection to a device ID once the
+// device proves its token, answers "register", "ping" and "presence_sub",
+// turns "connect" into "incoming" under the sender's registered identity,
+// and relays "answer", "sdp", "ice" and "bye" only between the two devices
+// of a known request. It enforces the per-connection limits (message rate,
+// idle time-out) and writes one log line per connection event, never a
+// token or key. Main thread only; timers come from the current scheduler.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/core/json.h"
+#include "app/core/timer.h"
+#include "server/device_store.h"
+#include "server/presence_registry.h"
+#include "server/rate_limiter.h"
+#include "server/request_table.h"
+#include "server/server_config.h"
+#include "server/signaling_peer.h"
+#include "server/signaling_wire.h"
+
+namespace vx::server {
+
+// Counters for tests, benchmarks and the shutdown summary.
+struct SignalingStats {
+  std::size_t connections = 0;
+  std::size_t onlineDevices = 0;
+  std::size_t knownRequests = 0;
+  std::uint64_t relayed = 0;         // frames delivered to another device
+  std::uint64_t droppedRelays = 0;   // relays refused (unknown request, wrong pair, offline peer)
+  std::uint64_t rejectedFrames = 0;  // frames answered with "error" and dropped
+};
+
+class SignalingHub {
+ public:
+  SignalingHub(DeviceStore& store, SignalingLimits limits, Json ice);
+  SignalingHub(const SignalingHub&) = delete;
+  SignalingHub& operator=(const SignalingHub&) = delete;
+  ~SignalingHub();
+
+  // A socket opened; its events are reported with the returned id.
+  ConnId open(std::shared_ptr<SignalingPeer> peer);
+  void receiveText(ConnId id, std::string_view text);
+  void receiveBinary(ConnId id);
+  // The transport closed the socket (the peer left, or an error such as an
+  // oversized frame, named in `why`).
+  void closed(ConnId id, int code, const std::string& why);
+
+  // Closes every connection (going away) and records when each device was
+  // last seen. Idempotent.
+  void dispose();
+
+  SignalingStats stats() const;
+  // The connection that currently speaks for vxId, if online.
+  std::optional<ConnId> connectionOf(const std::string& vxId) const;
+
+ private:
+  struct Connection {
+    ConnId id = 0;
+    std::shared_ptr<SignalingPeer> peer;
+    std::string address;
+    std::string vxId;       // "" until registered
+    std::string tokenHash;  // of the token this socket proved
+    std::string pubkey;     // as registered
+    std::int64_t lastFrameMicros = 0;
+    int droppedInARow = 0;  // frames refused by the message rate since the last accepted one
+  };
+  enum class Leave { kAnnounce, kSilent };
+
+  Connection* find(ConnId id);
+  bool admitFrame(Connection& c);
+  void dispatch(Connection& c, const Json& msg, const std::string& type);
+  void sendError(Connection& c, const std::optional<std::string>& req, const std::string& code,
+                 const std::string& message, std::int64_t retryAfter = 0);
+  // Forgets a connection (offline pushes when it spoke for a device), then
+  // closes its socket with code.
+  void drop(ConnId id, int code, const std::string& reason, Leave leave);
+  void unbindDevice(Connection& c, Leave leave);
+  void announce(const std::string& vxId, bool online, std::int64_t lastSeenMillis);
+  void sweep();
+
+  // Message handlers (signaling_hub_messages.cc).
+  void onRegister(Connection& c, const Json& msg);
+  void onPing(Connection& c);
+  void onPresenceSub(Connection& c, const Json& msg);
+  void onConnect(Connection& c, const Json& msg);
+  void onAnswer(Connection& c, const Json& msg);
+  void onPeerRelay(Connection& c, const Json& msg, const std::string& type);
+  bool deliver(const std::string& vxId, const std::string& text);
+  std::optional<PresenceEntry> presenceOf(const std::string& vxId);
+
+  DeviceStore& store_;
+  SignalingLimits limits_;
+  Json ice_;
+  std::unordered_map<ConnId, Connection> conns_;
+  std::unordered_map<std::string, ConnId> online_;  // device ID -> the connection speaking for it
+  PresenceRegistry presence_;
+  RequestTable requests_;
+  RateLimiter connectLimiter_;  // per sending device
+  RateLimiter hostLimiter_;     // per receiving host
+  RateLimiter frameLimiter_;    // per connection
+  Timer sweepTimer_;
+  ConnId nextId_ = 1;
+  bool disposed_ = false;
+  SignalingStats counters_;
+};
+
+}  // namespace vx::server

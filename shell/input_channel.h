@@ -1,0 +1,77 @@
+// The native channel "com.vexel/input": the host side of remote control. It
+// turns the viewer's pointer and keyboard events into XTest input on the
+// monitor being shared, and answers the desktop facts the app needs (monitor
+// list, screenshot, cursor image, machine identifier, permissions); it also
+// locks the screen and runs the power and task-manager commands.
+//
+// Every method answers success (or not-implemented for an unknown name),
+// never an error: without a desktop a call does nothing, or answers null, an
+// empty list or false. All state lives in the one InputChannel the program
+// registers, for the whole process. Main thread only: every call runs to
+// completion on the toolkit's main loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "runtime/channel_value.h"
+
+// No X header here: Xlib's macros (Success, None, Status, Bool) would break
+// the code that installs the channel.
+namespace vx::shell {
+
+class KeyInjector;
+class MonitorList;
+class PointerInjector;
+
+class InputChannel {
+ public:
+  static constexpr const char* kName = "com.vexel/input";
+
+  // Microseconds of a monotonic clock; it ages the monitor cache.
+  using Clock = std::function<std::int64_t()>;
+
+  // The clock is g_get_monotonic_time by default.
+  InputChannel();
+  explicit InputChannel(Clock clock);
+  ~InputChannel();
+  InputChannel(const InputChannel&) = delete;
+  InputChannel& operator=(const InputChannel&) = delete;
+
+  // The channel's method handler: answers through reply exactly once, before
+  // returning.
+  void handle(const std::string& method, const rt::Value& args, rt::Reply reply);
+  rt::MethodResult call(const std::string& method, const rt::Value& args);
+
+  // For tests: the state the methods leave behind.
+  const MonitorList& monitors() const;
+  const PointerInjector& pointer() const;
+  const KeyInjector& keys() const;
+
+ private:
+  struct Parts;
+
+  rt::Value listScreens();
+  void keyCombo(const std::string& name);
+  void releaseAll();
+  rt::Value screenshot();
+  rt::Value permissions();
+
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace vx::shell
+
+// Installs the input channel. `install` receives the channel's name
+// ("com.vexel/input") and its method handler once, and is expected to set that
+// handler on the runtime's messenger, for example from my_application:
+//
+//   input_channel_register([&](const std::string& name, vx::rt::MethodHandler handler) {
+//     messenger->setMethodHandler(name, std::move(handler));
+//   });
+//
+// The handler owns the channel's state; it lives as long as the handler does.
+using InputChannelInstaller = std::function<void(const std::string& name, vx::rt::MethodHandler handler)>;
+void input_channel_register(const InputChannelInstaller& install);

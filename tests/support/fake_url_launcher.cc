@@ -1,0 +1,15 @@
+#include "tests/support/fake_url_launcher.h"
+
+#include "app/core/scheduler.h"
+
+namespace vx::test {
+
+void FakeUrlLauncher::launch(const std::string& url, std::function<void(bool, const std::string&)> done) {
+  launched.push_back(url);
+  bool ok = succeed;
+  currentScheduler()->post([done = std::move(done), ok] {
+    if (done) done(ok, ok ? "" : "no handler for the link");
+  });
+}
+
+}  // namespace vx::test
