@@ -1,28 +1,33 @@
 // bench_signaling_load: many devices on one vexel-server over real
-// WebSockets on loopback. It spawns the built server, connects and registers
-// N clients, then pairs them up and relays session requests and answers
-// ("connect" -> "incoming", "answer" -> "answer") at a series of fixed rates,
-// measuring each relay from the send to the receipt in this process.
-// Reports connections held, relay latency p50/p99 per rate, and the highest
-// rate whose p99 stays within 10 ms. Bounded in count and time; loopback
-// only. Usage:
-//   bench_signaling_load [--clients=5000] [--rates=500,1000,2000,3000,4000]
-//                        [--seconds=3] [--server=PATH]
+// WebSockets on loopback. It spawns the built server and a few worker
+// processes (copies of itself) that connect and register the devices; each
+// worker pairs its devices up and relays session requests and answers
+// ("connect" -> "incoming", "answer" -> "answer") at its share of a series of
+// fixed rates, timing every relay from the send to the receipt. The devices
+// are spread over workers because a GLib loop costs time in proportion to
+// its sockets on every wake-up: one load process holding all of them would
+// measure itself. Reports connections held, relay latency p50/p99 per rate,
+// and the highest rate whose p99 stays within 10 ms. Bounded in count and
+// time; loopback only. Usage:
+//   bench_signaling_load [--clients=5000] [--workers=4] [--seconds=3]
+//                        [--rates=500,1000,2000,3000] [--server=PATH]
+#include <gio/gio.h>
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "app/core/json.h"
-#include "server/loop_pacer.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,32 +35,67 @@ namespace {
 
 using vx::Json;
 
-struct Client;
+// ---------------------------------------------------------------- shared
 
-struct Bench {
-  SoupSession* session = nullptr;
-  std::string url;
-  std::vector<std::unique_ptr<Client>> clients;
-  std::unordered_map<std::string, gint64> sentAt;  // request id -> send time (µs)
-  std::vector<double> latenciesMs;
-  std::size_t connecting = 0;
-  std::size_t registered = 0;
-  std::size_t failed = 0;
-  std::size_t closed = 0;
-  std::size_t errors = 0;
-};
+void raiseFileLimit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+  }
+}
+
+// Runs the main loop (blocking between events) until pred() holds, checked
+// every 5 ms, or limitSeconds pass. A spinning loop would steal the CPU the
+// server needs.
+bool runUntil(const std::function<bool()>& pred, double limitSeconds) {
+  if (pred()) return true;
+  struct State {
+    const std::function<bool()>* pred;
+    GMainLoop* loop;
+    gint64 deadline;
+  } st{&pred, g_main_loop_new(nullptr, FALSE), g_get_monotonic_time() + static_cast<gint64>(limitSeconds * 1e6)};
+  const guint check = g_timeout_add(
+      5,
+      [](gpointer d) -> gboolean {
+        auto* s = static_cast<State*>(d);
+        if ((*s->pred)() || g_get_monotonic_time() >= s->deadline) g_main_loop_quit(s->loop);
+        return G_SOURCE_CONTINUE;
+      },
+      &st);
+  g_main_loop_run(st.loop);
+  g_source_remove(check);
+  g_main_loop_unref(st.loop);
+  return pred();
+}
+
+// ---------------------------------------------------------------- worker
+
+struct Worker;
 
 struct Client {
-  Bench* bench = nullptr;
+  Worker* worker = nullptr;
   std::size_t index = 0;
   SoupWebsocketConnection* conn = nullptr;
   std::string vxId;
   bool open = false;
 };
 
-void onMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
+struct Worker {
+  SoupSession* session = nullptr;
+  std::string url;
+  std::vector<std::unique_ptr<Client>> clients;
+  std::unordered_map<std::string, gint64> sentAt;  // request id (+ "/a" for its answer) -> send time
+  std::vector<gint64> latenciesMicros;
+  std::size_t connecting = 0;
+  std::size_t registered = 0;
+  std::size_t failed = 0;
+  std::size_t errors = 0;
+};
+
+void onMessage(SoupWebsocketConnection*, gint, GBytes* message, gpointer data) {
   auto* c = static_cast<Client*>(data);
-  Bench& b = *c->bench;
+  Worker& w = *c->worker;
   const gint64 now = g_get_monotonic_time();
   gsize size = 0;
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
@@ -64,31 +104,27 @@ void onMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer da
   const std::string t = j.value("t", "");
   if (t == "registered") {
     c->vxId = j["vx_id"].get<std::string>();
-    ++b.registered;
+    ++w.registered;
   } else if (t == "incoming" || t == "answer") {
     const std::string req = j["req"].get<std::string>();
-    auto it = b.sentAt.find(req + (t == "answer" ? "/a" : ""));
-    if (it != b.sentAt.end()) {
-      b.latenciesMs.push_back((now - it->second) / 1000.0);
-      b.sentAt.erase(it);
+    auto it = w.sentAt.find(t == "answer" ? req + "/a" : req);
+    if (it != w.sentAt.end()) {
+      w.latenciesMicros.push_back(now - it->second);
+      w.sentAt.erase(it);
     }
     if (t == "incoming") {
       // The host refuses at once, which ends the request on the server.
       Json answer{{"t", "answer"}, {"req", req}, {"accepted", false}, {"rights", Json::array()},
                   {"reason", "declined"}};
-      b.sentAt[req + "/a"] = g_get_monotonic_time();
+      w.sentAt[req + "/a"] = g_get_monotonic_time();
       soup_websocket_connection_send_text(c->conn, answer.dump().c_str());
     }
   } else if (t == "error") {
-    ++b.errors;
+    ++w.errors;
   }
 }
 
-void onClosed(SoupWebsocketConnection*, gpointer data) {
-  auto* c = static_cast<Client*>(data);
-  c->open = false;
-  ++c->bench->closed;
-}
+void onClosed(SoupWebsocketConnection*, gpointer data) { static_cast<Client*>(data)->open = false; }
 
 std::string randomPubkey() {
   std::array<guint8, 32> bytes{};
@@ -101,12 +137,12 @@ std::string randomPubkey() {
 
 void onConnected(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Client*>(data);
-  Bench& b = *c->bench;
-  --b.connecting;
+  Worker& w = *c->worker;
+  --w.connecting;
   GError* err = nullptr;
   c->conn = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &err);
   if (!c->conn) {
-    if (b.failed++ == 0) std::fprintf(stderr, "connect failed: %s\n", err ? err->message : "?");
+    if (w.failed++ == 0) g_printerr("connect failed: %s\n", err ? err->message : "?");
     g_clear_error(&err);
     return;
   }
@@ -123,19 +159,182 @@ void onConnected(GObject* source, GAsyncResult* result, gpointer data) {
   soup_websocket_connection_send_text(c->conn, reg.dump().c_str());
 }
 
-void startConnect(Bench& b, Client* c) {
-  SoupMessage* msg = soup_message_new("GET", b.url.c_str());
-  ++b.connecting;
-  soup_session_websocket_connect_async(b.session, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, nullptr, onConnected,
-                                       c);
-  g_object_unref(msg);
+void connectAll(Worker& w, int count) {
+  w.session = soup_session_new_with_options("max-conns", 100000, "max-conns-per-host", 100000, "timeout", 120,
+                                            "proxy-resolver", nullptr, nullptr);
+  for (int i = 0; i < count; ++i) {
+    auto c = std::make_unique<Client>();
+    c->worker = &w;
+    c->index = static_cast<std::size_t>(i);
+    w.clients.push_back(std::move(c));
+  }
+  std::size_t next = 0;
+  // A few connects in flight at a time, so the accept queue is never the limit.
+  runUntil(
+      [&] {
+        while (next < w.clients.size() && w.connecting < 32) {
+          SoupMessage* msg = soup_message_new("GET", w.url.c_str());
+          ++w.connecting;
+          soup_session_websocket_connect_async(w.session, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, nullptr,
+                                               onConnected, w.clients[next++].get());
+          g_object_unref(msg);
+        }
+        return next == w.clients.size() && w.connecting == 0 && w.registered + w.failed >= w.clients.size();
+      },
+      240);
 }
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5));
-  return v[i];
+// Sends connectsPerSecond requests a second for `seconds` on a 2 ms tick,
+// client i asking host i + half, then waits (bounded) for the stragglers.
+void runStep(Worker& w, double connectsPerSecond, double seconds, std::uint64_t& reqCounter) {
+  w.latenciesMicros.clear();
+  w.sentAt.clear();
+  std::vector<std::pair<Client*, Client*>> pairs;
+  const std::size_t half = w.clients.size() / 2;
+  for (std::size_t i = 0; i < half; ++i) {
+    Client* a = w.clients[i].get();
+    Client* h = w.clients[i + half].get();
+    if (a->open && h->open && !a->vxId.empty() && !h->vxId.empty()) pairs.emplace_back(a, h);
+  }
+  if (pairs.empty()) return;
+  const gint64 start = g_get_monotonic_time();
+  const gint64 end = start + static_cast<gint64>(seconds * 1e6);
+  std::uint64_t issued = 0;
+  std::size_t pairIndex = 0;
+  struct Tick {
+    std::function<bool()> fn;
+  } tick{[&] {
+    const gint64 now = g_get_monotonic_time();
+    const auto due = static_cast<std::uint64_t>((std::min(now, end) - start) / 1e6 * connectsPerSecond);
+    while (issued < due) {
+      auto [client, host] = pairs[pairIndex++ % pairs.size()];
+      const std::string req = "b-" + std::to_string(getpid()) + "-" + std::to_string(reqCounter++);
+      Json connect{{"t", "connect"},
+                   {"req", req},
+                   {"host_id", host->vxId},
+                   {"from", Json{{"vx_id", client->vxId}, {"name", "bench"}, {"initials", "B"}, {"pubkey", ""}}},
+                   {"rights", Json::array({"control"})},
+                   {"auth", Json{{"kind", "session"}, {"nonce", "AAAA"}, {"proof", "AAAA"}}}};
+      w.sentAt[req] = g_get_monotonic_time();
+      soup_websocket_connection_send_text(client->conn, connect.dump().c_str());
+      ++issued;
+    }
+    return now >= end;
+  }};
+  const guint source = g_timeout_add(
+      2, [](gpointer d) -> gboolean { return (static_cast<Tick*>(d)->fn(), G_SOURCE_CONTINUE); }, &tick);
+  runUntil([&] { return g_get_monotonic_time() >= end; }, seconds + 5);
+  g_source_remove(source);
+  tick.fn();
+  runUntil([&] { return w.sentAt.empty(); }, 5);
+}
+
+// The worker's side of the line protocol on stdin/stdout:
+//   "connect URL N"   -> "ready REGISTERED FAILED"
+//   "run CPS SECONDS" -> "done LOST ERRORS LAT_US LAT_US ..."
+//   "quit"            -> "held N", exit
+int workerMain() {
+  raiseFileLimit();
+  Worker w;
+  std::uint64_t reqCounter = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, stdin)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "connect") {
+      int n = 0;
+      in >> w.url >> n;
+      connectAll(w, n);
+      std::printf("ready %zu %zu\n", w.registered, w.failed);
+    } else if (cmd == "run") {
+      double cps = 0;
+      double seconds = 0;
+      in >> cps >> seconds;
+      runStep(w, cps, seconds, reqCounter);
+      std::printf("done %zu %zu", w.sentAt.size(), w.errors);
+      for (gint64 us : w.latenciesMicros) std::printf(" %lld", static_cast<long long>(us));
+      std::printf("\n");
+    } else if (cmd == "quit") {
+      std::size_t held = 0;
+      for (const auto& c : w.clients) held += c->open ? 1 : 0;
+      std::printf("held %zu\n", held);
+      std::fflush(stdout);
+      break;
+    }
+    std::fflush(stdout);
+  }
+  for (auto& c : w.clients) {
+    if (c->conn) {
+      g_signal_handlers_disconnect_by_data(c->conn, c.get());
+      g_object_unref(c->conn);
+    }
+  }
+  if (w.session) g_object_unref(w.session);
+  return 0;
+}
+
+// ---------------------------------------------------------------- parent
+
+// One worker process and its two pipes, driven from the parent's loop.
+class WorkerProcess {
+ public:
+  explicit WorkerProcess(const char* self) {
+    const char* argv[] = {self, "--worker", nullptr};
+    proc_ = g_subprocess_newv(argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                              nullptr);
+    if (proc_) out_ = g_data_input_stream_new(g_subprocess_get_stdout_pipe(proc_));
+  }
+  ~WorkerProcess() {
+    if (out_) g_object_unref(out_);
+    if (proc_) {
+      g_subprocess_force_exit(proc_);
+      g_object_unref(proc_);
+    }
+  }
+  bool ok() const { return proc_ != nullptr; }
+
+  void send(const std::string& line) {
+    const std::string text = line + "\n";
+    g_output_stream_write_all(g_subprocess_get_stdin_pipe(proc_), text.data(), text.size(), nullptr, nullptr,
+                              nullptr);
+    g_output_stream_flush(g_subprocess_get_stdin_pipe(proc_), nullptr, nullptr);
+    reply_.clear();
+    replied_ = false;
+    g_data_input_stream_read_line_async(out_, G_PRIORITY_DEFAULT, nullptr, &WorkerProcess::onLine, this);
+  }
+  bool replied() const { return replied_; }
+  const std::string& reply() const { return reply_; }
+
+ private:
+  static void onLine(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* self = static_cast<WorkerProcess*>(data);
+    gsize len = 0;
+    char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &len, nullptr);
+    self->reply_ = line ? std::string(line, len) : std::string();
+    self->replied_ = true;
+    g_free(line);
+  }
+  GSubprocess* proc_ = nullptr;
+  GDataInputStream* out_ = nullptr;
+  std::string reply_;
+  bool replied_ = false;
+};
+
+bool awaitAll(std::vector<std::unique_ptr<WorkerProcess>>& workers, double limitSeconds) {
+  return runUntil(
+      [&] {
+        for (auto& w : workers)
+          if (!w->replied()) return false;
+        return true;
+      },
+      limitSeconds);
+}
+
+double percentile(std::vector<gint64>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * (sorted.size() - 1) + 0.5));
+  return sorted[i] / 1000.0;
 }
 
 std::vector<int> parseRates(const char* text) {
@@ -147,188 +346,120 @@ std::vector<int> parseRates(const char* text) {
   return rates;
 }
 
-// Runs the main loop (blocking between events) until pred() holds, checked
-// every 5 ms, or limitSeconds pass. A spinning loop would steal the CPU the
-// server needs.
-void runUntil(const std::function<bool()>& pred, int limitSeconds) {
-  struct State {
-    const std::function<bool()>* pred;
-    GMainLoop* loop;
-    gint64 deadline;
-  } st{&pred, g_main_loop_new(nullptr, FALSE), g_get_monotonic_time() + gint64{limitSeconds} * G_USEC_PER_SEC};
-  if (pred()) {
-    g_main_loop_unref(st.loop);
-    return;
-  }
-  const guint check = g_timeout_add(5, [](gpointer d) -> gboolean {
-    auto* s = static_cast<State*>(d);
-    if ((*s->pred)() || g_get_monotonic_time() >= s->deadline) g_main_loop_quit(s->loop);
-    return G_SOURCE_CONTINUE;
-  }, &st);
-  g_main_loop_run(st.loop);
-  g_source_remove(check);
-  g_main_loop_unref(st.loop);
-}
-
-// Issues the session requests of one rate step on a 2 ms tick.
-struct Pacer {
-  Bench* bench;
-  std::vector<std::pair<Client*, Client*>>* pairs;
-  std::size_t* pairIndex;
-  std::uint64_t* reqCounter;
-  double connectsPerSecond;
-  gint64 start = 0;
-  gint64 end = 0;
-  std::uint64_t issued = 0;
-  GMainLoop* loop = nullptr;
-
-  static gboolean tick(gpointer data) {
-    auto* p = static_cast<Pacer*>(data);
-    const gint64 now = g_get_monotonic_time();
-    const auto due = static_cast<std::uint64_t>((std::min(now, p->end) - p->start) / 1e6 * p->connectsPerSecond);
-    while (p->issued < due && !p->pairs->empty()) {
-      auto [client, host] = (*p->pairs)[(*p->pairIndex)++ % p->pairs->size()];
-      const std::string req = "b-" + std::to_string((*p->reqCounter)++);
-      Json connect{{"t", "connect"},
-                   {"req", req},
-                   {"host_id", host->vxId},
-                   {"from", Json{{"vx_id", client->vxId}, {"name", "bench"}, {"initials", "B"}, {"pubkey", ""}}},
-                   {"rights", Json::array({"control"})},
-                   {"auth", Json{{"kind", "session"}, {"nonce", "AAAA"}, {"proof", "AAAA"}}}};
-      p->bench->sentAt[req] = g_get_monotonic_time();
-      soup_websocket_connection_send_text(client->conn, connect.dump().c_str());
-      ++p->issued;
-    }
-    if (now >= p->end) {
-      g_main_loop_quit(p->loop);
-      return G_SOURCE_CONTINUE;
-    }
-    return G_SOURCE_CONTINUE;
-  }
-};
-
-void raiseFileLimit() {
-  rlimit lim{};
-  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
-    lim.rlim_cur = lim.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &lim);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--worker") return workerMain();
+
   int clients = 5000;
+  int workerCount = 4;
   int seconds = 3;
   gchar* ratesText = nullptr;
   gchar* serverPath = nullptr;
-  int pollMicros = 1000;
   GOptionEntry entries[] = {
-      {"clients", 0, 0, G_OPTION_ARG_INT, &clients, "Connected devices (default 5000)", "N"},
-      {"rates", 0, 0, G_OPTION_ARG_STRING, &ratesText, "Relay rates to try, per second (default 500,...,4000)",
+      {"clients", 0, 0, G_OPTION_ARG_INT, &clients, "Connected devices (default 5000, at most 9000)", "N"},
+      {"workers", 0, 0, G_OPTION_ARG_INT, &workerCount, "Load processes sharing the devices (default 4)", "N"},
+      {"rates", 0, 0, G_OPTION_ARG_STRING, &ratesText, "Relay rates to try, per second (default 500,1000,2000,3000)",
        "LIST"},
       {"seconds", 0, 0, G_OPTION_ARG_INT, &seconds, "Seconds per rate (default 3)", "S"},
-      {"poll-interval", 0, 0, G_OPTION_ARG_INT, &pollMicros,
-       "--poll-interval of the server and of this client's loop (default 1000)", "MICROSECONDS"},
       {"server", 0, 0, G_OPTION_ARG_FILENAME, &serverPath, "vexel-server binary (default: this build's)", "PATH"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   GOptionContext* ctx = g_option_context_new("- signaling relay load on loopback");
   g_option_context_add_main_entries(ctx, entries, nullptr);
   if (!g_option_context_parse(ctx, &argc, &argv, nullptr)) return 2;
   g_option_context_free(ctx);
-  const std::vector<int> rates = parseRates(ratesText ? ratesText : "500,1000,2000,3000,4000");
+  const std::vector<int> rates = parseRates(ratesText ? ratesText : "500,1000,2000,3000");
   clients = std::clamp(clients, 2, 9000);
+  workerCount = std::clamp(workerCount, 1, 16);
   seconds = std::clamp(seconds, 1, 30);
   raiseFileLimit();
-  // The client side holds as many sockets as the server: pace its loop the
-  // same way, or the load generator becomes the bottleneck.
-  vx::server::LoopPacer::install(std::chrono::microseconds(pollMicros));
 
   vx::test::TempDir dir;
   vx::test::ServerProcess server(serverPath ? serverPath : "");
   // Limits raised so that the load, not the abuse protection, is measured.
   if (!server.start({"--db=" + dir.file("bench.db"), "--connect-rate=1000000", "--host-rate=1000000",
-                     "--message-rate=10000", "--idle-timeout=600",
-                     "--poll-interval=" + std::to_string(pollMicros)})) {
+                     "--message-rate=10000", "--idle-timeout=600"})) {
     std::fprintf(stderr, "server did not start\n");
     return 1;
   }
 
-  Bench b;
-  b.url = server.signalingUrl();
-  b.session = soup_session_new_with_options("max-conns", 100000, "max-conns-per-host", 100000, "timeout", 120,
-                                            "proxy-resolver", nullptr, nullptr);
-  for (int i = 0; i < clients; ++i) {
-    auto c = std::make_unique<Client>();
-    c->bench = &b;
-    c->index = static_cast<std::size_t>(i);
-    b.clients.push_back(std::move(c));
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  std::vector<std::unique_ptr<WorkerProcess>> workers;
+  for (int i = 0; i < workerCount; ++i) {
+    workers.push_back(std::make_unique<WorkerProcess>(self));
+    if (!workers.back()->ok()) {
+      std::fprintf(stderr, "worker did not start\n");
+      return 1;
+    }
   }
+  g_free(self);
 
-  // Connect in waves so the listen backlog is never the bottleneck.
   const gint64 connectStart = g_get_monotonic_time();
-  std::size_t next = 0;
-  runUntil(
-      [&] {
-        while (next < b.clients.size() && b.connecting < 64) startConnect(b, b.clients[next++].get());
-        return next == b.clients.size() && b.connecting == 0 && b.registered + b.failed >= b.clients.size();
-      },
-      180);
-  const double connectSeconds = (g_get_monotonic_time() - connectStart) / 1e6;
-  std::printf("connections: %zu registered of %d in %.1f s (%zu failed)\n", b.registered, clients, connectSeconds,
-              b.failed);
-
-  // Pairs: client i asks host i + half.
-  std::vector<std::pair<Client*, Client*>> pairs;
-  const std::size_t half = b.clients.size() / 2;
-  for (std::size_t i = 0; i < half; ++i) {
-    Client* a = b.clients[i].get();
-    Client* h = b.clients[i + half].get();
-    if (a->open && h->open && !a->vxId.empty() && !h->vxId.empty()) pairs.emplace_back(a, h);
+  for (int i = 0; i < workerCount; ++i) {
+    const int share = clients / workerCount + (i < clients % workerCount ? 1 : 0);
+    workers[i]->send("connect " + server.signalingUrl() + " " + std::to_string(share));
   }
-
+  awaitAll(workers, 300);
+  std::size_t registered = 0;
+  std::size_t failed = 0;
+  for (auto& w : workers) {
+    std::istringstream in(w->reply());
+    std::string tag;
+    std::size_t r = 0;
+    std::size_t f = 0;
+    in >> tag >> r >> f;
+    registered += r;
+    failed += f;
+  }
+  std::printf("devices: %zu registered of %d in %.1f s (%zu failed), %d load processes\n", registered, clients,
+              (g_get_monotonic_time() - connectStart) / 1e6, failed, workerCount);
   std::printf("%10s %10s %10s %10s %10s\n", "rate/s", "relays", "p50 ms", "p99 ms", "max ms");
-  int best = 0;
-  std::uint64_t reqCounter = 0;
-  std::size_t pairIndex = 0;
-  for (int rate : rates) {
-    b.latenciesMs.clear();
-    b.sentAt.clear();
-    Pacer pacer{&b, &pairs, &pairIndex, &reqCounter, rate / 2.0};  // each request makes two relays
-    pacer.start = g_get_monotonic_time();
-    pacer.end = pacer.start + static_cast<gint64>(seconds) * G_USEC_PER_SEC;
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    pacer.loop = loop;
-    const guint tick = g_timeout_add(2, &Pacer::tick, &pacer);
-    g_main_loop_run(loop);
-    g_source_remove(tick);
-    // Let the relays in flight arrive (bounded).
-    runUntil([&] { return b.sentAt.empty(); }, 5);
-    g_main_loop_unref(loop);
+  std::fflush(stdout);
 
-    const double p50 = percentile(b.latenciesMs, 0.50);
-    const double p99 = percentile(b.latenciesMs, 0.99);
-    const double mx = b.latenciesMs.empty() ? 0 : *std::max_element(b.latenciesMs.begin(), b.latenciesMs.end());
-    const std::size_t lost = b.sentAt.size();
-    std::printf("%10d %10zu %10.2f %10.2f %10.2f%s\n", rate, b.latenciesMs.size(), p50, p99, mx,
+  int best = 0;
+  std::size_t errors = 0;
+  for (int rate : rates) {
+    // Each request makes two relays ("incoming" and "answer").
+    const double perWorker = rate / 2.0 / workerCount;
+    for (auto& w : workers) w->send("run " + std::to_string(perWorker) + " " + std::to_string(seconds));
+    awaitAll(workers, seconds + 30);
+    std::vector<gint64> all;
+    std::size_t lost = 0;
+    for (auto& w : workers) {
+      std::istringstream in(w->reply());
+      std::string tag;
+      std::size_t l = 0;
+      std::size_t e = 0;
+      in >> tag >> l >> e;
+      lost += l;
+      errors = std::max(errors, e);
+      long long us = 0;
+      while (in >> us) all.push_back(us);
+    }
+    std::sort(all.begin(), all.end());
+    const double p50 = percentile(all, 0.50);
+    const double p99 = percentile(all, 0.99);
+    const double mx = all.empty() ? 0 : all.back() / 1000.0;
+    std::printf("%10d %10zu %10.2f %10.2f %10.2f%s\n", rate, all.size(), p50, p99, mx,
                 lost ? (" (" + std::to_string(lost) + " not delivered)").c_str() : "");
     std::fflush(stdout);
-    if (p99 <= 10.0 && lost == 0) best = std::max(best, rate);
+    if (p99 <= 10.0 && lost == 0 && !all.empty()) best = std::max(best, rate);
   }
 
   std::size_t held = 0;
-  for (const auto& c : b.clients) held += c->open ? 1 : 0;
-  std::printf("connections held at the end: %zu of %d; errors: %zu\n", held, clients, b.errors);
-  std::printf("max relay rate with p99 <= 10 ms: %d/s\n", best);
-
-  for (auto& c : b.clients) {
-    if (c->conn) {
-      g_signal_handlers_disconnect_by_data(c->conn, c.get());
-      g_object_unref(c->conn);
-    }
+  for (auto& w : workers) w->send("quit");
+  awaitAll(workers, 30);
+  for (auto& w : workers) {
+    std::istringstream in(w->reply());
+    std::string tag;
+    std::size_t h = 0;
+    in >> tag >> h;
+    held += h;
   }
+  std::printf("connections held at the end: %zu of %d; error answers: %zu\n", held, clients, errors);
+  std::printf("max relay rate with p99 <= 10 ms: %d/s\n", best);
+  workers.clear();
   server.stop();
-  g_object_unref(b.session);
   g_free(ratesText);
   g_free(serverPath);
   return 0;

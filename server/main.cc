@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/core/log.h"
-#include "server/loop_pacer.h"
 #include "server/server_flags.h"
 #include "server/vexel_server.h"
 
@@ -48,7 +47,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   raiseFileLimit();
-  vx::server::LoopPacer::install(config.pollInterval);
 
   std::unique_ptr<vx::server::VexelServer> server;
   try {

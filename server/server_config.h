@@ -46,9 +46,6 @@ struct ServerConfig {
   std::string tlsKeyPath;
   std::vector<IceServerEntry> iceServers;
   SignalingLimits limits;
-  // Least time between two polls of the main loop while it is busy (see
-  // LoopPacer); zero polls on every wake-up.
-  std::chrono::microseconds pollInterval{1000};
 
   bool tlsEnabled() const { return !tlsCertPath.empty() && !tlsKeyPath.empty(); }
   // The "ice" object of "registered": {"iceServers": [...]}.

@@ -100,7 +100,6 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int hostRate = config.limits.requestsPerHostPerMinute;
   int messageRate = config.limits.messagesPerSecond;
   int idleSeconds = static_cast<int>(config.limits.idleTimeout.count() / 1000);
-  int pollMicros = static_cast<int>(config.pollInterval.count());
 
   const GOptionEntry entries[] = {
       {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
@@ -124,10 +123,6 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "Frames per second one connection may send, with a burst of twice that (default 50)", "N"},
       {"idle-timeout", 0, 0, G_OPTION_ARG_INT, &idleSeconds,
        "Seconds without any frame (devices ping every 20) before a connection is closed (default 60)", "SECONDS"},
-      {"poll-interval", 0, 0, G_OPTION_ARG_INT, &pollMicros,
-       "Least microseconds between two polls of a busy event loop, so that frames arriving together share "
-       "one pass over all sockets (default 1000; 0 polls on every wake-up)",
-       "MICROSECONDS"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
 
@@ -162,9 +157,7 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.limits.requestsPerHostPerMinute = positive(hostRate, "--host-rate");
   config.limits.messagesPerSecond = positive(messageRate, "--message-rate");
   config.limits.idleTimeout = std::chrono::seconds(positive(idleSeconds, "--idle-timeout"));
-  if (pollMicros < 0 || pollMicros > 100'000)
-    throw std::invalid_argument("--poll-interval must be between 0 and 100000 microseconds");
-  config.pollInterval = std::chrono::microseconds(pollMicros);
+
   return config;
 }
 

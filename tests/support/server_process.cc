@@ -61,7 +61,8 @@ void ServerProcess::onLine(GObject* source, GAsyncResult* result, gpointer data)
   g_clear_error(&err);
   ServerProcess* self = alive->self;
   if (--alive->pending == 0 && !self) delete alive;
-  if (!self) {
+  // A read of an earlier run's output (the process was started again).
+  if (!self || G_OBJECT(self->out_.get()) != source) {
     g_free(line);
     return;
   }
@@ -97,7 +98,7 @@ void ServerProcess::onExited(GObject* source, GAsyncResult* result, gpointer dat
   g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr);
   ServerProcess* self = alive->self;
   if (--alive->pending == 0 && !self) delete alive;
-  if (!self) return;
+  if (!self || G_OBJECT(self->proc_.get()) != source) return;
   auto* p = G_SUBPROCESS(source);
   self->exited_ = true;
   self->exitStatus_ = g_subprocess_get_if_exited(p) ? g_subprocess_get_exit_status(p) : 128 + g_subprocess_get_term_sig(p);
