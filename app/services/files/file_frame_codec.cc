@@ -1,0 +1,90 @@
+#include "app/services/files/file_frame_codec.h"
+
+#include <stdexcept>
+
+#include "app/models/json_read.h"
+
+namespace vx {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+
+}  // namespace
+
+Bytes FileFrameCodec::encodeControl(const Json& message) {
+  // Names that are not valid UTF-8 travel with U+FFFD rather than failing.
+  const std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  Bytes out;
+  out.reserve(1 + text.size());
+  out.push_back(kControlKind);
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+Bytes FileFrameCodec::encodeChunk(std::string_view xfer, std::uint64_t offset, ByteView data) {
+  const auto id = uuidBytes(xfer);
+  if (!id) throw std::invalid_argument("transfer identifier is not a UUID");
+  Bytes out;
+  out.reserve(kChunkHeaderSize + data.size());
+  out.push_back(kChunkKind);
+  out.insert(out.end(), id->begin(), id->end());
+  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(offset >> shift));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+FileFrameCodec::Frame FileFrameCodec::decode(ByteView plaintext) {
+  if (plaintext.empty()) return std::monostate{};
+  if (plaintext[0] == kControlKind) {
+    const auto body = plaintext.subspan(1);
+    Json message = parseJson(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    requireObject(message, "files message");
+    return message;
+  }
+  if (plaintext[0] == kChunkKind && plaintext.size() >= kChunkHeaderSize) {
+    Chunk chunk;
+    chunk.xfer = uuidText(plaintext.subspan(1, 16));
+    for (std::size_t i = 17; i < kChunkHeaderSize; ++i) chunk.offset = chunk.offset << 8 | plaintext[i];
+    chunk.data.assign(plaintext.begin() + kChunkHeaderSize, plaintext.end());
+    return chunk;
+  }
+  return std::monostate{};
+}
+
+std::optional<std::array<std::uint8_t, 16>> FileFrameCodec::uuidBytes(std::string_view text) {
+  if (text.size() != 36) return std::nullopt;
+  std::array<std::uint8_t, 16> out{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (isHyphenPosition(i)) {
+      if (text[i] != '-') return std::nullopt;
+      continue;
+    }
+    const int hi = hexValue(text[i]);
+    const int lo = hexValue(text[++i]);
+    if (hi < 0 || lo < 0 || isHyphenPosition(i)) return std::nullopt;
+    out[n++] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return out;
+}
+
+std::string FileFrameCodec::uuidText(ByteView bytes16) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < 16 && i < bytes16.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(kDigits[bytes16[i] >> 4]);
+    out.push_back(kDigits[bytes16[i] & 0xf]);
+  }
+  return out;
+}
+
+}  // namespace vx

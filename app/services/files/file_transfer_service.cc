@@ -1,0 +1,240 @@
+#include "app/services/files/file_transfer_service.h"
+
+#include <glib.h>
+#include <strings.h>
+
+#include "app/core/errors.h"
+#include "app/core/log.h"
+#include "app/services/files/blocking_call.h"
+#include "app/services/files/file_listing.h"
+#include "app/services/files/file_names.h"
+#include "app/services/files/local_file_reader.h"
+
+namespace vx {
+namespace {
+
+std::string newTransferId() {
+  gchar* id = g_uuid_string_random();
+  std::string out(id);
+  g_free(id);
+  return out;
+}
+
+std::string userDir(GUserDirectory which) {
+  const char* dir = g_get_user_special_dir(which);
+  return dir ? dir : "";
+}
+
+}  // namespace
+
+FileTransferService::Directories FileTransferService::Directories::fromUser() {
+  Directories d;
+  d.downloads = userDir(G_USER_DIRECTORY_DOWNLOAD);
+  d.documents = userDir(G_USER_DIRECTORY_DOCUMENTS);
+  if (d.documents.empty()) d.documents = g_get_home_dir();
+  return d;
+}
+
+std::shared_ptr<FileTransferService> FileTransferService::create(std::shared_ptr<webrtc::DataChannel> channel,
+                                                                 FrameCipher cipher, bool mayServe,
+                                                                 EventSink events, Directories directories) {
+  std::shared_ptr<FileTransferService> service(new FileTransferService(
+      std::move(channel), std::move(cipher), mayServe, std::move(events), std::move(directories)));
+  std::weak_ptr<FileTransferService> weak = service;
+  service->messages_ = service->channel_->messages().listen([weak](const Bytes& frame) {
+    if (auto self = weak.lock()) self->onMessage(frame);
+  });
+  return service;
+}
+
+FileTransferService::FileTransferService(std::shared_ptr<webrtc::DataChannel> channel, FrameCipher cipher,
+                                         bool mayServe, EventSink events, Directories directories)
+    : channel_(std::move(channel)),
+      cipher_(std::move(cipher)),
+      mayServe_(mayServe),
+      events_(std::move(events)),
+      directories_(std::move(directories)) {}
+
+FileTransferService::~FileTransferService() { dispose(); }
+
+FileTransfer* FileTransferService::find(const std::string& xfer) {
+  for (auto& t : transfers_) {
+    if (t.xfer.size() == xfer.size() && g_ascii_strcasecmp(t.xfer.c_str(), xfer.c_str()) == 0) return &t;
+  }
+  return nullptr;
+}
+
+void FileTransferService::changed() {
+  if (!disposed_) notifyListeners();
+}
+
+void FileTransferService::sendControl(const Json& message) {
+  // A closed channel drops control messages: the session is ending.
+  if (disposed_ || channel_->state() != webrtc::DataChannelState::open) return;
+  Bytes frame;
+  try {
+    frame = cipher_.encrypt(FileFrameCodec::encodeControl(message));
+  } catch (const std::exception& e) {
+    log(std::string("files send failed: ") + e.what());
+    return;
+  }
+  // send() queues synchronously, so messages keep the order of these calls
+  // relative to the chunks the pumps send.
+  spawn(channel_->send(std::move(frame)), "files send failed: ");
+}
+
+Task<void> FileTransferService::sendChunk(const std::string& xfer, std::uint64_t offset, ByteView data) {
+  // Unlike a control message, a chunk that cannot be sent fails its
+  // transfer: dropping it would let the transfer finish as "done" with a gap.
+  if (channel_->state() != webrtc::DataChannelState::open) throw FileTransferError("files channel is not open");
+  Bytes frame = cipher_.encrypt(FileFrameCodec::encodeChunk(xfer, offset, data));
+  co_await channel_->send(std::move(frame));
+}
+
+Task<std::vector<RemoteFileEntry>> FileTransferService::listRemote(std::string path) {
+  auto self = shared_from_this();
+  if (disposed_) throw CancelledError();
+  auto previous = pendingListings_.find(path);
+  if (previous != pendingListings_.end()) previous->second.result.fail(CancelledError("listing replaced"));
+  const std::uint64_t id = nextListingId_++;
+  Completer<std::vector<RemoteFileEntry>> result;
+  pendingListings_[path] = PendingListing{id, result};
+  sendControl(Json{{"t", "ls"}, {"path", path}});
+  try {
+    co_return co_await result.future(kListingLimit);
+  } catch (...) {
+    auto it = pendingListings_.find(path);
+    if (it != pendingListings_.end() && it->second.id == id) pendingListings_.erase(it);
+    throw;
+  }
+}
+
+Task<FileTransfer> FileTransferService::download(std::string remotePath, std::uint64_t size) {
+  auto self = shared_from_this();
+  if (disposed_) throw CancelledError();
+  if (size > kMaxFileSize) throw FileTransferError("file too large");
+  // The peer names the file; it may only ever name a file directly inside
+  // the downloads directory.
+  const std::string name = FileNames::lastSegment(remotePath);
+  if (!FileNames::isPlainFileName(name)) throw FileTransferError("invalid file name");
+  const std::string directory = !directories_.downloads.empty() ? directories_.downloads : directories_.documents;
+  if (directory.empty()) throw FileTransferError("no download directory");
+  const std::string localPath = directory + "/" + name;
+
+  FileTransfer transfer{newTransferId(), name, size, TransferDirection::download, remotePath, localPath, 0,
+                        TransferStatus::pending};
+  // A fresh account may not have its downloads directory yet.
+  std::function<void()> makeDirectory = [directory] { g_mkdir_with_parents(directory.c_str(), 0755); };
+  co_await runBlocking(std::move(makeDirectory));
+  const auto existing = co_await LocalFileReader::regularFileSize(localPath);
+  if (disposed_) throw CancelledError();
+  if (existing && *existing < size) transfer.offset = *existing;
+  const std::string xfer = transfer.xfer;
+  const std::uint64_t offset = transfer.offset;
+  transfer.status = TransferStatus::running;
+  transfers_.push_back(transfer);
+
+  std::shared_ptr<LocalFileWriter> file;
+  try {
+    file = co_await LocalFileWriter::open(
+        localPath, offset == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
+  } catch (...) {
+    if (FileTransfer* t = find(xfer); t && t->status == TransferStatus::running) t->status = TransferStatus::failed;
+    changed();
+    throw;
+  }
+  FileTransfer* t = find(xfer);
+  if (disposed_ || t->status != TransferStatus::running) {
+    // Cancelled while the file was opening: nothing was asked of the peer.
+    file->close();
+    co_return *t;
+  }
+  receiving_[xfer] = std::move(file);
+  changed();
+  sendControl(Json{{"t", "get"}, {"xfer", xfer}, {"path", remotePath}, {"offset", offset}});
+  co_return *find(xfer);
+}
+
+Task<FileTransfer> FileTransferService::upload(std::string localPath, std::string remoteDirectory) {
+  auto self = shared_from_this();
+  if (disposed_) throw CancelledError();
+  const auto size = co_await LocalFileReader::regularFileSize(localPath);
+  if (!size) throw FileError("upload " + localPath + ": no such file");
+  if (*size > kMaxFileSize) throw FileTransferError("file too large");
+  if (disposed_) throw CancelledError();
+  const std::string name = FileNames::lastSegment(localPath);
+  const std::string remotePath = FileNames::joinRemote(remoteDirectory, name);
+
+  const std::string xfer = newTransferId();
+  transfers_.push_back(FileTransfer{xfer, name, *size, TransferDirection::upload, remotePath, localPath, 0,
+                                    TransferStatus::pending});
+  changed();
+
+  Completer<std::uint64_t> acceptance;
+  pendingAcceptances_[xfer] = acceptance;
+  sendControl(Json{{"t", "put"}, {"xfer", xfer}, {"path", remotePath}, {"size", *size}});
+  std::uint64_t offset = 0;
+  try {
+    offset = co_await acceptance.future(kReadyLimit);
+  } catch (...) {
+    pendingAcceptances_.erase(xfer);
+    throw;
+  }
+  pendingAcceptances_.erase(xfer);
+  if (disposed_) throw CancelledError();
+  FileTransfer* t = find(xfer);
+  if (t->status != TransferStatus::pending) throw FileTransferError("cancelled");
+  t->offset = offset;
+  t->status = TransferStatus::running;
+  changed();
+  spawn(pump(xfer), "files send failed: ");
+  co_return *find(xfer);
+}
+
+Task<void> FileTransferService::cancel(std::string xfer) {
+  FileTransfer* t = find(xfer);
+  if (!t) throw FileTransferError("unknown transfer");
+  if (t->status != TransferStatus::pending && t->status != TransferStatus::running) co_return;
+  // The pump sees the status at its next step and stops.
+  t->status = TransferStatus::cancelled;
+  abandonReceivingFile(t->xfer);
+  if (auto it = pendingAcceptances_.find(t->xfer); it != pendingAcceptances_.end()) {
+    it->second.fail(FileTransferError("cancelled"));
+    pendingAcceptances_.erase(it);
+  }
+  sendControl(Json{{"t", "cancel"}, {"xfer", t->xfer}});
+  changed();
+  co_return;
+}
+
+void FileTransferService::abandonReceivingFile(const std::string& xfer) {
+  auto it = receiving_.find(xfer);
+  if (it == receiving_.end()) return;
+  it->second->close();
+  receiving_.erase(it);
+}
+
+Task<std::vector<std::string>> FileTransferService::roots() { co_return FileListing::roots(); }
+
+Task<std::vector<RemoteFileEntry>> FileTransferService::listLocal(std::string path) {
+  co_return co_await FileListing::listLocal(std::move(path));
+}
+
+void FileTransferService::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  pacer_.stop();
+  messages_.cancel();
+  inbox_.clear();
+  for (auto& [xfer, file] : receiving_) file->close();
+  receiving_.clear();
+  // Moved out first: a failed waiter must not find itself in the maps.
+  auto listings = std::move(pendingListings_);
+  pendingListings_.clear();
+  for (auto& [path, pending] : listings) pending.result.fail(CancelledError());
+  auto acceptances = std::move(pendingAcceptances_);
+  pendingAcceptances_.clear();
+  for (auto& [xfer, acceptance] : acceptances) acceptance.fail(CancelledError());
+}
+
+}  // namespace vx

@@ -1,0 +1,181 @@
+// FileTransferService: browsing, downloading and uploading files over the
+// "files" data channel of one session, one instance per session on each
+// side. Every frame is a session-cipher frame around a FileFrameCodec
+// plaintext. This side answers the peer's "ls", "get" and "put" only when
+// the session's rights contain files (mayServe, fixed at creation).
+//
+// Data flow: the sending side pumps a file in chunks of at most 65,483 bytes
+// (so each encrypted frame fits the channel's 65,536-byte limit), pausing
+// while the channel holds more than 4 MiB and, when a rate is set with
+// setPacing(), while the token bucket is empty. The receiving side writes
+// each chunk that continues at the offset it expects through the transfer's
+// one open file (each write is awaited before the next frame is handled),
+// reports "progress" whenever the received offset crosses a 1 MiB boundary
+// and, for a chunk at another offset, the offset it expects. A finished
+// download is flushed to the disk before it counts as done here.
+//
+// A listing answer carries as many entries as fit one frame.
+//
+// A download's local name is the last segment of the remote path used as a
+// plain file name inside the downloads directory: "", "." and ".." are
+// refused, so the file never lands outside that directory.
+//
+// Owned through shared_ptr (create()); the engine disposes of it at its
+// clean-up. Every coroutine that suspends keeps the service alive and checks
+// the disposed flag after each wait. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/completer.h"
+#include "app/core/json.h"
+#include "app/core/observable.h"
+#include "app/core/stream.h"
+#include "app/core/task.h"
+#include "app/models/remote_file_entry.h"
+#include "app/services/crypto_primitives.h"
+#include "app/services/files/file_frame_codec.h"
+#include "app/services/files/file_transfer.h"
+#include "app/services/files/local_file_writer.h"
+#include "app/services/files/transfer_pacer.h"
+#include "app/services/webrtc/data_channel.h"
+
+namespace vx {
+
+class FileTransferService : public Observable, public std::enable_shared_from_this<FileTransferService> {
+ public:
+  // Files above 4 GiB are refused; exactly 4 GiB is allowed.
+  static constexpr std::uint64_t kMaxFileSize = 4294967296ULL;
+  static constexpr std::uint64_t kBufferedHighWater = 4194304;
+  static constexpr Duration kBufferedPoll = std::chrono::milliseconds(20);
+  static constexpr Duration kListingLimit = std::chrono::seconds(15);
+  static constexpr Duration kReadyLimit = std::chrono::seconds(20);
+  static constexpr std::uint64_t kProgressStep = 1048576;
+  static constexpr const char* kTransferDoneEvent = "transfer_done";
+
+  // The session cipher's frame operations (both may raise).
+  struct FrameCipher {
+    std::function<Bytes(ByteView)> encrypt;
+    std::function<Bytes(ByteView)> decrypt;
+  };
+
+  // Where downloads go: `downloads`, or `documents` when there is none.
+  struct Directories {
+    std::string downloads;
+    std::string documents;
+    // The user's XDG download and documents directories (the home directory
+    // standing in for a missing documents directory).
+    static Directories fromUser();
+  };
+
+  // Receives the engine event names this service publishes ("transfer_done").
+  using EventSink = std::function<void(const std::string&)>;
+
+  static std::shared_ptr<FileTransferService> create(std::shared_ptr<webrtc::DataChannel> channel,
+                                                     FrameCipher cipher, bool mayServe, EventSink events,
+                                                     Directories directories = Directories::fromUser());
+  ~FileTransferService() override;
+  FileTransferService(const FileTransferService&) = delete;
+  FileTransferService& operator=(const FileTransferService&) = delete;
+
+  // Browsing side: the peer's listing of `path` ("" for its roots).
+  // TimeoutError after 15 s without an answer; CancelledError when a newer
+  // listing of the same path replaces this one or the service is disposed.
+  Task<std::vector<RemoteFileEntry>> listRemote(std::string path);
+
+  // Downloads the peer's file `remotePath` (size as listed, 0 when unknown)
+  // into the downloads directory, resuming a shorter local file of the same
+  // name. Returns the running transfer once "get" is sent.
+  // FileTransferError "file too large" / "invalid file name"; FileError when
+  // the local file cannot be opened.
+  Task<FileTransfer> download(std::string remotePath, std::uint64_t size);
+
+  // Uploads `localPath` into the peer's `remoteDirectory`. Returns the
+  // running transfer once the peer accepted it. FileTransferError "file too
+  // large" or the peer's cancel reason ("too_large", "cancelled"),
+  // TimeoutError after 20 s without "ready" (the transfer stays pending).
+  Task<FileTransfer> upload(std::string localPath, std::string remoteDirectory);
+
+  // Abandons a pending or running transfer on both sides; the partial file
+  // stays for a later resumption. A finished transfer is left as it is.
+  // FileTransferError for an unknown identifier.
+  Task<void> cancel(std::string xfer);
+
+  // Serving side: this side's roots and listings as the peer sees them.
+  Task<std::vector<std::string>> roots();
+  Task<std::vector<RemoteFileEntry>> listLocal(std::string path);
+
+  // Every transfer of the session, in creation order.
+  const std::vector<FileTransfer>& transfers() const { return transfers_; }
+
+  // Limits the rate of file data sent (bytes per second) while a video track
+  // is live so that transfers do not starve it; nullopt lifts the limit.
+  void setPacing(std::optional<std::uint64_t> bytesPerSecond) { pacer_.setRate(bytesPerSecond); }
+  std::optional<std::uint64_t> pacing() const { return pacer_.rate(); }
+
+  // Stops the pumps at their next step, closes every open receiving file,
+  // fails pending waits with CancelledError and stops reading the channel.
+  // A second call does nothing.
+  void dispose();
+  bool disposed() const { return disposed_; }
+
+ private:
+  FileTransferService(std::shared_ptr<webrtc::DataChannel> channel, FrameCipher cipher, bool mayServe,
+                      EventSink events, Directories directories);
+
+  struct PendingListing {
+    std::uint64_t id = 0;
+    Completer<std::vector<RemoteFileEntry>> result;
+  };
+
+  FileTransfer* find(const std::string& xfer);
+  void changed();
+  void sendControl(const Json& message);
+  Task<void> sendChunk(const std::string& xfer, std::uint64_t offset, ByteView data);
+
+  // Inbound frames are handled one at a time, in arrival order.
+  void onMessage(const Bytes& frame);
+  Task<void> drain();
+  Task<void> handleFrame(Bytes frame);
+  Task<void> handleControl(const Json& message);
+  Task<void> handleChunk(FileFrameCodec::Chunk chunk);
+  Task<void> onLs(const Json& message);
+  void onLsResult(const Json& message);
+  Task<void> onGet(const std::string& xfer, const Json& message);
+  Task<void> onPut(const std::string& xfer, const Json& message);
+  void onDone(const std::string& xfer);
+  void onCancel(const std::string& xfer, const Json& message);
+
+  // Sends a transfer's file from its offset to its size (sending side).
+  Task<void> pump(std::string xfer);
+  // Flushes and closes a finished download, then marks it done.
+  Task<void> finishDownload(std::string xfer, std::shared_ptr<LocalFileWriter> file);
+  void abandonReceivingFile(const std::string& xfer);
+
+  std::shared_ptr<webrtc::DataChannel> channel_;
+  FrameCipher cipher_;
+  const bool mayServe_;
+  EventSink events_;
+  Directories directories_;
+
+  std::vector<FileTransfer> transfers_;
+  std::map<std::string, PendingListing> pendingListings_;
+  std::uint64_t nextListingId_ = 1;
+  std::map<std::string, std::shared_ptr<LocalFileWriter>> receiving_;
+  std::map<std::string, Completer<std::uint64_t>> pendingAcceptances_;
+
+  std::deque<Bytes> inbox_;
+  bool draining_ = false;
+  bool disposed_ = false;
+  TransferPacer pacer_;
+  Subscription messages_;
+};
+
+}  // namespace vx

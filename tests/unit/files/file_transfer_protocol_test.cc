@@ -1,0 +1,353 @@
+// One FileTransferService against a raw peer that speaks the frame format
+// from the test: the service's answers, limits, time-outs and its handling
+// of bad input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/core/errors.h"
+#include "app/services/files/file_transfer_service.h"
+#include "tests/support/files_test_peers.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace vx {
+namespace {
+
+constexpr std::uint64_t kMiB = 1048576;
+constexpr std::uint64_t k4GiB = 4294967296ULL;
+constexpr const char* kId = "6f1c2a9e-3b4d-4e5f-8a7b-9c0d1e2f3a4b";
+
+class FileTransferProtocolTest : public ::testing::Test {
+ protected:
+  // The service under test is the host; the raw peer sits on the client's end.
+  void start(bool mayServe) {
+    service_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), mayServe,
+                                           [this](const std::string& e) { events_.push_back(e); },
+                                           {tmp_.file("downloads"), tmp_.file("documents")});
+  }
+  void SetUp() override { ::mkdir(tmp_.file("downloads").c_str(), 0755); }
+  void TearDown() override {
+    if (service_) service_->dispose();
+    sched_->runPosted();
+  }
+
+  template <typename T>
+  T run(Task<T> task) {
+    return test::awaitPumped(*sched_, task);
+  }
+  // Throws (failing the test at once) when pred does not come true.
+  void pumpUntil(const std::function<bool()>& pred) {
+    if (!test::pumpUntil(*sched_, pred, std::chrono::seconds(30))) throw std::runtime_error("condition never held");
+  }
+  // Lets every frame and file operation in flight finish.
+  void settle() { test::pumpUntil(*sched_, [] { return false; }, std::chrono::milliseconds(100)); }
+  // Announces an upload of `size` bytes to `path` and waits for the answer.
+  Json put(const std::string& path, std::uint64_t size, const std::string& xfer = kId) {
+    raw_.send(Json{{"t", "put"}, {"xfer", xfer}, {"path", path}, {"size", size}});
+    pumpUntil([&] { return !raw_.controls("ready").empty() || !raw_.controls("cancel").empty(); });
+    auto answers = raw_.controls();
+    return answers.back();
+  }
+  std::vector<std::uint64_t> progressOffsets() {
+    std::vector<std::uint64_t> out;
+    for (const auto& p : raw_.controls("progress")) out.push_back(p["offset"].get<std::uint64_t>());
+    return out;
+  }
+
+  ScopedVirtualScheduler sched_;
+  test::TempDir tmp_;
+  test::FilesTestPeers peers_;
+  test::RawFilesPeer raw_{peers_.clientChannel, peers_.clientCipher()};
+  std::shared_ptr<FileTransferService> service_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(FileTransferProtocolTest, PutUpToFourGibibytesIsAcceptedAndBeyondIsRefusedAsTooLarge) {
+  start(true);
+  struct Case {
+    std::uint64_t size;
+    const char* answer;
+  } cases[] = {{k4GiB, "ready"}, {k4GiB + 1, "cancel"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    raw_.clear();
+    const std::string xfer = c.size == k4GiB ? kId : "00000000-0000-4000-8000-000000000001";
+    const Json answer = put(tmp_.file("big.bin"), c.size, xfer);
+    EXPECT_EQ(answer["t"], c.answer);
+    EXPECT_EQ(answer["xfer"], xfer);
+    if (std::string(c.answer) == "ready") {
+      EXPECT_EQ(answer["offset"], 0);
+    } else {
+      EXPECT_EQ(answer["reason"], "too_large");
+    }
+  }
+  EXPECT_EQ(service_->transfers().size(), 1u);
+}
+
+TEST_F(FileTransferProtocolTest, GetOfAMissingFileAndOfAFileOverFourGibibytesIsCancelledWithAReason) {
+  start(true);
+  test::makeSparseFile(tmp_.file("over.bin"), k4GiB + 1);
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {{tmp_.file("missing.bin"), "not_found"}, {tmp_.file("over.bin"), "too_large"},
+               {tmp_.path(), "not_found"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    raw_.clear();
+    raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", c.path}, {"offset", 0}});
+    pumpUntil([&] { return !raw_.controls().empty(); });
+    EXPECT_EQ(raw_.controls(), (std::vector<Json>{Json{{"t", "cancel"}, {"xfer", kId}, {"reason", c.reason}}}));
+  }
+  EXPECT_TRUE(service_->transfers().empty());
+}
+
+TEST_F(FileTransferProtocolTest, AChunkAtAnotherOffsetIsAnsweredWithTheExpectedOffsetAndNotWritten) {
+  start(true);
+  ASSERT_EQ(put(tmp_.file("in.bin"), 10)["t"], "ready");
+  raw_.sendChunk(kId, 0, Bytes{'a', 'b', 'c'});
+  raw_.sendChunk(kId, 5, Bytes{'x', 'x'});  // a gap
+  raw_.sendChunk(kId, 0, Bytes{'y'});       // a repeat
+  raw_.sendChunk(kId, 3, Bytes{'d', 'e'});
+  pumpUntil([&] { return service_->transfers()[0].offset == 5 && raw_.controls("progress").size() == 2; });
+  settle();
+  EXPECT_EQ(progressOffsets(), (std::vector<std::uint64_t>{3, 3}));
+  EXPECT_EQ(tmp_.read("in.bin"), "abcde");
+}
+
+TEST_F(FileTransferProtocolTest, ProgressIsReportedOnceForEveryMebibyteBoundaryCrossed) {
+  start(true);
+  struct Case {
+    std::size_t chunk;
+    std::uint64_t total;
+    std::vector<std::uint64_t> progress;
+  } cases[] = {
+      // 16 chunks of 64 KiB land exactly on the boundary.
+      {32768, kMiB, {kMiB}},
+      // Full-size chunks cross each boundary between two chunk ends.
+      {FileFrameCodec::kMaxChunkData, 3 * kMiB + 10,
+       {17 * 65483ull, 33 * 65483ull, 3 * kMiB + 10}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    raw_.clear();
+    const std::string xfer = "00000000-0000-4000-8000-00000000000" + std::to_string(++n);
+    const std::string name = "p" + std::to_string(n) + ".bin";
+    ASSERT_EQ(put(tmp_.file(name), c.total, xfer)["t"], "ready");
+    for (std::uint64_t off = 0; off < c.total; off += c.chunk) {
+      raw_.sendChunk(xfer, off, Bytes(std::min<std::uint64_t>(c.chunk, c.total - off), 0x42));
+    }
+    raw_.send(Json{{"t", "done"}, {"xfer", xfer}});
+    pumpUntil([&] { return service_->transfers().back().status == TransferStatus::done; });
+    EXPECT_EQ(progressOffsets(), c.progress);
+    EXPECT_EQ(std::filesystem::file_size(tmp_.file(name)), c.total);
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"transfer_done", "transfer_done"}));
+}
+
+TEST_F(FileTransferProtocolTest, FramesThatDoNotDecryptOrParseAreDroppedAndLogged) {
+  start(true);
+  test::LogCapture log;
+  Bytes flipped = peers_.clientCipher().encrypt(FileFrameCodec::encodeControl(Json{{"t", "ls"}, {"path", ""}}));
+  flipped[20] ^= 0x01;
+  peers_.hostChannel->inject(flipped);
+  peers_.hostChannel->inject(Bytes(27, 0));  // shorter than any frame
+  const std::string notJson = "{\"t\":";
+  Bytes plain{0};
+  plain.insert(plain.end(), notJson.begin(), notJson.end());
+  peers_.hostChannel->inject(peers_.clientCipher().encrypt(plain));
+  peers_.hostChannel->inject(
+      peers_.clientCipher().encrypt(FileFrameCodec::encodeControl(Json{{"t", "get"}, {"offset", "ten"}})));
+  settle();
+  EXPECT_EQ(log.count("files frame rejected: "), 4u);
+  EXPECT_TRUE(raw_.controls().empty());
+
+  // The service still answers afterwards.
+  raw_.send(Json{{"t", "ls"}, {"path", ""}});
+  pumpUntil([&] { return !raw_.controls("ls_result").empty(); });
+}
+
+TEST_F(FileTransferProtocolTest, TheSenderWaitsInTwentyMillisecondStepsWhileMoreThanFourMebibytesAreBuffered) {
+  start(true);
+  test::writeRandomFile(tmp_.file("out.bin"), 300000, 7);
+  peers_.hostChannel->setBufferedAmount(4 * kMiB + 1);
+  raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("out.bin")}, {"offset", 0}});
+  pumpUntil([&] { return !raw_.controls("meta").empty(); });
+  settle();
+  for (int i = 0; i < 5; ++i) {
+    sched_->advance(std::chrono::milliseconds(20));
+    settle();
+  }
+  EXPECT_TRUE(raw_.chunks().empty());
+
+  // Exactly 4 MiB is not above the threshold: the next poll lets data go.
+  peers_.hostChannel->setBufferedAmount(4 * kMiB);
+  sched_->advance(std::chrono::milliseconds(19));
+  settle();
+  EXPECT_TRUE(raw_.chunks().empty());
+  sched_->advance(std::chrono::milliseconds(1));
+  pumpUntil([&] { return !raw_.controls("done").empty(); });
+  ASSERT_EQ(raw_.chunkBytes(), 300000u);
+  EXPECT_EQ(raw_.chunks().front().offset, 0u);
+  EXPECT_EQ(raw_.chunks().back().offset, 4 * FileFrameCodec::kMaxChunkData);
+}
+
+TEST_F(FileTransferProtocolTest, APacingRateHoldsTheSenderToItAfterOneBurst) {
+  start(true);
+  const std::uint64_t rate = 1000000;
+  service_->setPacing(rate);
+  EXPECT_EQ(service_->pacing(), rate);
+  test::writeRandomFile(tmp_.file("paced.bin"), 3000000, 8);
+  raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("paced.bin")}, {"offset", 0}});
+  pumpUntil([&] { return !raw_.chunks().empty(); });
+  settle();
+  // The burst: 100 ms worth of data, rounded to whole chunks.
+  EXPECT_LE(raw_.chunkBytes(), 2 * FileFrameCodec::kMaxChunkData);
+  for (int second = 1; second <= 2; ++second) {
+    for (int step = 0; step < 10; ++step) {
+      sched_->advance(std::chrono::milliseconds(100));
+      settle();
+    }
+    EXPECT_LE(raw_.chunkBytes(), 100000 + rate * second + FileFrameCodec::kMaxChunkData);
+    EXPECT_GE(raw_.chunkBytes(), rate * second - FileFrameCodec::kMaxChunkData);
+  }
+  service_->setPacing(std::nullopt);
+  sched_->advance(std::chrono::milliseconds(100));
+  pumpUntil([&] { return !raw_.controls("done").empty(); });
+  EXPECT_EQ(raw_.chunkBytes(), 3000000u);
+}
+
+TEST_F(FileTransferProtocolTest, WithoutTheFilesRightBrowsingDownloadAndUploadRequestsAreIgnored) {
+  start(false);
+  tmp_.write("secret.txt", "secret");
+  raw_.send(Json{{"t", "ls"}, {"path", tmp_.path()}});
+  raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("secret.txt")}, {"offset", 0}});
+  raw_.send(Json{{"t", "put"}, {"xfer", "00000000-0000-4000-8000-000000000009"}, {"path", tmp_.file("dropped.txt")},
+                 {"size", 4}});
+  settle();
+  sched_->advance(std::chrono::seconds(30));
+  settle();
+  EXPECT_TRUE(raw_.controls().empty());
+  EXPECT_TRUE(raw_.chunks().empty());
+  EXPECT_TRUE(service_->transfers().empty());
+  EXPECT_FALSE(tmp_.exists("dropped.txt"));
+}
+
+TEST_F(FileTransferProtocolTest, ListingWaitsFifteenSecondsAndUploadAcceptanceTwenty) {
+  start(true);
+  tmp_.write("up.txt", "data");
+  auto listing = service_->listRemote("/srv");
+  pumpUntil([&] { return !raw_.controls("ls").empty(); });
+  EXPECT_EQ(raw_.controls("ls")[0], (Json{{"t", "ls"}, {"path", "/srv"}}));
+  auto upload = service_->upload(tmp_.file("up.txt"), "/srv");
+  pumpUntil([&] { return !raw_.controls("put").empty(); });
+  const Json announced = raw_.controls("put")[0];
+  EXPECT_EQ(announced["path"], "/srv/up.txt");
+  EXPECT_EQ(announced["size"], 4);
+
+  sched_->advance(std::chrono::milliseconds(14999));
+  sched_->runPosted();
+  EXPECT_FALSE(listing.done());
+  sched_->advance(std::chrono::milliseconds(1));
+  EXPECT_THROW(run(std::move(listing)), TimeoutError);
+
+  sched_->advance(std::chrono::milliseconds(4999));
+  sched_->runPosted();
+  EXPECT_FALSE(upload.done());
+  sched_->advance(std::chrono::milliseconds(1));
+  EXPECT_THROW(run(std::move(upload)), TimeoutError);
+  EXPECT_EQ(service_->transfers().at(0).status, TransferStatus::pending);
+
+  // Late answers change nothing.
+  raw_.send(Json{{"t", "ls_result"}, {"path", "/srv"}, {"items", Json::array()}});
+  raw_.send(Json{{"t", "ready"}, {"xfer", announced["xfer"]}, {"offset", 0}});
+  settle();
+  EXPECT_EQ(service_->transfers().at(0).status, TransferStatus::pending);
+  EXPECT_TRUE(raw_.chunks().empty());
+}
+
+TEST_F(FileTransferProtocolTest, AnUploadRefusedByTheReceiverRaisesItsReasonAndStaysPending) {
+  start(true);
+  tmp_.write("up.txt", "data");
+  auto upload = service_->upload(tmp_.file("up.txt"), "C:\\Users\\ann");
+  pumpUntil([&] { return !raw_.controls("put").empty(); });
+  const Json announced = raw_.controls("put")[0];
+  EXPECT_EQ(announced["path"], "C:\\Users\\ann\\up.txt");
+  raw_.send(Json{{"t", "cancel"}, {"xfer", announced["xfer"]}, {"reason", "too_large"}});
+  try {
+    run(std::move(upload));
+    FAIL() << "no error";
+  } catch (const FileTransferError& e) {
+    EXPECT_STREQ(e.what(), "too_large");
+  }
+  EXPECT_EQ(service_->transfers().at(0).status, TransferStatus::pending);
+}
+
+TEST_F(FileTransferProtocolTest, DownloadTakesTheAnnouncedSizeTheDataAndDone) {
+  start(true);
+  const FileTransfer t = run(service_->download("/remote/hello.txt", 0));
+  pumpUntil([&] { return !raw_.controls("get").empty(); });
+  EXPECT_EQ(raw_.controls("get")[0],
+            (Json{{"t", "get"}, {"xfer", t.xfer}, {"path", "/remote/hello.txt"}, {"offset", 0}}));
+  raw_.send(Json{{"t", "meta"}, {"xfer", t.xfer}, {"size", 5}});
+  raw_.sendChunk(t.xfer, 0, Bytes{'h', 'e', 'l', 'l', 'o'});
+  raw_.send(Json{{"t", "done"}, {"xfer", t.xfer}});
+  pumpUntil([&] { return service_->transfers()[0].status == TransferStatus::done; });
+  EXPECT_EQ(service_->transfers()[0].size, 5u);
+  EXPECT_EQ(service_->transfers()[0].offset, 5u);
+  EXPECT_EQ(tmp_.read("downloads/hello.txt"), "hello");
+  EXPECT_EQ(events_, (std::vector<std::string>{"transfer_done"}));
+
+  // A cancel arriving after the end leaves the transfer done.
+  raw_.send(Json{{"t", "cancel"}, {"xfer", t.xfer}});
+  settle();
+  EXPECT_EQ(service_->transfers()[0].status, TransferStatus::done);
+}
+
+TEST_F(FileTransferProtocolTest, AnUploadToAPathThatCannotBeWrittenIsCancelledAtOnce) {
+  start(true);
+  ::mkdir(tmp_.file("a_dir").c_str(), 0755);
+  const Json answer = put(tmp_.file("a_dir"), 10);
+  EXPECT_EQ(answer, (Json{{"t", "cancel"}, {"xfer", kId}}));
+  EXPECT_EQ(service_->transfers().at(0).status, TransferStatus::failed);
+}
+
+TEST_F(FileTransferProtocolTest, AListingTooLargeForOneFrameSendsTheFirstEntriesThatFit) {
+  start(true);
+  test::LogCapture log;
+  ::mkdir(tmp_.file("many").c_str(), 0755);
+  char name[64];
+  for (int i = 0; i < 1500; ++i) {
+    std::snprintf(name, sizeof name, "many/entry-with-a-rather-long-name-number-%04d.txt", i);
+    tmp_.write(name, "");
+  }
+  raw_.send(Json{{"t", "ls"}, {"path", tmp_.file("many")}});
+  pumpUntil([&] { return !raw_.controls("ls_result").empty(); });
+  const Json items = raw_.controls("ls_result")[0]["items"];
+  ASSERT_GT(items.size(), 100u);
+  ASSERT_LT(items.size(), 1500u);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::snprintf(name, sizeof name, "entry-with-a-rather-long-name-number-%04zu.txt", i);
+    ASSERT_EQ(items[i]["name"], name);
+  }
+  EXPECT_TRUE(log.contains("files listing truncated: " + std::to_string(items.size()) + " of 1500 entries"));
+  EXPECT_LE(peers_.hostChannel->sent().back().size(), 65536u);
+}
+
+TEST_F(FileTransferProtocolTest, RequestsReusingATransferIdentifierOrWithoutAUuidAreIgnored) {
+  start(true);
+  tmp_.write("f.txt", "abc");
+  ASSERT_EQ(put(tmp_.file("in.bin"), 10)["t"], "ready");
+  raw_.clear();
+  raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("f.txt")}, {"offset", 0}});
+  raw_.send(Json{{"t", "get"}, {"xfer", "not-a-uuid"}, {"path", tmp_.file("f.txt")}, {"offset", 0}});
+  settle();
+  EXPECT_TRUE(raw_.controls().empty());
+  EXPECT_EQ(service_->transfers().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,336 @@
+// Two FileTransferServices talking through a fake channel pair with real
+// session ciphers: the client browses, downloads and uploads; the host
+// serves.
+#include "app/services/files/file_transfer_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/services/files/file_listing.h"
+#include "tests/support/files_test_peers.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace vx {
+namespace {
+
+constexpr std::uint64_t kMiB = 1048576;
+constexpr std::uint64_t k4GiB = 4294967296ULL;
+
+class FileTransferPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir(tmp_.file("downloads").c_str(), 0755);
+    ::mkdir(tmp_.file("served").c_str(), 0755);
+    client_ = FileTransferService::create(peers_.clientChannel, peers_.clientFrameCipher(), true,
+                                          [this](const std::string& e) { clientEvents_.push_back(e); },
+                                          {downloads(), tmp_.file("documents")});
+    host_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), true,
+                                        [this](const std::string& e) { hostEvents_.push_back(e); },
+                                        {tmp_.file("host_downloads"), tmp_.file("host_documents")});
+  }
+  void TearDown() override {
+    client_->dispose();
+    host_->dispose();
+    sched_->runPosted();
+  }
+
+  std::string downloads() const { return tmp_.file("downloads"); }
+  std::string served(const std::string& name) const { return tmp_.file("served/" + name); }
+
+  template <typename T>
+  T run(Task<T> task) {
+    return test::awaitPumped(*sched_, task);
+  }
+  // Throws (failing the test at once) when pred does not come true.
+  void pumpUntil(const std::function<bool()>& pred) {
+    if (!test::pumpUntil(*sched_, pred, std::chrono::seconds(30))) throw std::runtime_error("condition never held");
+  }
+  static const FileTransfer& only(const FileTransferService& s) {
+    if (s.transfers().size() != 1) throw std::runtime_error("expected one transfer");
+    return s.transfers().front();
+  }
+  static const FileTransfer& byId(const FileTransferService& s, const std::string& xfer) {
+    for (const auto& t : s.transfers())
+      if (t.xfer == xfer) return t;
+    throw std::runtime_error("no transfer " + xfer);
+  }
+  static bool has(const FileTransferService& s, const std::string& xfer) {
+    for (const auto& t : s.transfers())
+      if (t.xfer == xfer) return true;
+    return false;
+  }
+  static bool ended(const FileTransfer& t) {
+    return t.status != TransferStatus::pending && t.status != TransferStatus::running;
+  }
+  // The host's pump stops (its channel looks full) once it has sent `frames`
+  // frames; returns a function that lets it go on.
+  std::function<void()> pauseHostAfter(int frames) {
+    auto channel = peers_.hostChannel.get();
+    auto count = std::make_shared<int>(0);
+    channel->setTap([channel, count, frames](const Bytes& f) -> std::optional<Bytes> {
+      if (++*count == frames) channel->setBufferedAmount(5 * kMiB);
+      return f;
+    });
+    return [channel] {
+      channel->setTap({});
+      channel->setBufferedAmount(0);
+    };
+  }
+
+  ScopedVirtualScheduler sched_;
+  test::TempDir tmp_;
+  test::FilesTestPeers peers_;
+  std::shared_ptr<FileTransferService> client_;
+  std::shared_ptr<FileTransferService> host_;
+  std::vector<std::string> clientEvents_;
+  std::vector<std::string> hostEvents_;
+};
+
+TEST_F(FileTransferPairTest, DownloadArrivesByteExactInFullSizeFramesAndIsReportedOnce) {
+  const std::uint64_t size = 3 * kMiB + 12345;
+  test::writeRandomFile(served("big.bin"), size, 1);
+  int notifications = 0;
+  auto sub = client_->observe([&] { ++notifications; });
+
+  const FileTransfer started = run(client_->download(served("big.bin"), size));
+  EXPECT_EQ(started.direction, TransferDirection::download);
+  EXPECT_EQ(started.name, "big.bin");
+  EXPECT_EQ(started.localPath, downloads() + "/big.bin");
+  EXPECT_EQ(started.remotePath, served("big.bin"));
+  EXPECT_EQ(started.status, TransferStatus::running);
+  EXPECT_EQ(started.offset, 0u);
+  ASSERT_TRUE(FileFrameCodec::uuidBytes(started.xfer));
+
+  pumpUntil([&] { return ended(only(*client_)); });
+  EXPECT_EQ(only(*client_).status, TransferStatus::done);
+  EXPECT_EQ(only(*client_).offset, size);
+  EXPECT_EQ(test::sha256OfFile(started.localPath), test::sha256OfFile(served("big.bin")));
+  EXPECT_EQ(clientEvents_, (std::vector<std::string>{"transfer_done"}));
+  EXPECT_TRUE(hostEvents_.empty());
+  EXPECT_GT(notifications, 10);
+
+  const FileTransfer& sent = only(*host_);
+  EXPECT_EQ(sent.xfer, started.xfer);
+  EXPECT_EQ(sent.direction, TransferDirection::upload);
+  EXPECT_EQ(sent.remotePath, "");
+  EXPECT_EQ(sent.localPath, served("big.bin"));
+  EXPECT_EQ(sent.status, TransferStatus::done);
+  // Chunks fill the channel's message limit exactly and never exceed it.
+  std::size_t largest = 0;
+  for (const auto& f : peers_.hostChannel->sent()) largest = std::max(largest, f.size());
+  EXPECT_EQ(largest, 65536u);
+}
+
+TEST_F(FileTransferPairTest, UploadArrivesByteExactInTheRemoteDirectory) {
+  const std::uint64_t size = 2 * kMiB + 777;
+  test::writeRandomFile(tmp_.file("up.bin"), size, 2);
+
+  const FileTransfer started = run(client_->upload(tmp_.file("up.bin"), tmp_.file("served") + "/"));
+  EXPECT_EQ(started.remotePath, served("up.bin"));
+  EXPECT_EQ(started.direction, TransferDirection::upload);
+  EXPECT_EQ(started.size, size);
+  EXPECT_EQ(started.status, TransferStatus::running);
+
+  pumpUntil([&] { return ended(only(*host_)) && ended(only(*client_)); });
+  EXPECT_EQ(only(*client_).status, TransferStatus::done);
+  EXPECT_EQ(only(*host_).status, TransferStatus::done);
+  EXPECT_EQ(only(*host_).localPath, served("up.bin"));
+  EXPECT_EQ(only(*host_).direction, TransferDirection::download);
+  EXPECT_EQ(test::sha256OfFile(served("up.bin")), test::sha256OfFile(tmp_.file("up.bin")));
+  EXPECT_EQ(hostEvents_, (std::vector<std::string>{"transfer_done"}));
+}
+
+TEST_F(FileTransferPairTest, DownloadResumesAShorterLocalFileAndRewritesOneThatIsNotShorter) {
+  test::writeRandomFile(served("r.bin"), 100, 3);
+  std::string remote;
+  {
+    std::ifstream in(served("r.bin"), std::ios::binary);
+    remote.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Case {
+    std::size_t localLength;
+    std::uint64_t expectedOffset;
+  } cases[] = {{10, 10}, {99, 99}, {100, 0}, {150, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.localLength);
+    // A shorter file holds the first bytes of the remote one; a longer one is junk.
+    const std::string local =
+        c.localLength < remote.size() ? remote.substr(0, c.localLength) : std::string(c.localLength, 'z');
+    tmp_.write("downloads/r.bin", local);
+    const FileTransfer t = run(client_->download(served("r.bin"), 100));
+    EXPECT_EQ(t.offset, c.expectedOffset);
+    pumpUntil([&] { return ended(byId(*client_, t.xfer)); });
+    EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::done);
+    EXPECT_EQ(tmp_.read("downloads/r.bin"), remote);
+  }
+}
+
+TEST_F(FileTransferPairTest, UploadResumesWhereTheReceiversPartialFileEnds) {
+  test::writeRandomFile(tmp_.file("u.bin"), 100, 4);
+  const std::string whole = tmp_.read("u.bin");
+  tmp_.write("served/u.bin", whole.substr(0, 10));
+  const FileTransfer t = run(client_->upload(tmp_.file("u.bin"), tmp_.file("served")));
+  EXPECT_EQ(t.offset, 10u);
+  pumpUntil([&] { return ended(only(*host_)); });
+  EXPECT_EQ(only(*host_).status, TransferStatus::done);
+  EXPECT_EQ(tmp_.read("served/u.bin"), whole);
+}
+
+TEST_F(FileTransferPairTest, ACancelFromEitherSideStopsBothAndTheDownloadThenResumes) {
+  const std::uint64_t size = 2 * kMiB + 5;
+  test::writeRandomFile(served("c.bin"), size, 5);
+  for (const bool byDownloader : {true, false}) {
+    SCOPED_TRACE(byDownloader ? "downloader cancels" : "server cancels");
+    std::filesystem::remove(downloads() + "/c.bin");
+    auto resume = pauseHostAfter(6);  // "meta" and five chunks
+    const FileTransfer first = run(client_->download(served("c.bin"), size));
+    pumpUntil([&] {
+      return has(*host_, first.xfer) && peers_.hostChannel->bufferedAmount() > 0 &&
+             byId(*client_, first.xfer).offset == byId(*host_, first.xfer).offset;
+    });
+    const std::uint64_t partial = byId(*client_, first.xfer).offset;
+    ASSERT_EQ(partial, 5 * FileFrameCodec::kMaxChunkData);
+
+    if (byDownloader) {
+      run(client_->cancel(first.xfer));
+    } else {
+      run(host_->cancel(first.xfer));
+    }
+    pumpUntil([&] {
+      return byId(*client_, first.xfer).status == TransferStatus::cancelled &&
+             byId(*host_, first.xfer).status == TransferStatus::cancelled;
+    });
+    const std::size_t framesAtCancel = peers_.hostChannel->sent().size();
+    resume();
+    sched_->advance(std::chrono::milliseconds(100));
+    sched_->runPosted();
+    // The cancelled pump sent nothing more.
+    EXPECT_EQ(peers_.hostChannel->sent().size(), framesAtCancel);
+    EXPECT_EQ(std::filesystem::file_size(downloads() + "/c.bin"), partial);
+
+    const FileTransfer second = run(client_->download(served("c.bin"), size));
+    EXPECT_EQ(second.offset, partial);
+    pumpUntil([&] { return ended(byId(*client_, second.xfer)); });
+    EXPECT_EQ(byId(*client_, second.xfer).status, TransferStatus::done);
+    EXPECT_EQ(test::sha256OfFile(second.localPath), test::sha256OfFile(served("c.bin")));
+  }
+}
+
+TEST_F(FileTransferPairTest, DownloadOfAMissingFileEndsCancelled) {
+  const FileTransfer t = run(client_->download(served("missing.bin"), 10));
+  pumpUntil([&] { return ended(only(*client_)); });
+  EXPECT_EQ(only(*client_).status, TransferStatus::cancelled);
+  EXPECT_TRUE(host_->transfers().empty());
+  EXPECT_TRUE(clientEvents_.empty());
+}
+
+TEST_F(FileTransferPairTest, FourGibibytesExactlyAreAcceptedAndOneByteMoreIsRefusedBeforeAnythingIsSent) {
+  // Download: the size the listing gave decides.
+  const FileTransfer d = run(client_->download(served("huge.bin"), k4GiB));
+  EXPECT_EQ(d.status, TransferStatus::running);
+  const std::size_t framesBefore = peers_.clientChannel->sent().size();
+  try {
+    run(client_->download(served("huge.bin"), k4GiB + 1));
+    FAIL() << "no error";
+  } catch (const FileTransferError& e) {
+    EXPECT_STREQ(e.what(), "file too large");
+  }
+  EXPECT_EQ(peers_.clientChannel->sent().size(), framesBefore);
+  EXPECT_EQ(client_->transfers().size(), 1u);
+
+  // Upload: the local file's size decides (sparse files: nothing is written).
+  test::makeSparseFile(tmp_.file("exact.bin"), k4GiB);
+  test::makeSparseFile(tmp_.file("over.bin"), k4GiB + 1);
+  const FileTransfer u = run(client_->upload(tmp_.file("exact.bin"), tmp_.file("served")));
+  EXPECT_EQ(u.status, TransferStatus::running);
+  EXPECT_EQ(u.size, k4GiB);
+  run(client_->cancel(u.xfer));
+  try {
+    run(client_->upload(tmp_.file("over.bin"), tmp_.file("served")));
+    FAIL() << "no error";
+  } catch (const FileTransferError& e) {
+    EXPECT_STREQ(e.what(), "file too large");
+  }
+  EXPECT_EQ(client_->transfers().size(), 2u);
+}
+
+TEST_F(FileTransferPairTest, DownloadNamesAreUsedOnlyAsPlainNamesInsideTheDownloadsDirectory) {
+  struct Case {
+    const char* remotePath;
+    const char* localName;  // nullptr: refused
+  } cases[] = {
+      {"/srv/dir/", nullptr},         {"/srv/..", nullptr},          {"C:\\dir\\.", nullptr},
+      {"..", nullptr},                {"", nullptr},                 {"../../etc/passwd", "passwd"},
+      {"C:\\a\\..\\evil.txt", "evil.txt"}, {"dir\\sub/name.txt", "name.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.remotePath);
+    const std::size_t framesBefore = peers_.clientChannel->sent().size();
+    if (!c.localName) {
+      EXPECT_THROW(run(client_->download(c.remotePath, 10)), FileTransferError);
+      EXPECT_EQ(peers_.clientChannel->sent().size(), framesBefore);
+      continue;
+    }
+    const FileTransfer t = run(client_->download(c.remotePath, 10));
+    EXPECT_EQ(t.name, c.localName);
+    EXPECT_EQ(t.localPath, downloads() + "/" + c.localName);
+    EXPECT_TRUE(std::filesystem::exists(t.localPath));
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp_.file("etc")));
+}
+
+TEST_F(FileTransferPairTest, BrowsingListsThePeersDirectoriesAndRoots) {
+  tmp_.write("served/b.txt", "bb");
+  tmp_.write("served/A.txt", "a");
+  ::mkdir(served("zdir").c_str(), 0755);
+  const auto entries = run(client_->listRemote(tmp_.file("served")));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "zdir");
+  EXPECT_TRUE(entries[0].dir);
+  EXPECT_EQ(entries[1].name, "A.txt");
+  EXPECT_EQ(entries[2].name, "b.txt");
+  EXPECT_EQ(entries[2].size, 2);
+  // The time survives the trip to the second (the wire text keeps milliseconds).
+  ASSERT_TRUE(entries[2].mtime);
+  const auto local = test::awaitPumped(*sched_, FileListing::listLocal(tmp_.file("served")));
+  EXPECT_EQ(entries[2].mtime->micros() / 1000, local[2].mtime->micros() / 1000);
+
+  test::ScopedEnv env;
+  env.unset("HOME");
+  const auto roots = run(client_->listRemote(""));
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0].name, "/");
+  EXPECT_TRUE(roots[0].dir);
+}
+
+TEST_F(FileTransferPairTest, DisposeStopsThePumpAndClosesTheFilesOnBothSides) {
+  const std::uint64_t size = 2 * kMiB;
+  test::writeRandomFile(served("d.bin"), size, 6);
+  pauseHostAfter(4);
+  const FileTransfer t = run(client_->download(served("d.bin"), size));
+  pumpUntil([&] {
+    return has(*host_, t.xfer) && peers_.hostChannel->bufferedAmount() > 0 &&
+           byId(*client_, t.xfer).offset == byId(*host_, t.xfer).offset;
+  });
+  EXPECT_EQ(test::openDescriptorsOn(t.localPath), 1);
+  EXPECT_EQ(test::openDescriptorsOn(served("d.bin")), 1);
+
+  client_->dispose();
+  EXPECT_EQ(test::openDescriptorsOn(t.localPath), 0);
+  EXPECT_EQ(peers_.clientChannel->listenerCount(), 0u);
+
+  host_->dispose();
+  const std::size_t framesAtDispose = peers_.hostChannel->sent().size();
+  peers_.hostChannel->setBufferedAmount(0);
+  sched_->advance(std::chrono::milliseconds(100));
+  pumpUntil([&] { return test::openDescriptorsOn(served("d.bin")) == 0; });
+  EXPECT_EQ(peers_.hostChannel->sent().size(), framesAtDispose);
+  EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::running);
+}
+
+}  // namespace
+}  // namespace vx
