@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/core/lifetime.h"
-#include "server/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 #include "server/http_router.h"
 #include "server/server_config.h"
 #include "server/signaling_hub.h"

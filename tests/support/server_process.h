@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/net/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 
 namespace vx::test {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/core/json.h"
-#include "app/services/net/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 
 namespace vx::test {
 

@@ -8,7 +8,7 @@
 #include <libsoup/soup.h>
 
 #include "app/core/lifetime.h"
-#include "app/services/net/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 #include "app/services/http/http_transport.h"
 
 namespace vx {

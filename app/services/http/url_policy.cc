@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/services/net/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 
 namespace vx {
 

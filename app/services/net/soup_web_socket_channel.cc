@@ -14,7 +14,7 @@ std::shared_ptr<SoupWebSocketChannel> SoupWebSocketChannel::open(SoupSession* se
   auto msg = GObjectPtr<SoupMessage>::adopt(soup_message_new("GET", url.c_str()));
   if (!msg) throw WebSocketError("invalid WebSocket URL");
   std::shared_ptr<SoupWebSocketChannel> ch(new SoupWebSocketChannel());
-  ch->session_ = GObjectPtr<SoupSession>::ref(session);
+  ch->session_ = GObjectPtr<SoupSession>::addRef(session);
   ch->cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   soup_session_websocket_connect_async(session, msg.get(), /*origin=*/nullptr,
                                        /*protocols=*/nullptr, G_PRIORITY_DEFAULT,
@@ -52,7 +52,7 @@ void SoupWebSocketChannel::handshakeDone(SoupWebsocketConnection* conn, GError* 
     finish();
     return;
   }
-  conn_ = GObjectPtr<SoupWebsocketConnection>::ref(conn);
+  conn_ = GObjectPtr<SoupWebsocketConnection>::addRef(conn);
   soup_websocket_connection_set_max_incoming_payload_size(conn, kMaxIncomingPayload);
   connectSignal("message", G_CALLBACK(&SoupWebSocketChannel::onMessage));
   connectSignal("error", G_CALLBACK(&SoupWebSocketChannel::onError));

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/core/completer.h"
-#include "app/services/net/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 #include "app/services/net/web_socket_channel.h"
 
 namespace vx {

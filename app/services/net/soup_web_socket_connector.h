@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/services/net/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 #include "app/services/net/web_socket_connector.h"
 
 namespace vx {

@@ -16,7 +16,7 @@
 #include "app/core/errors.h"
 #include "app/services/api_client.h"
 #include "app/services/http/url_policy.h"
-#include "app/services/net/gobject_ptr.h"
+#include "app/core/gobject_ptr.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/support/loop.h"
 
