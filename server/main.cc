@@ -1,4 +1,4 @@
-// vexel-server: the signaling service (and, later, the account service) in
+// vexel-server: the signaling service and the account service in
 // one process on the GLib main loop. See docs/server.md.
 #include <glib-unix.h>
 #include <glib.h>

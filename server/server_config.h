@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,21 @@ struct SignalingLimits {
   std::chrono::milliseconds sessionRequestLifetime{24 * 3600 * 1000};
 };
 
+// Settings of the account service.
+struct AccountLimits {
+  std::chrono::seconds accessTokenTtl{15 * 60};
+  std::chrono::seconds refreshTokenTtl{30 * 24 * 3600};
+  std::size_t maxBodyBytes = 64 * 1024;  // larger request bodies: 413
+  // Failed sign-in, refresh or code attempts within the window before 429.
+  int failuresPerAccount = 10;
+  int failuresPerAddress = 50;
+  std::chrono::milliseconds failureWindow{15 * 60 * 1000};
+  int registrationsPerAddressPerHour = 20;
+  int telemetryPerAddressPerHour = 60;
+  // Tests only: the cheapest Argon2id parameters instead of the interactive ones.
+  bool minimumPasswordCost = false;
+};
+
 struct ServerConfig {
   std::string listenHost = "127.0.0.1";
   int listenPort = 7700;  // 0: any free port (tests)
@@ -46,6 +62,7 @@ struct ServerConfig {
   std::string tlsKeyPath;
   std::vector<IceServerEntry> iceServers;
   SignalingLimits limits;
+  AccountLimits accounts;
 
   bool tlsEnabled() const { return !tlsCertPath.empty() && !tlsKeyPath.empty(); }
   // The "ice" object of "registered": {"iceServers": [...]}.

@@ -100,6 +100,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int hostRate = config.limits.requestsPerHostPerMinute;
   int messageRate = config.limits.messagesPerSecond;
   int idleSeconds = static_cast<int>(config.limits.idleTimeout.count() / 1000);
+  int accessTtl = static_cast<int>(config.accounts.accessTokenTtl.count());
+  int refreshDays = static_cast<int>(config.accounts.refreshTokenTtl.count() / 86400);
+  int authFailures = config.accounts.failuresPerAccount;
+  int registerRate = config.accounts.registrationsPerAddressPerHour;
 
   const GOptionEntry entries[] = {
       {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
@@ -123,6 +127,16 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "Frames per second one connection may send, with a burst of twice that (default 50)", "N"},
       {"idle-timeout", 0, 0, G_OPTION_ARG_INT, &idleSeconds,
        "Seconds without any frame (devices ping every 20) before a connection is closed (default 60)", "SECONDS"},
+      {"access-token-ttl", 0, 0, G_OPTION_ARG_INT, &accessTtl,
+       "Seconds an access token of the account service stays valid (default 900)", "SECONDS"},
+      {"refresh-token-ttl", 0, 0, G_OPTION_ARG_INT, &refreshDays,
+       "Days a refresh token stays valid unless used (default 30)", "DAYS"},
+      {"auth-failures", 0, 0, G_OPTION_ARG_INT, &authFailures,
+       "Failed sign-in, code or password attempts per account per 15 minutes before 429 (default 10; "
+       "an IP address gets five times as many)",
+       "N"},
+      {"register-rate", 0, 0, G_OPTION_ARG_INT, &registerRate,
+       "Accounts one IP address may register per hour (default 20)", "N"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
 
@@ -157,6 +171,11 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.limits.requestsPerHostPerMinute = positive(hostRate, "--host-rate");
   config.limits.messagesPerSecond = positive(messageRate, "--message-rate");
   config.limits.idleTimeout = std::chrono::seconds(positive(idleSeconds, "--idle-timeout"));
+  config.accounts.accessTokenTtl = std::chrono::seconds(positive(accessTtl, "--access-token-ttl"));
+  config.accounts.refreshTokenTtl = std::chrono::hours(24) * positive(refreshDays, "--refresh-token-ttl");
+  config.accounts.failuresPerAccount = positive(authFailures, "--auth-failures");
+  config.accounts.failuresPerAddress = config.accounts.failuresPerAccount * 5;
+  config.accounts.registrationsPerAddressPerHour = positive(registerRate, "--register-rate");
 
   return config;
 }

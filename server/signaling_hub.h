@@ -18,6 +18,7 @@
 #include "app/core/json.h"
 #include "app/core/timer.h"
 #include "server/device_store.h"
+#include "server/device_trust_source.h"
 #include "server/presence_registry.h"
 #include "server/rate_limiter.h"
 #include "server/request_table.h"
@@ -60,7 +61,23 @@ class SignalingHub {
   // The connection that currently speaks for vxId, if online.
   std::optional<ConnId> connectionOf(const std::string& vxId) const;
 
+  // Where account links and trust come from; none (the default) means no
+  // account service: every device is unlinked and untrusted.
+  void setTrustSource(DeviceTrustSource* source) { trust_ = source; }
+  // The device's link or trust may have changed: when it is connected and
+  // what "registered" told it no longer holds, it gets a new "registered"
+  // (with an empty "device_token": it keeps the one it has).
+  void refreshTrust(const std::string& vxId);
+
  private:
+  // Account trust as "registered" reports it.
+  struct TrustView {
+    bool linked = false;
+    bool trusted = false;
+    std::string reason;  // "" when trusted
+    std::string accountId;
+    friend bool operator==(const TrustView&, const TrustView&) = default;
+  };
   struct Connection {
     ConnId id = 0;
     std::shared_ptr<SignalingPeer> peer;
@@ -68,6 +85,8 @@ class SignalingHub {
     std::string vxId;       // "" until registered
     std::string tokenHash;  // of the token this socket proved
     std::string pubkey;     // as registered
+    bool trustedOptIn = false;        // as registered
+    std::optional<TrustView> sentTrust;  // what the last "registered" said
     std::int64_t lastFrameMicros = 0;
     int droppedInARow = 0;  // frames refused by the message rate since the last accepted one
   };
@@ -93,9 +112,14 @@ class SignalingHub {
   void onAnswer(Connection& c, const Json& msg);
   void onPeerRelay(Connection& c, const Json& msg, const std::string& type);
   bool deliver(const std::string& vxId, const std::string& text);
+  // Account trust (signaling_hub_trust.cc).
+  TrustView trustFor(const std::string& vxId, bool optIn);
+  void sendRegistered(Connection& c, const std::string& deviceToken);
+  bool trustedConnectAllowed(const Connection& client, const std::string& hostId);
   std::optional<PresenceEntry> presenceOf(const std::string& vxId);
 
   DeviceStore& store_;
+  DeviceTrustSource* trust_ = nullptr;
   SignalingLimits limits_;
   Json ice_;
   std::unordered_map<ConnId, Connection> conns_;

@@ -111,10 +111,9 @@ void SignalingHub::onRegister(Connection& c, const Json& msg) {
   }
   c.tokenHash = tokenHash;
   c.pubkey = p.pubkey;
+  c.trustedOptIn = p.trustedOptIn;
   store_.setLastSeen(vxId, nowWallMillis());
-  // Account linking and account trust belong to the account service; until
-  // it speaks for a device, neither is in force.
-  c.peer->send(SignalingWire::registered(vxId, replyToken, ice_, false, false, ""));
+  sendRegistered(c, replyToken);
   log("device registered: #" + std::to_string(c.id) + " " + vxId + " (" + how + ")");
 }
 
@@ -187,6 +186,10 @@ void SignalingHub::onConnect(Connection& c, const Json& msg) {
   }
   if (auto wait = hostLimiter_.acquire(hostId)) {
     sendError(c, req, "rate_limited", "too many requests at this device", RateLimiter::retryAfterSeconds(*wait));
+    return;
+  }
+  if (auth["kind"] == "trusted" && !trustedConnectAllowed(c, hostId)) {
+    sendError(c, req, "not_trusted", "the device does not trust requests from this device");
     return;
   }
   if (!requests_.add(req, c.vxId, hostId)) {

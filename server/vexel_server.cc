@@ -47,8 +47,17 @@ Task<void> answerHttp(std::shared_ptr<PendingHttp> pending, Task<HttpResponse> w
 }  // namespace
 
 VexelServer::VexelServer(ServerConfig config)
-    : config_(std::move(config)), db_(config_.dbPath), devices_(db_) {
+    : config_(std::move(config)), db_(config_.dbPath), devices_(db_), accounts_(db_), trust_(accounts_) {
   hub_ = std::make_unique<SignalingHub>(devices_, config_.limits, config_.iceJson());
+  hub_->setTrustSource(&trust_);
+  SignalingHub* hub = hub_.get();
+  AccountService::Hooks hooks;
+  hooks.devicesChanged = [hub](const std::vector<std::string>& vxIds) {
+    for (const auto& id : vxIds) hub->refreshTrust(id);
+  };
+  hooks.isOnline = [hub](const std::string& vxId) { return hub->connectionOf(vxId).has_value(); };
+  accountService_ = std::make_unique<AccountService>(accounts_, devices_, config_.accounts, std::move(hooks));
+  accountService_->addRoutes(router_);
   router_.add("GET", "/v1/health", [](HttpRequest) -> Task<HttpResponse> {
     Json body = Json::object();
     body["status"] = "ok";

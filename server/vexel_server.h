@@ -1,6 +1,7 @@
 // VexelServer: the vexel-server process in one object. It opens the
 // database, builds the stores and the signaling hub, and serves both the
-// signaling WebSocket "/v1/ws" and the REST routes under "/v1" from one
+// signaling WebSocket "/v1/ws" and the REST routes under "/v1" (the account
+// service and "/v1/health") from one
 // libsoup server on the GLib main loop (HTTPS/WSS when a certificate is
 // configured). Further services add their tables through database() and
 // their routes through router(). Main thread only.
@@ -13,6 +14,9 @@
 
 #include "app/core/lifetime.h"
 #include "app/core/gobject_ptr.h"
+#include "server/accounts/account_device_trust.h"
+#include "server/accounts/account_service.h"
+#include "server/accounts/sqlite_account_store.h"
 #include "server/http_router.h"
 #include "server/server_config.h"
 #include "server/signaling_hub.h"
@@ -45,6 +49,7 @@ class VexelServer {
   HttpRouter& router() { return router_; }
   SqliteDb& database() { return db_; }
   SignalingHub& hub() { return *hub_; }
+  AccountStore& accounts() { return accounts_; }
   // WebSocket connections not yet fully closed.
   std::size_t openSockets() const { return *liveSockets_; }
 
@@ -60,8 +65,11 @@ class VexelServer {
   ServerConfig config_;
   SqliteDb db_;
   SqliteDeviceStore devices_;
+  SqliteAccountStore accounts_;
+  AccountDeviceTrust trust_;
   std::unique_ptr<SignalingHub> hub_;
   HttpRouter router_;
+  std::unique_ptr<AccountService> accountService_;
   GObjectPtr<SoupServer> soup_;
   std::shared_ptr<std::size_t> liveSockets_ = std::make_shared<std::size_t>(0);
   int port_ = 0;

@@ -23,7 +23,7 @@ TEST(SignalingRegistration, FreshDeviceGetsValidIdTokenAndDefaults) {
   EXPECT_EQ(a.registered["ice"], (Json{{"iceServers", Json::array()}}));
   EXPECT_EQ(a.registered["linked"], false);
   EXPECT_EQ(a.registered["trusted"], false);
-  EXPECT_EQ(a.registered["trusted_reason"], "");
+  EXPECT_EQ(a.registered["trusted_reason"], "not_linked");
   Device b;
   b.join(server.url());
   EXPECT_NE(a.vxId, b.vxId);

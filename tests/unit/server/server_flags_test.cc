@@ -28,13 +28,19 @@ TEST(ServerFlags, DefaultsServeLoopbackOnPort7700) {
   EXPECT_EQ(c.limits.connectsPerMinute, 20);
   EXPECT_EQ(c.limits.idleTimeout, std::chrono::seconds(60));
   EXPECT_EQ(c.limits.maxFrameBytes, 65536u);
+  EXPECT_EQ(c.accounts.accessTokenTtl, std::chrono::minutes(15));
+  EXPECT_EQ(c.accounts.refreshTokenTtl, std::chrono::hours(24 * 30));
+  EXPECT_EQ(c.accounts.failuresPerAccount, 10);
+  EXPECT_EQ(c.accounts.maxBodyBytes, 65536u);
+  EXPECT_FALSE(c.accounts.minimumPasswordCost);
 }
 
 TEST(ServerFlags, EveryFlagReachesTheConfiguration) {
   const ServerConfig c = parseArgs({"--listen", "0.0.0.0:443", "--db=/var/lib/vexel/v.db", "--tls-cert=c.pem",
                                     "--tls-key=k.pem", "--stun=stun:a:3478", "--stun=stun:b", "--turn",
                                     "u:p@turn:t:3478", "--connect-rate=5", "--host-rate=6", "--message-rate=7",
-                                    "--idle-timeout=8"});
+                                    "--idle-timeout=8", "--access-token-ttl=1", "--refresh-token-ttl=2",
+                                    "--auth-failures=3", "--register-rate=4"});
   EXPECT_EQ(c.listenHost, "0.0.0.0");
   EXPECT_EQ(c.listenPort, 443);
   EXPECT_EQ(c.dbPath, "/var/lib/vexel/v.db");
@@ -47,6 +53,11 @@ TEST(ServerFlags, EveryFlagReachesTheConfiguration) {
   EXPECT_EQ(c.limits.requestsPerHostPerMinute, 6);
   EXPECT_EQ(c.limits.messagesPerSecond, 7);
   EXPECT_EQ(c.limits.idleTimeout, std::chrono::seconds(8));
+  EXPECT_EQ(c.accounts.accessTokenTtl, std::chrono::seconds(1));
+  EXPECT_EQ(c.accounts.refreshTokenTtl, std::chrono::hours(48));
+  EXPECT_EQ(c.accounts.failuresPerAccount, 3);
+  EXPECT_EQ(c.accounts.failuresPerAddress, 15);
+  EXPECT_EQ(c.accounts.registrationsPerAddressPerHour, 4);
 }
 
 TEST(ServerFlags, ListenAddresses) {
@@ -97,6 +108,7 @@ TEST(ServerFlags, MistakesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--tls-cert=c.pem"},        {"--tls-key=k.pem"},       {"--connect-rate=0"}, {"--idle-timeout=-1"},
       {"--message-rate=abc"},      {"--unknown-flag"},        {"stray-argument"},   {"--listen=host"},
+      {"--access-token-ttl=0"},    {"--auth-failures=-2"},
   };
   for (const auto& args : bad) EXPECT_THROW(parseArgs(args), std::invalid_argument) << args[0];
 }

@@ -1,0 +1,117 @@
+// AccountService: the REST account service under "/v1": accounts (register,
+// sign-in with optional two-factor codes, rotating refresh tokens, password
+// change, deletion), the account's contacts, session records and access
+// lists, the devices linked to it and their trusted mark, and the anonymous
+// usage totals. Every answer is JSON; every error is {"code", "message"}
+// with its HTTP status. It owns no socket: VexelServer hands it the router,
+// and it tells the signaling side through Hooks when a device's link or
+// trust may have changed. Handlers run to completion on the main thread
+// (storage and password hashing are synchronous). Split by concern over
+// account_service*.cc. Main thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/json.h"
+#include "app/core/timer.h"
+#include "server/accounts/account_store.h"
+#include "server/accounts/failure_limiter.h"
+#include "server/accounts/password_hasher.h"
+#include "server/device_store.h"
+#include "server/http_router.h"
+#include "server/rate_limiter.h"
+#include "server/server_config.h"
+
+namespace vx::server {
+
+class AccountService {
+ public:
+  struct Hooks {
+    // The link or trust of these devices may have changed.
+    std::function<void(const std::vector<std::string>& vxIds)> devicesChanged;
+    // Whether the device is connected to the signaling service now.
+    std::function<bool(const std::string& vxId)> isOnline;
+  };
+
+  // store and devices must outlive the service.
+  AccountService(AccountStore& store, DeviceStore& devices, AccountLimits limits, Hooks hooks);
+  AccountService(const AccountService&) = delete;
+  AccountService& operator=(const AccountService&) = delete;
+
+  // Adds every route of the service under "/v1".
+  void addRoutes(HttpRouter& router);
+
+  // Trimmed and lower-cased; none when it is not an address ("a@b" with no
+  // blank or control character, at most 254 bytes).
+  static std::optional<std::string> normalizeEmail(const std::string& text);
+
+ private:
+  using Member = HttpResponse (AccountService::*)(const HttpRequest&);
+  // The signed-in caller of a request.
+  struct Caller {
+    AccountRecord account;
+    std::string familyId;
+  };
+
+  void route(HttpRouter& router, const char* method, const char* path, Member member);
+  HttpResponse handle(Member member, const HttpRequest& request);
+  // The caller of a request bearing a valid access token; 401 otherwise.
+  Caller authenticate(const HttpRequest& request);
+  // A fresh access and refresh token of the family, as an answer object.
+  Json issueTokens(const std::string& accountId, const std::string& familyId);
+  // The sign-in answer of a new session of the account.
+  HttpResponse signIn(const AccountRecord& account);
+  // 429 "rate_limited" while the key is blocked.
+  static void refuseWhileBlocked(FailureLimiter& limiter, const std::string& key);
+  // Checks a two-factor code against the account's secret and burns its
+  // time step; false for a wrong or already used code.
+  bool acceptTotp(const AccountRecord& account, const std::string& code);
+  void notifyDevices(const std::vector<std::string>& vxIds);
+  std::vector<std::string> linkedDevices(const std::string& accountId);
+  Json deviceJson(const DeviceLink& link);
+  static std::string hostOf(const std::string& remoteAddress);
+  static std::string newId();  // UUID v4 text
+
+  // account_service_auth.cc
+  HttpResponse onRegister(const HttpRequest& request);
+  HttpResponse onLogin(const HttpRequest& request);
+  HttpResponse onRefresh(const HttpRequest& request);
+  HttpResponse onOauth(const HttpRequest& request);
+  HttpResponse onMe(const HttpRequest& request);
+  HttpResponse onDeleteMe(const HttpRequest& request);
+  HttpResponse onChangePassword(const HttpRequest& request);
+  HttpResponse onTotpSetup(const HttpRequest& request);
+  HttpResponse onTotpConfirm(const HttpRequest& request);
+  HttpResponse onTotpDisable(const HttpRequest& request);
+  // account_service_data.cc
+  HttpResponse onListContacts(const HttpRequest& request);
+  HttpResponse onCreateContact(const HttpRequest& request);
+  HttpResponse onUpdateContact(const HttpRequest& request);
+  HttpResponse onDeleteContact(const HttpRequest& request);
+  HttpResponse onListSessions(const HttpRequest& request);
+  HttpResponse onReportSession(const HttpRequest& request);
+  HttpResponse onPutBlocklist(const HttpRequest& request);
+  HttpResponse onGetBlocklist(const HttpRequest& request);
+  HttpResponse onTelemetry(const HttpRequest& request);
+  // account_service_devices.cc
+  HttpResponse onListDevices(const HttpRequest& request);
+  HttpResponse onLinkDevice(const HttpRequest& request);
+  HttpResponse onSetDeviceTrusted(const HttpRequest& request);
+  HttpResponse onUnlinkDevice(const HttpRequest& request);
+
+  AccountStore& store_;
+  DeviceStore& devices_;
+  AccountLimits limits_;
+  Hooks hooks_;
+  PasswordHasher hasher_;
+  FailureLimiter accountFailures_;  // keyed by account id, or "email:" + e-mail when unknown
+  FailureLimiter addressFailures_;  // keyed by the client's IP address
+  RateLimiter registrations_;       // per IP address
+  RateLimiter telemetry_;           // per IP address
+  Timer housekeeping_;
+};
+
+}  // namespace vx::server

@@ -1,0 +1,235 @@
+// AccountService, continued: registration, sign-in, token renewal, the
+// account itself, password change and two-factor codes.
+#include <glib.h>
+
+#include "app/core/log.h"
+#include "app/core/scheduler.h"
+#include "server/accounts/account_service.h"
+#include "server/accounts/request_body.h"
+#include "server/accounts/service_error.h"
+#include "server/accounts/totp.h"
+#include "server/device_tokens.h"
+
+namespace vx::server {
+
+namespace {
+
+constexpr std::size_t kMinPasswordChars = 8;
+// Bounds the hashing work one request can ask for.
+constexpr std::size_t kMaxPasswordChars = 256;
+constexpr std::size_t kMaxTokenChars = 256;
+
+void checkNewPassword(const std::string& password) {
+  if (g_utf8_strlen(password.data(), static_cast<gssize>(password.size())) < static_cast<glong>(kMinPasswordChars))
+    throw ServiceError(400, "weak_password", "the password needs at least 8 characters");
+}
+
+std::string checkedLocale(const std::optional<std::string>& locale) {
+  if (!locale || locale->empty()) return "fr";
+  for (char c : *locale) {
+    if (!g_ascii_isalnum(c) && c != '-' && c != '_') throw ServiceError(400, "bad_request", "\"locale\" is not a locale");
+  }
+  return *locale;
+}
+
+HttpResponse noContent() {
+  HttpResponse r;
+  r.status = 204;
+  return r;
+}
+
+Json needTotp() {
+  Json j = Json::object();
+  j["need_totp"] = true;
+  return j;
+}
+
+}  // namespace
+
+HttpResponse AccountService::onRegister(const HttpRequest& request) {
+  RequestBody body(request, limits_.maxBodyBytes);
+  const std::string emailText = body.requireString("email", 254);
+  const std::string password = body.requireString("password", kMaxPasswordChars);
+  const std::string locale = checkedLocale(body.optionalString("locale", 16));
+  const std::string fingerprint = body.optionalString("fingerprint", 128).value_or("");
+  const auto email = normalizeEmail(emailText);
+  if (!email) throw ServiceError(400, "invalid_email", "\"email\" is not an e-mail address");
+  checkNewPassword(password);
+  if (auto wait = registrations_.acquire(hostOf(request.remoteAddress)))
+    throw ServiceError(429, "rate_limited", "too many registrations from this address",
+                       RateLimiter::retryAfterSeconds(*wait));
+  if (store_.findAccountByEmail(*email)) throw ServiceError(409, "email_taken", "an account with this e-mail exists");
+
+  AccountRecord account;
+  account.id = newId();
+  account.email = *email;
+  account.passwordHash = hasher_.hash(password);
+  account.locale = locale;
+  account.fingerprint = fingerprint;
+  account.createdAtMillis = nowWallMillis();
+  if (!store_.createAccount(account)) throw ServiceError(409, "email_taken", "an account with this e-mail exists");
+  log("account registered: " + account.id);
+  return signIn(account);
+}
+
+HttpResponse AccountService::onLogin(const HttpRequest& request) {
+  RequestBody body(request, limits_.maxBodyBytes);
+  const std::string emailText = body.requireString("email", 254);
+  const std::string password = body.requireString("password", kMaxPasswordChars);
+  const auto totp = body.optionalString("totp", 16);
+  const std::string address = hostOf(request.remoteAddress);
+  const std::string email = normalizeEmail(emailText).value_or(emailText);
+  auto account = store_.findAccountByEmail(email);
+  const std::string key = account ? account->id : "email:" + email;
+  refuseWhileBlocked(addressFailures_, address);
+  refuseWhileBlocked(accountFailures_, key);
+
+  const bool passwordOk = account ? hasher_.verify(account->passwordHash, password)
+                                  : (hasher_.verifyNothing(password), false);
+  if (!passwordOk) {
+    addressFailures_.recordFailure(address);
+    accountFailures_.recordFailure(key);
+    throw ServiceError(401, "invalid_credentials", "wrong e-mail or password");
+  }
+  if (account->totpEnabled) {
+    // The password was right: the answer asks for a code, and a wrong code
+    // counts as a failed attempt.
+    if (!totp) return HttpResponse::json(200, needTotp());
+    if (!acceptTotp(*account, *totp)) {
+      addressFailures_.recordFailure(address);
+      accountFailures_.recordFailure(key);
+      return HttpResponse::json(200, needTotp());
+    }
+  }
+  accountFailures_.clear(key);
+  log("account signed in: " + account->id);
+  return signIn(*account);
+}
+
+HttpResponse AccountService::onRefresh(const HttpRequest& request) {
+  RequestBody body(request, limits_.maxBodyBytes);
+  const std::string token = body.requireString("refresh_token", kMaxTokenChars);
+  const std::string address = hostOf(request.remoteAddress);
+  refuseWhileBlocked(addressFailures_, address);
+  const std::string hash = DeviceTokens::hash(token);
+  const auto record = store_.findRefreshToken(hash);
+  if (!record || record->expiresAtMillis <= nowWallMillis()) {
+    addressFailures_.recordFailure(address);
+    throw ServiceError(401, "invalid_token", "the refresh token is not valid");
+  }
+  if (record->used || !store_.useRefreshToken(hash)) {
+    // A refresh token is exchanged once. A second use means two parties hold
+    // it; end that session for both.
+    store_.revokeFamily(record->familyId);
+    addressFailures_.recordFailure(address);
+    log("refresh token reused: account " + record->accountId + ", session ended");
+    throw ServiceError(401, "token_reused", "this refresh token was already used; sign in again");
+  }
+  Json answer = issueTokens(record->accountId, record->familyId);
+  log("tokens refreshed: account " + record->accountId);
+  return HttpResponse::json(200, answer);
+}
+
+HttpResponse AccountService::onOauth(const HttpRequest& request) {
+  // Signing in with a provider needs the provider's keys to verify its
+  // id_token; without them no token is ever taken on trust.
+  throw ServiceError(501, "oauth_unavailable",
+                     "signing in with \"" + request.params.at("provider").substr(0, 32) +
+                         "\" is not available on this server");
+}
+
+HttpResponse AccountService::onMe(const HttpRequest& request) {
+  const Caller caller = authenticate(request);
+  return HttpResponse::json(200, caller.account.toAccount().toJson());
+}
+
+HttpResponse AccountService::onDeleteMe(const HttpRequest& request) {
+  const Caller caller = authenticate(request);
+  const auto unlinked = store_.deleteAccount(caller.account.id);
+  log("account deleted: " + caller.account.id);
+  notifyDevices(unlinked);
+  return noContent();
+}
+
+HttpResponse AccountService::onChangePassword(const HttpRequest& request) {
+  const Caller caller = authenticate(request);
+  RequestBody body(request, limits_.maxBodyBytes);
+  const std::string current = body.requireString("current_password", kMaxPasswordChars);
+  const std::string next = body.requireString("new_password", kMaxPasswordChars);
+  const bool revokeOthers = body.optionalBool("revoke_others").value_or(false);
+  const auto totp = body.optionalString("totp", 16);
+  checkNewPassword(next);
+  const AccountRecord& account = caller.account;
+  refuseWhileBlocked(accountFailures_, account.id);
+  // 403, not 401: the session is fine, only the proof is wrong, and a 401
+  // would make the app renew its token for nothing.
+  if (!hasher_.verify(account.passwordHash, current)) {
+    accountFailures_.recordFailure(account.id);
+    throw ServiceError(403, "invalid_credentials", "the current password is wrong");
+  }
+  if (account.totpEnabled) {
+    if (!totp) throw ServiceError(403, "totp_required", "a two-factor code is required");
+    if (!acceptTotp(account, *totp)) {
+      accountFailures_.recordFailure(account.id);
+      throw ServiceError(403, "invalid_totp", "the two-factor code is wrong");
+    }
+  }
+  store_.setPasswordHash(account.id, hasher_.hash(next));
+  if (revokeOthers) store_.revokeOtherFamilies(account.id, caller.familyId);
+  log("password changed: account " + account.id + (revokeOthers ? " (other sessions ended)" : ""));
+  return noContent();
+}
+
+HttpResponse AccountService::onTotpSetup(const HttpRequest& request) {
+  const Caller caller = authenticate(request);
+  RequestBody body(request, limits_.maxBodyBytes, true);
+  if (caller.account.totpEnabled) throw ServiceError(409, "totp_enabled", "two-factor codes are already on");
+  const std::string secret = Totp::generateSecret();
+  store_.setPendingTotp(caller.account.id, secret);
+  Json answer = Json::object();
+  answer["secret"] = secret;
+  answer["otpauth_url"] = Totp::otpauthUrl(caller.account.email, secret);
+  return HttpResponse::json(200, answer);
+}
+
+HttpResponse AccountService::onTotpConfirm(const HttpRequest& request) {
+  const Caller caller = authenticate(request);
+  RequestBody body(request, limits_.maxBodyBytes);
+  const std::string code = body.requireString("code", 16);
+  const AccountRecord& account = caller.account;
+  if (account.totpEnabled) throw ServiceError(409, "totp_enabled", "two-factor codes are already on");
+  if (account.totpSecret.empty()) throw ServiceError(409, "totp_not_set_up", "ask for a secret first");
+  refuseWhileBlocked(accountFailures_, account.id);
+  const auto step = Totp::matchStep(account.totpSecret, code, nowWallMillis() / 1000);
+  if (!step) {
+    accountFailures_.recordFailure(account.id);
+    throw ServiceError(400, "invalid_totp", "the two-factor code is wrong");
+  }
+  store_.enableTotp(account.id, *step);
+  log("two-factor enabled: account " + account.id);
+  notifyDevices(linkedDevices(account.id));
+  return HttpResponse::json(200, store_.findAccount(account.id)->toAccount().toJson());
+}
+
+HttpResponse AccountService::onTotpDisable(const HttpRequest& request) {
+  const Caller caller = authenticate(request);
+  RequestBody body(request, limits_.maxBodyBytes);
+  const std::string code = body.requireString("code", 16);
+  const AccountRecord& account = caller.account;
+  if (!account.totpEnabled) throw ServiceError(409, "totp_disabled", "two-factor codes are off");
+  refuseWhileBlocked(accountFailures_, account.id);
+  if (!acceptTotp(account, code)) {
+    accountFailures_.recordFailure(account.id);
+    throw ServiceError(403, "invalid_totp", "the two-factor code is wrong");
+  }
+  // Trust rests on two-factor sign-in: without it every trusted mark goes,
+  // and turning codes on again does not silently bring them back.
+  const auto devices = linkedDevices(account.id);
+  for (const auto& vxId : devices) store_.setDeviceTrusted(vxId, false);
+  store_.disableTotp(account.id);
+  log("two-factor disabled: account " + account.id);
+  notifyDevices(devices);
+  return HttpResponse::json(200, store_.findAccount(account.id)->toAccount().toJson());
+}
+
+}  // namespace vx::server

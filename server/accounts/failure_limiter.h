@@ -1,0 +1,38 @@
+// FailureLimiter: counts failed attempts (wrong password, wrong code,
+// unknown refresh token) per key, an account or an address, over a sliding
+// window; a key with `limit` failures inside the window is blocked until the
+// oldest of them leaves it. Successes are not counted, so honest use never
+// runs into it. Time comes from the current scheduler's monotonic clock.
+// Main thread only.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace vx::server {
+
+class FailureLimiter {
+ public:
+  FailureLimiter(int limit, std::chrono::milliseconds window);
+
+  // How long the key stays blocked; none when it may try now.
+  std::optional<std::chrono::microseconds> blockedFor(const std::string& key);
+  void recordFailure(const std::string& key);
+  // Forgets the key's failures (a successful sign-in of that account).
+  void clear(const std::string& key);
+  // Forgets keys whose failures have all left the window.
+  void prune();
+
+ private:
+  void expire(std::deque<std::int64_t>& times, std::int64_t now) const;
+
+  std::size_t limit_;
+  std::int64_t windowMicros_;
+  std::unordered_map<std::string, std::deque<std::int64_t>> failures_;
+};
+
+}  // namespace vx::server

@@ -1,0 +1,73 @@
+// SqliteAccountStore: the account service's tables in the server database
+// (see docs/server.md, "Storage"). Statement texts are constants compiled
+// once and cached; every value is bound. Split over two files: accounts and
+// tokens here, the account's data (contacts, sessions, lists, devices) and
+// usage totals in sqlite_account_store_data.cc. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "server/accounts/account_store.h"
+#include "server/sqlite_db.h"
+
+namespace vx::server {
+
+class SqliteAccountStore : public AccountStore {
+ public:
+  // Creates or upgrades the tables in db, which must outlive the store.
+  explicit SqliteAccountStore(SqliteDb& db);
+
+  bool createAccount(const AccountRecord& account) override;
+  std::optional<AccountRecord> findAccount(const std::string& id) override;
+  std::optional<AccountRecord> findAccountByEmail(const std::string& email) override;
+  void setPasswordHash(const std::string& id, const std::string& hash) override;
+  void setPendingTotp(const std::string& id, const std::string& secret) override;
+  void enableTotp(const std::string& id, std::int64_t step) override;
+  void disableTotp(const std::string& id) override;
+  bool advanceTotpStep(const std::string& id, std::int64_t step) override;
+  std::vector<std::string> deleteAccount(const std::string& id) override;
+
+  void addAccessToken(const TokenRecord& token) override;
+  std::optional<TokenRecord> findAccessToken(const std::string& tokenHash) override;
+  void addRefreshToken(const TokenRecord& token) override;
+  std::optional<TokenRecord> findRefreshToken(const std::string& tokenHash) override;
+  bool useRefreshToken(const std::string& tokenHash) override;
+  void revokeFamily(const std::string& familyId) override;
+  void revokeOtherFamilies(const std::string& accountId, const std::string& keepFamily) override;
+  void deleteExpiredTokens(std::int64_t nowMillis) override;
+
+  std::vector<Contact> contacts(const std::string& accountId) override;
+  std::optional<Contact> findContact(const std::string& accountId, const std::string& contactId) override;
+  void createContact(const std::string& accountId, const Contact& contact) override;
+  bool updateContact(const std::string& accountId, const Contact& contact) override;
+  bool deleteContact(const std::string& accountId, const std::string& contactId) override;
+
+  std::vector<SessionRecord> sessions(const std::string& accountId) override;
+  bool addSession(const std::string& accountId, const SessionRecord& record) override;
+
+  void putAccessLists(const std::string& accountId, const AccessLists& lists) override;
+  AccessLists accessLists(const std::string& accountId) override;
+
+  void linkDevice(const DeviceLink& link) override;
+  std::optional<DeviceLink> findDeviceLink(const std::string& vxId) override;
+  std::vector<DeviceLink> deviceLinks(const std::string& accountId) override;
+  void setDeviceTrusted(const std::string& vxId, bool trusted) override;
+  bool unlinkDevice(const std::string& vxId) override;
+
+  void addUsage(const std::string& day, const std::map<std::string, std::int64_t>& counts) override;
+  std::int64_t usageTotal(const std::string& day, const std::string& counter) override;
+
+ private:
+  // The compiled statement for a constant SQL text.
+  SqliteStatement& sql(std::string_view text);
+  std::optional<AccountRecord> readAccount(std::string_view query, const std::string& key);
+  std::optional<TokenRecord> readToken(std::string_view query, const std::string& key);
+
+  SqliteDb& db_;
+  std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
+};
+
+}  // namespace vx::server

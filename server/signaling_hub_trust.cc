@@ -1,0 +1,66 @@
+// SignalingHub, continued: account trust. "registered" tells a device
+// whether it is linked to an account and whether account trust is in force
+// for it; a "connect" of kind "trusted" reaches a host only while that is
+// so and the requester belongs to the same account.
+#include "app/core/log.h"
+#include "server/signaling_hub.h"
+#include "server/sqlite_statement.h"
+
+namespace vx::server {
+
+SignalingHub::TrustView SignalingHub::trustFor(const std::string& vxId, bool optIn) {
+  TrustView v;
+  if (!trust_) return v;  // no account service: nothing to report
+  DeviceTrust t;
+  try {
+    t = trust_->trustOf(vxId);
+  } catch (const StoreError& e) {
+    log("signaling storage error: " + std::string(e.what()));
+    v.reason = "unavailable";
+    return v;
+  }
+  v.linked = t.linked;
+  v.accountId = t.accountId;
+  // The first unmet condition, in the order a user fixes them.
+  if (!t.linked) {
+    v.reason = "not_linked";
+  } else if (!t.accountHasTotp) {
+    v.reason = "totp_required";
+  } else if (!t.markedTrusted) {
+    v.reason = "not_trusted";
+  } else if (!optIn) {
+    v.reason = "not_opted_in";
+  } else {
+    v.trusted = true;
+  }
+  return v;
+}
+
+void SignalingHub::sendRegistered(Connection& c, const std::string& deviceToken) {
+  TrustView v = trustFor(c.vxId, c.trustedOptIn);
+  c.peer->send(SignalingWire::registered(c.vxId, deviceToken, ice_, v.linked, v.trusted, v.reason));
+  c.sentTrust = std::move(v);
+}
+
+void SignalingHub::refreshTrust(const std::string& vxId) {
+  auto it = online_.find(vxId);
+  Connection* c = it == online_.end() ? nullptr : find(it->second);
+  if (!c) return;
+  // Only a real change is sent: the app answers every "registered" by
+  // linking and setting its trusted flag again, which must not loop.
+  if (c->sentTrust && *c->sentTrust == trustFor(vxId, c->trustedOptIn)) return;
+  sendRegistered(*c, "");
+  log("registration updated: #" + std::to_string(c->id) + " " + vxId + " (account trust changed)");
+}
+
+bool SignalingHub::trustedConnectAllowed(const Connection& client, const std::string& hostId) {
+  auto it = online_.find(hostId);
+  const Connection* host = it == online_.end() ? nullptr : find(it->second);
+  if (!host || !trust_) return false;
+  const TrustView hostView = trustFor(hostId, host->trustedOptIn);
+  if (!hostView.trusted) return false;
+  const TrustView clientView = trustFor(client.vxId, client.trustedOptIn);
+  return clientView.linked && clientView.accountId == hostView.accountId;
+}
+
+}  // namespace vx::server

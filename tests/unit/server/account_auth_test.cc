@@ -1,0 +1,258 @@
+// The account service's sign-in side through the real router: registration,
+// e-mail normalisation, password storage, two-factor sign-in, token
+// rotation and reuse, expiry, password change and failure limits.
+#include "app/core/scheduler.h"
+#include "server/accounts/totp.h"
+#include "tests/unit/server/account_service_fixture.h"
+
+namespace vx::server::test {
+namespace {
+
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+class AccountAuthTest : public AccountServiceFixture {
+ protected:
+  std::string codeNow(const std::string& secret, int stepOffset = 0) {
+    return Totp::codeAt(secret, nowWallMillis() / 1000 + stepOffset * 30);
+  }
+  // Turns two-factor on; returns the secret.
+  std::string enableTotp(const std::string& token) {
+    Answer setup = call("POST", "/v1/auth/totp/setup", Json::object(), token);
+    EXPECT_EQ(setup.status, 200) << setup.raw.body;
+    const std::string secret = setup.body["secret"];
+    Answer confirm = call("POST", "/v1/auth/totp/confirm", Json{{"code", codeNow(secret)}}, token);
+    EXPECT_EQ(confirm.status, 200) << confirm.raw.body;
+    EXPECT_EQ(confirm.body["totp_enabled"], true);
+    return secret;
+  }
+  Answer login(const std::string& email, const std::string& password, const std::optional<std::string>& totp = {}) {
+    Json body{{"email", email}, {"password", password}};
+    if (totp) body["totp"] = *totp;
+    return call("POST", "/v1/auth/login", body);
+  }
+};
+
+TEST_F(AccountAuthTest, RegistrationNormalisesTheEmailAndStoresOnlyAnArgon2idHash) {
+  struct Case {
+    const char* typed;
+    const char* stored;
+    const char* loginAs;
+  };
+  const Case cases[] = {
+      {"  Ann@Example.ORG \t", "ann@example.org", "ANN@example.org"},
+      {"\xc3\x9cnic\xc3\xb8" "de@Ex\xc3\xa4mple.org", "\xc3\xbcnic\xc3\xb8" "de@ex\xc3\xa4mple.org",
+       "\xc3\x9cNIC\xc3\x98" "DE@EX\xc3\x84MPLE.ORG"},
+  };
+  for (const auto& c : cases) {
+    Json answer = registerAccount(c.typed, "pässwörd-1");
+    EXPECT_EQ(answer["user"]["email"], c.stored);
+    EXPECT_EQ(answer["user"]["locale"], "en");
+    EXPECT_EQ(answer["user"]["totp_enabled"], false);
+    EXPECT_FALSE(answer["access_token"].get<std::string>().empty());
+    EXPECT_NE(answer["access_token"], answer["refresh_token"]);
+    auto record = accounts.findAccountByEmail(c.stored);
+    ASSERT_TRUE(record) << c.stored;
+    EXPECT_EQ(record->passwordHash.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(record->passwordHash.find("pässwörd-1"), std::string::npos);
+    EXPECT_EQ(login(c.loginAs, "pässwörd-1").status, 200) << c.loginAs;
+  }
+  // Tokens are stored as hashes only.
+  auto stmt = db.prepare("SELECT COUNT(*) FROM access_tokens WHERE token_hash = ?1");
+  auto q = stmt->use();
+  const std::string token = registerAccount("carl@example.org")["access_token"];
+  q.bind(1, token);
+  q.step();
+  EXPECT_EQ(q.integer(0), 0);
+}
+
+TEST_F(AccountAuthTest, RegistrationRefusals) {
+  registerAccount("ann@example.org");
+  struct Case {
+    Json body;
+    int status;
+    const char* code;
+  };
+  const Case cases[] = {
+      {{{"email", "ANN@example.org "}, {"password", "12345678"}}, 409, "email_taken"},
+      {{{"email", "bob@example.org"}, {"password", "1234567"}}, 400, "weak_password"},
+      {{{"email", "bob@example.org"}, {"password", "ééééééé"}}, 400, "weak_password"},  // 7 characters, 14 bytes
+      {{{"email", "bob.example.org"}, {"password", "12345678"}}, 400, "invalid_email"},
+      {{{"email", "bob@@example.org"}, {"password", "12345678"}}, 400, "invalid_email"},
+      {{{"email", "bob smith@example.org"}, {"password", "12345678"}}, 400, "invalid_email"},
+      {{{"email", "@example.org"}, {"password", "12345678"}}, 400, "invalid_email"},
+  };
+  for (const auto& c : cases) {
+    Answer a = call("POST", "/v1/auth/register", c.body);
+    EXPECT_EQ(a.status, c.status) << c.body.dump();
+    EXPECT_EQ(a.code(), c.code) << c.body.dump();
+  }
+  EXPECT_EQ(rowCount("accounts"), 1u);
+}
+
+TEST_F(AccountAuthTest, LoginWithTwoFactorAsksForACodeAndAcceptsEachCodeOnce) {
+  const std::string token = registerAccount("ann@example.org")["access_token"];
+  const std::string secret = enableTotp(token);
+  sched->advance(seconds(30));  // the confirming code's step is spent
+
+  EXPECT_EQ(login("ann@example.org", "correct horse").body, (Json{{"need_totp", true}}));
+  Answer wrong = login("ann@example.org", "correct horse", "000000");
+  EXPECT_EQ(wrong.status, 200);
+  EXPECT_EQ(wrong.body["need_totp"], true);
+  EXPECT_FALSE(wrong.body.contains("access_token"));
+  EXPECT_EQ(login("ann@example.org", "wrong horse", codeNow(secret)).code(), "invalid_credentials")
+      << "a code does not stand in for the password";
+
+  const std::string code = codeNow(secret);
+  Answer ok = login("ann@example.org", "correct horse", code);
+  ASSERT_EQ(ok.status, 200) << ok.raw.body;
+  EXPECT_EQ(ok.body["user"]["totp_enabled"], true);
+  EXPECT_TRUE(ok.body.contains("refresh_token"));
+  EXPECT_EQ(login("ann@example.org", "correct horse", code).body["need_totp"], true) << "a code works once";
+  EXPECT_EQ(login("ann@example.org", "correct horse", codeNow(secret, -1)).body["need_totp"], true)
+      << "an older step than the last one used is refused";
+  EXPECT_EQ(login("ann@example.org", "correct horse", codeNow(secret, 1)).status, 200) << "one step of drift";
+}
+
+TEST_F(AccountAuthTest, TwoFactorSetupNeedsTheRightCodeAndOffNeedsACode) {
+  const std::string token = registerAccount("ann@example.org")["access_token"];
+  Answer setup = call("POST", "/v1/auth/totp/setup", Json::object(), token);
+  const std::string secret = setup.body["secret"];
+  EXPECT_EQ(setup.body["otpauth_url"], "otpauth://totp/Vexel:ann@example.org?secret=" + secret + "&issuer=Vexel");
+  EXPECT_EQ(call("POST", "/v1/auth/totp/confirm", Json{{"code", "123"}}, token).code(), "invalid_totp");
+  EXPECT_FALSE(accounts.findAccount(accounts.findAccountByEmail("ann@example.org")->id)->totpEnabled);
+  EXPECT_EQ(call("POST", "/v1/auth/totp/confirm", Json{{"code", codeNow(secret, 2)}}, token).code(), "invalid_totp");
+  ASSERT_EQ(call("POST", "/v1/auth/totp/confirm", Json{{"code", codeNow(secret)}}, token).status, 200);
+  EXPECT_EQ(call("POST", "/v1/auth/totp/setup", Json::object(), token).code(), "totp_enabled");
+  EXPECT_EQ(call("POST", "/v1/auth/totp/disable", Json{{"code", codeNow(secret)}}, token).code(), "invalid_totp")
+      << "the confirming code is spent";
+  sched->advance(seconds(30));
+  Answer off = call("POST", "/v1/auth/totp/disable", Json{{"code", codeNow(secret)}}, token);
+  EXPECT_EQ(off.status, 200);
+  EXPECT_EQ(off.body["totp_enabled"], false);
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 200);
+}
+
+TEST_F(AccountAuthTest, RefreshRotatesTokensAndAReusedTokenEndsTheSession) {
+  Json first = registerAccount("ann@example.org");
+  Answer r1 = call("POST", "/v1/auth/refresh", Json{{"refresh_token", first["refresh_token"]}});
+  ASSERT_EQ(r1.status, 200) << r1.raw.body;
+  EXPECT_NE(r1.body["refresh_token"], first["refresh_token"]);
+  EXPECT_NE(r1.body["access_token"], first["access_token"]);
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, r1.body["access_token"]).status, 200);
+
+  Answer replay = call("POST", "/v1/auth/refresh", Json{{"refresh_token", first["refresh_token"]}});
+  EXPECT_EQ(replay.status, 401);
+  EXPECT_EQ(replay.code(), "token_reused");
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, r1.body["access_token"]).code(), "invalid_token")
+      << "the reuse ended the whole session";
+  EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", r1.body["refresh_token"]}}).code(),
+            "invalid_token");
+  EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", "forged"}}).code(), "invalid_token");
+}
+
+TEST_F(AccountAuthTest, AccessTokensExpireAndRefreshTokensOutliveThem) {
+  Json first = registerAccount("ann@example.org");
+  sched->advance(minutes(15) - seconds(1));
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, first["access_token"]).status, 200);
+  sched->advance(seconds(1));
+  Answer expired = call("GET", "/v1/me", nullptr, first["access_token"]);
+  EXPECT_EQ(expired.status, 401);
+  EXPECT_EQ(expired.code(), "invalid_token");
+  Answer renewed = call("POST", "/v1/auth/refresh", Json{{"refresh_token", first["refresh_token"]}});
+  ASSERT_EQ(renewed.status, 200);
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, renewed.body["access_token"]).body["email"], "ann@example.org");
+}
+
+TEST_F(AccountAuthTest, PasswordChangeChecksTheCurrentOneAndCanEndOtherSessions) {
+  Json a = registerAccount("ann@example.org");
+  Json b = login("ann@example.org", "correct horse").body;
+  Json c = login("ann@example.org", "correct horse").body;
+  const std::string token = a["access_token"];
+  Answer wrong = call("POST", "/v1/auth/password",
+                      Json{{"current_password", "nope nope"}, {"new_password", "battery staple"}}, token);
+  EXPECT_EQ(wrong.status, 403);
+  EXPECT_EQ(wrong.code(), "invalid_credentials");
+  EXPECT_EQ(call("POST", "/v1/auth/password", Json{{"current_password", "correct horse"}, {"new_password", "short"}},
+                 token)
+                .code(),
+            "weak_password");
+
+  Answer keep = call("POST", "/v1/auth/password",
+                     Json{{"current_password", "correct horse"}, {"new_password", "battery staple"},
+                          {"revoke_others", false}},
+                     token);
+  EXPECT_EQ(keep.status, 204);
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, b["access_token"]).status, 200);
+  Answer revoke = call("POST", "/v1/auth/password",
+                       Json{{"current_password", "battery staple"}, {"new_password", "staple battery"},
+                            {"revoke_others", true}},
+                       c["access_token"]);
+  EXPECT_EQ(revoke.status, 204);
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, c["access_token"]).status, 200) << "the caller's session stays";
+  for (const Json* other : {&a, &b}) {
+    EXPECT_EQ(call("GET", "/v1/me", nullptr, (*other)["access_token"]).code(), "invalid_token");
+    EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", (*other)["refresh_token"]}}).code(),
+              "invalid_token");
+  }
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 401);
+  EXPECT_EQ(login("ann@example.org", "staple battery").status, 200);
+}
+
+TEST_F(AccountAuthTest, PasswordChangeWithTwoFactorNeedsACode) {
+  const std::string token = registerAccount("ann@example.org")["access_token"];
+  const std::string secret = enableTotp(token);
+  sched->advance(seconds(30));
+  const Json change{{"current_password", "correct horse"}, {"new_password", "battery staple"}};
+  EXPECT_EQ(call("POST", "/v1/auth/password", change, token).code(), "totp_required");
+  Json withWrongCode = change;
+  withWrongCode["totp"] = "000000";
+  EXPECT_EQ(call("POST", "/v1/auth/password", withWrongCode, token).code(), "invalid_totp");
+  Json withCode = change;
+  withCode["totp"] = codeNow(secret);
+  EXPECT_EQ(call("POST", "/v1/auth/password", withCode, token).status, 204);
+}
+
+TEST_F(AccountAuthTest, RepeatedFailuresAreRefusedWithRetryAfterUntilTheWindowPasses) {
+  registerAccount("ann@example.org");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(login("ann@example.org", "wrong horse").status, 401) << i;
+  Answer blocked = login("ann@example.org", "correct horse");
+  EXPECT_EQ(blocked.status, 429);
+  EXPECT_EQ(blocked.code(), "rate_limited");
+  EXPECT_GT(blocked.body["retry_after"].get<int>(), 0);
+  EXPECT_LE(blocked.body["retry_after"].get<int>(), 15 * 60);
+  sched->advance(minutes(15));
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 200);
+}
+
+TEST_F(AccountAuthTest, UnknownEmailAndWrongPasswordAnswerAlike) {
+  registerAccount("ann@example.org");
+  Answer unknown = login("nobody@example.org", "correct horse");
+  Answer wrong = login("ann@example.org", "wrong horse");
+  EXPECT_EQ(unknown.status, 401);
+  EXPECT_EQ(unknown.body, wrong.body);
+}
+
+TEST_F(AccountAuthTest, DeletingTheAccountEndsItsTokensAndUnlinksItsDevices) {
+  Json a = registerAccount("ann@example.org");
+  const std::string deviceToken = addDevice("123456782");
+  ASSERT_EQ(call("POST", "/v1/devices", Json{{"device_token", deviceToken}}, a["access_token"]).status, 200);
+  changed.clear();
+  EXPECT_EQ(call("DELETE", "/v1/me", nullptr, a["access_token"]).status, 204);
+  EXPECT_EQ(changed, std::vector<std::string>{"123456782"});
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, a["access_token"]).code(), "invalid_token");
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 401);
+  EXPECT_EQ(rowCount("device_links"), 0u);
+}
+
+TEST_F(AccountAuthTest, OauthIsUnavailableWithoutAProvider) {
+  for (const char* provider : {"google", "apple"}) {
+    Answer a = call("POST", std::string("/v1/auth/oauth/") + provider, Json{{"id_token", "eyJhbGciOi.x.y"}});
+    EXPECT_EQ(a.status, 501);
+    EXPECT_EQ(a.code(), "oauth_unavailable");
+  }
+  EXPECT_EQ(rowCount("accounts"), 0u);
+}
+
+}  // namespace
+}  // namespace vx::server::test
