@@ -1,0 +1,13 @@
+#include "app/services/webrtc/gst/gst_remote_track.h"
+
+#include "app/services/webrtc/gst/gst_handles.h"
+
+namespace vx::webrtc::gst {
+
+GstRemoteTrack::GstRemoteTrack(TrackKind kind, std::shared_ptr<GstFrameSlot> frames)
+    : kind_(kind), frames_(std::move(frames)) {
+  GCharPtr uuid(g_uuid_string_random());
+  id_ = uuid.get();
+}
+
+}  // namespace vx::webrtc::gst

@@ -1,0 +1,98 @@
+// Carries one local track into webrtcbin: the encoding branch
+// (queue ! videoconvert ! videoscale ! videorate ! capsfilter ! x264enc !
+// rtph264pay, or queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay)
+// linked to a requested webrtcbin sink pad. Encoding parameters map onto the
+// branch's elements at run time (bit rate -> x264enc bitrate, frame rate ->
+// videorate max-rate, scale-down -> the capsfilter's size); replaceTrack
+// swaps the source bin in place, without renegotiation. Main thread, except
+// the encoder pad probe that counts frames.
+#pragma once
+
+#include <gst/gst.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "app/core/gobject_ptr.h"
+#include "app/services/webrtc/gst/gst_handles.h"
+#include "app/services/webrtc/gst/gst_local_track.h"
+#include "app/services/webrtc/gst/gst_stats_mapper.h"
+#include "app/services/webrtc/webrtc_stack.h"
+
+namespace vx::webrtc::gst {
+
+class GstRtpSender : public RtpSender {
+ public:
+  // Builds the branch in pipeline and links track to webrtcbin.
+  static std::shared_ptr<GstRtpSender> attach(GstElement* pipeline, GstElement* webrtcbin,
+                                              std::shared_ptr<GstLocalTrack> track);
+  ~GstRtpSender() override;
+
+  std::shared_ptr<MediaTrack> track() const override { return track_; }
+  RtpParameters parameters() const override { return parameters_; }
+  Task<void> setParameters(RtpParameters p) override;
+  Task<void> replaceTrack(std::shared_ptr<MediaTrack> track) override;
+
+  // Applies parameters at once (setParameters without the coroutine).
+  void apply(const RtpParameters& p);
+  // Swaps the source bin on the main thread; throws on a kind mismatch.
+  void swapSource(std::shared_ptr<GstLocalTrack> track);
+  // Takes the branch out of the pipeline and releases the webrtcbin pad.
+  void detach();
+  // True when object is the track's source or this sender's queue.
+  bool owns(GstObject* object) const;
+  // Restarts the source after a streaming error (a caps change racing the
+  // swap of a source can leave it not negotiated); false once the retries
+  // are used up.
+  bool recover();
+
+  TrackKind kind() const { return kind_; }
+  // The answer must use the payload type the offer gave the codec.
+  void setPayloadType(int pt);
+  int payloadType() const;
+  MediaFacts facts();
+
+  // For tests and measurements.
+  GstElement* encoder() const { return encoder_.get(); }
+  GstElement* rateLimiter() const { return rate_.get(); }
+  GstElement* sizeFilter() const { return caps_.get(); }
+
+ private:
+  GstRtpSender(GstElement* pipeline, GstElement* webrtcbin, std::shared_ptr<GstLocalTrack> track);
+  void build();
+  void applySize();
+  void linkSource();
+  void unlinkSource();
+  // Empties the queue (stale frames, a sticky flow error) without flushing
+  // the encoder and webrtcbin behind it.
+  void flushQueue();
+
+  struct Counters {
+    std::atomic<std::uint64_t> frames{0};
+  };
+
+  ElementRef pipeline_;
+  ElementRef webrtcbin_;
+  std::shared_ptr<GstLocalTrack> track_;
+  TrackKind kind_;
+  RtpParameters parameters_;
+  double scale_ = 1.0;
+
+  ElementRef queue_, convert_, scale_el_, rate_, caps_, encoder_, payloader_;
+  PadRef sinkPad_;  // the requested webrtcbin pad
+  GObjectPtr<GstWebRTCRTPTransceiver> transceiver_;
+  std::shared_ptr<Counters> counters_ = std::make_shared<Counters>();
+  gulong probeId_ = 0;
+
+  // Frame-rate estimate from the encoder's output between two readings.
+  std::int64_t fpsSampleMicros_ = 0;
+  std::uint64_t fpsSampleFrames_ = 0;
+  std::optional<double> fps_;
+  bool detached_ = false;
+  int recoveries_ = 0;
+  gulong flushProbe_ = 0;
+};
+
+}  // namespace vx::webrtc::gst

@@ -1,0 +1,262 @@
+// bench_session_media: screen video through two peer connections of the
+// GStreamer stack in one process, on the X server named by $DISPLAY, with a
+// busy screen (rectangles of changing colours drawn with Xlib). For each
+// mode it reports the connect time, the frames shown per second, the
+// capture-to-shown latency (a probe square changes colour on the X screen;
+// the time until the client's renderer shows that colour) and the CPU per
+// thread; then the same for a plain ximagesrc ! x264enc ! avdec_h264
+// pipeline without WebRTC, the floor. Usage:
+//   bench_session_media [--seconds=10]
+#include <X11/Xlib.h>
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/scheduler.h"
+#include "app/core/timer.h"
+#include "app/services/webrtc/gst/gst_webrtc_stack.h"
+#include "tests/support/loop.h"
+#include "tests/support/webrtc_loopback_pair.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace vx::webrtc;
+
+std::int64_t nowUs() { return g_get_monotonic_time(); }
+
+// CPU time (ticks) per thread name, from /proc/self/task/*/stat.
+std::map<std::string, long> threadTicks() {
+  std::map<std::string, long> out;
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream f(std::string("/proc/self/task/") + e->d_name + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    const auto open = s.find('('), close = s.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::string name = s.substr(open + 1, close - open - 1);
+    std::istringstream rest(s.substr(close + 2));
+    std::vector<std::string> fields((std::istream_iterator<std::string>(rest)), {});
+    if (fields.size() < 13) continue;
+    // Digits in thread names (queue3:src) vary from run to run: group them.
+    std::string group;
+    for (char c : name) group += std::isdigit(static_cast<unsigned char>(c)) ? '#' : c;
+    out[group] += std::stol(fields[11]) + std::stol(fields[12]);
+  }
+  closedir(d);
+  return out;
+}
+
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Draws the busy screen and the probe square; checks frames for the probe.
+class BusyScreen {
+ public:
+  BusyScreen() : d_(XOpenDisplay(nullptr)) {
+    if (!d_) throw std::runtime_error("no X display");
+    root_ = DefaultRootWindow(d_);
+    gc_ = XCreateGC(d_, root_, 0, nullptr);
+  }
+  ~BusyScreen() {
+    XFreeGC(d_, gc_);
+    XCloseDisplay(d_);
+  }
+  void busy() {
+    for (int i = 0; i < 6; ++i) {
+      XSetForeground(d_, gc_, rng_() & 0xffffff);
+      XFillRectangle(d_, root_, gc_, 100 + rng_() % 1500, 100 + rng_() % 800, 50 + rng_() % 300, 50 + rng_() % 200);
+    }
+    XFlush(d_);
+  }
+  // A new probe colour; returns when it was drawn.
+  void probe() {
+    static const unsigned long colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0xff00ff};
+    idx_ = (idx_ + 1) % 6;
+    XSetForeground(d_, gc_, colours[idx_]);
+    XFillRectangle(d_, root_, gc_, 8, 8, 64, 64);
+    XSync(d_, False);
+    expected_.store(colours[idx_]);
+    drawnAt_.store(nowUs());
+    seen_.store(false);
+  }
+  // Frame pixels BGRx; called from any thread.
+  void check(const std::uint8_t* pixels, int stride, int width) {
+    if (seen_.load() || width < 64) return;
+    const std::uint8_t* p = pixels + 40 * stride + 40 * 4;
+    const unsigned long want = expected_.load();
+    auto near = [](int a, int b) { return std::abs(a - b) < 40; };
+    if (near(p[2], (want >> 16) & 0xff) && near(p[1], (want >> 8) & 0xff) && near(p[0], want & 0xff)) {
+      seen_.store(true);
+      std::lock_guard<std::mutex> l(m_);
+      latencies_.push_back((nowUs() - drawnAt_.load()) / 1000.0);
+    }
+  }
+  std::vector<double> takeLatencies() {
+    std::lock_guard<std::mutex> l(m_);
+    return std::exchange(latencies_, {});
+  }
+
+ private:
+  Display* d_;
+  Window root_;
+  GC gc_;
+  std::mt19937 rng_{42};
+  int idx_ = 0;
+  std::atomic<unsigned long> expected_{0};
+  std::atomic<std::int64_t> drawnAt_{0};
+  std::atomic<bool> seen_{true};
+  std::mutex m_;
+  std::vector<double> latencies_;
+};
+
+struct Result {
+  std::string name;
+  double connectMs = 0;
+  double fps = 0;
+  std::vector<double> latency;
+  double cpuPercent = 0;
+  std::vector<std::pair<std::string, double>> threads;
+};
+
+// Runs the busy screen and probes for seconds; counts frames with frames().
+template <typename F>
+void measure(BusyScreen& screen, int seconds, F frames, Result& r) {
+  vx::test::runLoopFor(1000ms);  // settle
+  const auto ticks0 = threadTicks();
+  const double cpu0 = processCpuSeconds();
+  const std::uint64_t f0 = frames();
+  const std::int64_t t0 = nowUs();
+  screen.takeLatencies();
+  auto busy = vx::Timer::periodic(33ms, [&] { screen.busy(); });
+  auto probe = vx::Timer::periodic(250ms, [&] { screen.probe(); });
+  vx::test::runLoopFor(std::chrono::seconds(seconds));
+  const double elapsed = (nowUs() - t0) / 1e6;
+  r.fps = (frames() - f0) / elapsed;
+  r.cpuPercent = (processCpuSeconds() - cpu0) / elapsed * 100.0;
+  const long hz = sysconf(_SC_CLK_TCK);
+  for (auto& [name, t] : threadTicks()) {
+    auto it = ticks0.find(name);
+    const double pct = (t - (it == ticks0.end() ? 0 : it->second)) / static_cast<double>(hz) / elapsed * 100.0;
+    if (pct >= 1.0) r.threads.push_back({name, pct});
+  }
+  std::sort(r.threads.begin(), r.threads.end(), [](auto& a, auto& b) { return a.second > b.second; });
+  r.latency = screen.takeLatencies();
+}
+
+Result runWebRtc(BusyScreen& screen, const std::string& name, DisplayMediaOptions opts, RtpEncoding enc, int seconds) {
+  Result r;
+  r.name = name;
+  gst::GstWebRtcStack stack;
+  vx::test::WebRtcLoopbackPair pair(stack);
+  const std::int64_t t0 = nowUs();
+  pair.negotiate(opts);
+  if (!pair.waitConnected()) throw std::runtime_error("not connected");
+  r.connectMs = (nowUs() - t0) / 1000.0;
+  vx::test::await(pair.hostSender->setParameters(RtpParameters{{enc}}));
+  auto sub = pair.renderer->observe([&] {
+    if (auto f = pair.renderer->currentFrame()) screen.check(f->pixels->data(), f->stride, f->width);
+  });
+  measure(screen, seconds, [&] { return pair.renderer->framesRendered(); }, r);
+  return r;
+}
+
+Result runFloor(BusyScreen& screen, const std::string& name, int fps, int width, int height, int seconds) {
+  Result r;
+  r.name = name;
+  std::string desc = "ximagesrc use-damage=false startx=0 starty=0 endx=" + std::to_string(width - 1) +
+                     " endy=" + std::to_string(height - 1) + " ! video/x-raw,framerate=" + std::to_string(fps) +
+                     "/1 ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! video/x-raw,format=I420 ! "
+                     "x264enc tune=zerolatency speed-preset=ultrafast bitrate=12000 key-int-max=60 ! h264parse ! "
+                     "avdec_h264 ! videoconvert ! video/x-raw,format=BGRx ! appsink name=sink sync=false "
+                     "max-buffers=1 drop=true";
+  GError* err = nullptr;
+  GstElement* pipeline = gst_parse_launch(desc.c_str(), &err);
+  if (!pipeline) throw std::runtime_error(err ? err->message : "parse");
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+  static std::atomic<std::uint64_t> frames{0};
+  frames = 0;
+  GstAppSinkCallbacks cb{};
+  cb.new_sample = [](GstAppSink* s, gpointer data) -> GstFlowReturn {
+    GstSample* sample = gst_app_sink_pull_sample(s);
+    GstVideoInfo info;
+    gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
+    GstVideoFrame f;
+    if (gst_video_frame_map(&f, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+      static_cast<BusyScreen*>(data)->check(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&f, 0)),
+                                        GST_VIDEO_FRAME_PLANE_STRIDE(&f, 0), GST_VIDEO_FRAME_WIDTH(&f));
+      gst_video_frame_unmap(&f);
+    }
+    gst_sample_unref(sample);
+    frames++;
+    return GST_FLOW_OK;
+  };
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, &screen, nullptr);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  measure(screen, seconds, [] { return frames.load(); }, r);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+  return r;
+}
+
+void print(const Result& r) {
+  std::vector<double> l = r.latency;
+  std::sort(l.begin(), l.end());
+  double avg = 0;
+  for (double v : l) avg += v;
+  if (!l.empty()) avg /= l.size();
+  std::printf("%-34s connect %6.0f ms  fps %5.1f  latency avg %5.1f ms p50 %5.1f max %5.1f (n=%zu)  cpu %5.1f %%\n",
+              r.name.c_str(), r.connectMs, r.fps, avg, l.empty() ? 0 : l[l.size() / 2], l.empty() ? 0 : l.back(),
+              l.size(), r.cpuPercent);
+  std::printf("    threads:");
+  for (std::size_t i = 0; i < r.threads.size() && i < 8; ++i)
+    std::printf(" %s %.0f%%", r.threads[i].first.c_str(), r.threads[i].second);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 10;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atoi(argv[i] + 10);
+  gst_init(&argc, &argv);
+  try {
+    BusyScreen screen;
+    DisplayMediaOptions full;
+    full.frameRate = 30;
+    print(runWebRtc(screen, "webrtc 1920x1080@30 (12 Mbit/s)", full, RtpEncoding{12000000, 2000000, 30.0, 1.0},
+                    seconds));
+    DisplayMediaOptions hd;
+    hd.frameRate = 60;
+    hd.region = CaptureRegion{0, 0, 1280, 720};
+    print(runWebRtc(screen, "webrtc 1280x720@60 (8 Mbit/s)", hd, RtpEncoding{8000000, 1000000, 60.0, 1.0}, seconds));
+    print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
+    print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_session_media: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
