@@ -1,0 +1,26 @@
+// L10nFr: the French texts of the application. Immutable singleton; any
+// thread.
+#pragma once
+
+#include "app/l10n/app_localizations.h"
+
+namespace vx {
+
+class L10nFr final : public L10n {
+ public:
+  static const L10nFr& instance();
+
+  std::string_view localeName() const override { return "fr"; }
+  const Table& texts() const override;
+  std::string trayPassword(std::string_view password) const override;
+  std::string traySessions(long long count) const override;
+  std::string trayControlledBy(std::string_view name) const override;
+  std::string devicesSummary(long long devices, long long online) const override;
+  std::string invitationText(std::string_view link, std::string_view groupedId,
+                             std::string_view password) const override;
+
+ private:
+  L10nFr() = default;
+};
+
+}  // namespace vx

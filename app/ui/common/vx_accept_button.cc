@@ -1,0 +1,10 @@
+#include "app/ui/common/vx_accept_button.h"
+
+namespace vx {
+
+VxAcceptButton::VxAcceptButton(const std::string& label, Action action)
+    : VxButton("vx-accept", label, std::move(action)) {
+  refreshSensitivity();
+}
+
+}  // namespace vx

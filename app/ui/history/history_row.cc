@@ -1,0 +1,69 @@
+#include "app/ui/history/history_row.h"
+
+#include "app/l10n/l10n_keys.h"
+#include "app/models/vx_ids.h"
+#include "app/ui/util/formatters.h"
+
+namespace vx {
+
+namespace {
+bool incoming(const SessionRecord& r) { return r.direction == SessionDirection::incoming; }
+bool relayed(const SessionRecord& r) { return r.transport == Transport::relay; }
+}  // namespace
+
+long long HistoryRow::minutesRoundedUp(long long seconds) {
+  const long long q = seconds / 60;
+  return (seconds % 60 > 0) ? q + 1 : q;
+}
+
+std::string HistoryRow::peerLine(const SessionRecord& record) {
+  const std::string id = VxIds::format(record.remoteVxId);
+  return record.remoteName.empty() ? id : record.remoteName + ", " + id;
+}
+
+HistoryRow::HistoryRow(const SessionRecord& record, const L10n& l10n, const std::string& zoneId)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
+      record_(record),
+      arrow_(incoming(record) ? VxIconKind::arrowDownLeft : VxIconKind::arrowUpRight, 16),
+      direction_(l10n.text(incoming(record) ? L10nKey::historyIncoming : L10nKey::historyOutgoing),
+                 VxBadgeTone::blue),
+      transport_(l10n.text(relayed(record) ? L10nKey::historyViaRelay : L10nKey::historyDirect),
+                 relayed(record) ? VxBadgeTone::warn : VxBadgeTone::ok) {
+  get_style_context()->add_class("vx-history-row");
+  set_margin_top(10);
+  set_margin_bottom(10);
+
+  square_.get_style_context()->add_class("vx-history-arrow");
+  square_.set_size_request(32, 32);
+  square_.set_valign(Gtk::ALIGN_CENTER);
+  arrow_.get_style_context()->add_class("vx-history-arrow-icon");
+  square_.set_center_widget(arrow_);
+  pack_start(square_, false, false);
+  square_.set_margin_end(12);
+
+  peer_.set_text(peerLine(record));
+  peer_.get_style_context()->add_class("vx-history-name");
+  peer_.set_xalign(0);
+  peer_.set_ellipsize(Pango::ELLIPSIZE_END);
+  time_.set_text(shortDateTime(l10n, record.startedAt, zoneId));
+  time_.get_style_context()->add_class("vx-history-time");
+  time_.set_xalign(0);
+  texts_.pack_start(peer_, false, false);
+  texts_.pack_start(time_, false, false);
+  texts_.set_valign(Gtk::ALIGN_CENTER);
+  pack_start(texts_, true, true);
+
+  direction_.set_margin_end(6);
+  transport_.set_margin_end(12);
+  pack_start(direction_, false, false);
+  pack_start(transport_, false, false);
+
+  duration_.set_text(std::to_string(minutesRoundedUp(record.durationS)) + l10n.text(L10nKey::minutesSuffix));
+  duration_.get_style_context()->add_class("vx-history-duration");
+  duration_.set_size_request(56, -1);
+  duration_.set_xalign(1);
+  pack_start(duration_, false, false);
+  show_all();
+}
+
+}  // namespace vx

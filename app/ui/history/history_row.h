@@ -1,0 +1,52 @@
+// HistoryRow: one finished session of the history page, in one line: a
+// 32x32 surfaceRaised square with a brand-blue arrow (down-left incoming,
+// up-right outgoing), 12 units; the remote name, ", " and the grouped
+// identifier (only the identifier when the name is empty) over the start
+// time (shortDateTime); the direction badge (blue), 6 units, the transport
+// badge ("Via relay" warn for a relayed session, "Direct" ok otherwise), 12
+// units; the duration in whole minutes rounded up with " min", right-aligned
+// in 56 units. 10 units above and below. Main thread only.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <string>
+
+#include "app/l10n/app_localizations.h"
+#include "app/models/session_record.h"
+#include "app/ui/common/vx_badge.h"
+#include "app/ui/common/vx_icon.h"
+
+namespace vx {
+
+class HistoryRow : public Gtk::Box {
+ public:
+  HistoryRow(const SessionRecord& record, const L10n& l10n, const std::string& zoneId = {});
+
+  // Seconds to whole minutes, rounded towards positive infinity.
+  static long long minutesRoundedUp(long long seconds);
+  // "name, 123 456 789" or "123 456 789".
+  static std::string peerLine(const SessionRecord& record);
+
+  const SessionRecord& record() const { return record_; }
+  std::string peerText() const { return peer_.get_text(); }
+  std::string timeText() const { return time_.get_text(); }
+  std::string durationText() const { return duration_.get_text(); }
+  const VxBadge& directionBadge() const { return direction_; }
+  const VxBadge& transportBadge() const { return transport_; }
+  VxIconKind arrow() const { return arrow_.kind(); }
+
+ private:
+  SessionRecord record_;
+  Gtk::Box square_;
+  VxIcon arrow_;
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
+  Gtk::Label peer_;
+  Gtk::Label time_;
+  VxBadge direction_;
+  VxBadge transport_;
+  Gtk::Label duration_;
+};
+
+}  // namespace vx
