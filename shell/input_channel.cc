@@ -118,6 +118,10 @@ rt::Value InputChannel::listScreens() {
         {"width", m.width},
         {"height", m.height},
         {"primary", m.primary},
+        // Where the monitor sits on the X screen, so that the app captures
+        // exactly the monitor that input is mapped to.
+        {"x", m.x},
+        {"y", m.y},
     });
   }
   return out;

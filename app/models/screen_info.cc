@@ -23,6 +23,8 @@ ScreenInfo ScreenInfo::fromJson(const Json& json) {
   s.width = readInt(json, "width", 0);
   s.height = readInt(json, "height", 0);
   s.primary = readBool(json, "primary", false);
+  s.x = readOptionalInt(json, "x");
+  s.y = readOptionalInt(json, "y");
   return s;
 }
 

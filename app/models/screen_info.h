@@ -22,10 +22,16 @@ struct ScreenInfo {
   std::int64_t height = 0;
   bool primary = false;
   std::optional<std::string> sourceId;
+  // The monitor's top-left corner on the X screen, in pixels, when the
+  // input channel reports it. Kept on the host (not part of the JSON form):
+  // the capture reads exactly this monitor's rectangle.
+  std::optional<std::int64_t> x;
+  std::optional<std::int64_t> y;
 
   // Keys in order: index, name, width, height, primary.
   Json toJson() const;
-  // Absent or null keys take the defaults; integers accept reals
+  // Absent or null keys take the defaults ("x" and "y", read when present,
+  // stay absent); integers accept reals
   // (truncated); a wrongly typed value throws JsonDecodeError.
   static ScreenInfo fromJson(const Json& json);
 

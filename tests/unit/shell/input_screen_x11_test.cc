@@ -16,8 +16,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-rt::Map screen(std::int64_t index, const char* name, int w, int h, bool primary) {
-  return {{"index", index}, {"name", name}, {"width", w}, {"height", h}, {"primary", primary}};
+rt::Map screen(std::int64_t index, const char* name, int w, int h, bool primary, int x) {
+  return {{"index", index}, {"name", name}, {"width", w}, {"height", h}, {"primary", primary}, {"x", x}, {"y", 0}};
 }
 
 // A decoded PNG; null when the bytes are not one.
@@ -48,7 +48,7 @@ TEST_F(InputScreenTest, ListScreensNamesEachMonitorInXrandrOrder) {
   defineTwoMonitors();
   rt::MethodResult r = call("listScreens");
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.value, rt::Value(rt::List{screen(0, "Ecran 1", 960, 1080, true), screen(1, "Ecran 2", 960, 1080, false)}));
+  EXPECT_EQ(r.value, rt::Value(rt::List{screen(0, "Ecran 1", 960, 1080, true, 0), screen(1, "Ecran 2", 960, 1080, false, 960)}));
 }
 
 TEST_F(InputScreenTest, TheMonitorListIsReadAgainOnlyAfterThreeSeconds) {

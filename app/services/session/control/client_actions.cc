@@ -1,0 +1,76 @@
+// The client's side of the control channel: how each message from the host
+// updates the session state. The client checks no rights: the host decides
+// what it sends.
+
+#include <algorithm>
+#include <utility>
+
+#include "app/models/json_read.h"
+#include "app/models/signaling_values.h"
+#include "app/services/session/control/control_messages.h"
+#include "app/services/session/control/session_control.h"
+
+namespace vx {
+
+Task<void> SessionControl::runClientAction(std::string type, Json message) {
+  auto self = shared_from_this();
+  if (type == "host_info") {
+    remotePlatform_ = readString(message, "platform");
+    context_.notifyObservers();
+  } else if (type == "screens") {
+    std::vector<ScreenInfo> screens;
+    if (const Json* items = readArray(message, "items")) {
+      for (const Json& item : *items) screens.push_back(ScreenInfo::fromJson(item));
+    }
+    context_.setScreens(std::move(screens));
+    context_.notifyObservers();
+  } else if (type == "rights") {
+    clientRights(message);
+  } else if (type == "cursor") {
+    clientCursor(message);
+  } else if (type == "clipboard") {
+    co_await receiveClipboard(std::move(message));
+  } else if (type == "chat") {
+    receiveChat(message);
+  } else if (type == "screenshot_data") {
+    clientScreenshotData(message);
+  } else if (type == "link_token") {
+    clientLinkToken(message);
+  } else if (type == "end") {
+    co_await context_.end("ended_by_host", false);
+  }
+  // Any other type is not for the client: ignored.
+}
+
+void SessionControl::clientRights(const Json& message) {
+  std::vector<SessionRight> rights = readRights(message, "rights");
+  const bool control = std::find(rights.begin(), rights.end(), SessionRight::control) != rights.end();
+  context_.setRights(std::move(rights));
+  // Granting control does not end a view-only choice the user made;
+  // withdrawing it stops input at once.
+  if (!control) context_.setViewOnly(true);
+  context_.notifyObservers();
+}
+
+void SessionControl::clientCursor(const Json& message) {
+  auto cursor = control::readCursor(message);
+  if (!cursor) return;  // a malformed cursor is ignored, not an error
+  remoteCursor_ = std::move(*cursor);
+  context_.notifyObservers();
+}
+
+void SessionControl::clientScreenshotData(const Json& message) {
+  const std::optional<std::string> png = readOptionalString(message, "png");
+  if (!png) return;
+  context_.emitScreenshot(control::decodeBase64(*png));
+}
+
+void SessionControl::clientLinkToken(const Json& message) {
+  // Read before the pending request is taken, so that a malformed answer
+  // leaves it waiting for a good one or its time limit.
+  const bool refused = control::isRefused(message);
+  std::optional<std::string> token = readOptionalString(message, "device_token");
+  link_.answer(refused ? std::nullopt : std::move(token));
+}
+
+}  // namespace vx

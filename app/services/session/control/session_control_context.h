@@ -1,0 +1,88 @@
+// SessionControlContext: what the control-channel protocol (SessionControl)
+// needs from the session engine that owns it. The engine implements it; the
+// protocol keeps its own state (chat, cursor, privacy, link request, ...) and
+// reaches the engine's state, media side, services and transport only
+// through this seam, so that it can be tested alone with a fake.
+//
+// The setters only store: the engine notifies its observers when the
+// protocol calls notifyObservers(), once per handled message or operation.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/task.h"
+#include "app/models/enums.h"
+#include "app/models/screen_info.h"
+#include "app/services/clipboard.h"
+#include "app/services/crypto_primitives.h"
+#include "app/services/input_injector.h"
+#include "app/services/session_cipher.h"
+
+namespace vx {
+
+class SessionControlContext {
+ public:
+  // Host side: this device's token for a client that links it to its
+  // account, or nothing to refuse.
+  using DeviceTokenForLink = std::function<Task<std::optional<std::string>>()>;
+  // Host side: the client reports that it linked this device.
+  using OnLinkedByPeer = std::function<void()>;
+
+  virtual ~SessionControlContext() = default;
+
+  // --- Who talks -----------------------------------------------------------
+  virtual SessionRole role() const = 0;
+  // The other side's device identifier ("" while unknown).
+  virtual std::string remotePeerId() const = 0;
+
+  // --- Engine state read and written by the protocol ------------------------
+  virtual std::vector<SessionRight> rights() const = 0;
+  virtual void setRights(std::vector<SessionRight> rights) = 0;
+  virtual bool viewOnly() const = 0;
+  virtual void setViewOnly(bool value) = 0;
+  virtual std::vector<ScreenInfo> screens() const = 0;
+  virtual void setScreens(std::vector<ScreenInfo> screens) = 0;
+  virtual std::int64_t screenIndex() const = 0;
+  virtual void setScreenIndex(std::int64_t index) = 0;
+  virtual QualityMode quality() const = 0;
+  // Stores the mode only (the engine's own setQuality(mode) is the sending
+  // operation, which the protocol implements).
+  virtual void setCurrentQuality(QualityMode mode) = 0;
+
+  // --- Engine actions -------------------------------------------------------
+  // Host: switches the captured screen; ignores an index outside the screen
+  // list or equal to the current one (media side).
+  virtual Task<void> switchScreen(std::int64_t index) = 0;
+  // Host: applies the mode's encoder parameters to the video senders.
+  virtual Task<void> applyQuality(QualityMode mode) = 0;
+  // Ends the session (nothing when it already ended or failed).
+  virtual Task<void> end(std::string reason, bool notifyRemote) = 0;
+  // Publishes an event name on the engine's `events` stream.
+  virtual void publishEvent(const std::string& name) = 0;
+  // Publishes PNG bytes on the engine's `screenshots` stream.
+  virtual void emitScreenshot(const Bytes& png) = 0;
+  virtual void notifyObservers() = 0;
+
+  // --- Services ------------------------------------------------------------
+  virtual InputInjector& injector() = 0;
+  virtual Clipboard& clipboard() = 0;
+  // Empty functions when the engine was built without them.
+  virtual DeviceTokenForLink deviceTokenForLink() const = 0;
+  virtual OnLinkedByPeer onLinkedByPeer() const = 0;
+
+  // --- Transport -----------------------------------------------------------
+  // The session cipher, or nullptr before it is derived and after clean-up.
+  virtual SessionCipher* sessionCipher() = 0;
+  // The control data channel exists and is open (the engine's controlOpen).
+  virtual bool controlOpen() const = 0;
+  // Sends one binary message on the control channel; completes once the
+  // channel took it, raises when it refused it.
+  virtual Task<void> sendControlFrame(Bytes frame) = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,65 @@
+// The session's three data channels: kept by label, the control channel's
+// state and frames, and the file service on the files channel.
+#include "app/core/log.h"
+#include "app/services/session/session_engine.h"
+
+namespace vx {
+
+void SessionEngine::keepChannel(const std::shared_ptr<webrtc::DataChannel>& channel) {
+  if (!channel) return;
+  std::string label = channel->label();
+  if (label == "control") {
+    controlChannel_ = channel;
+  } else if (label == "files") {
+    filesChannel_ = channel;
+  } else if (label == "stats") {
+    statsChannel_ = channel;
+  }
+}
+
+void SessionEngine::wireChannels() {
+  if (disposed_) return;
+  std::weak_ptr<SessionEngine> weak = weak_from_this();
+  if (controlChannel_ && controlChannel_ != wiredControl_) {
+    wiredControl_ = controlChannel_;
+    controlSubscriptions_.clear();
+    controlSubscriptions_.push_back(controlChannel_->messages().listen([weak](const Bytes& frame) {
+      if (auto s = weak.lock()) s->onControlFrame(frame);
+    }));
+    controlSubscriptions_.push_back(controlChannel_->stateChanges().listen([weak](webrtc::DataChannelState st) {
+      if (auto s = weak.lock()) s->onControlState(st);
+    }));
+    // A channel the peer announced may already be open: nothing will tell
+    // us again, so act on the state it has now.
+    if (controlChannel_->state() == webrtc::DataChannelState::open) onControlState(webrtc::DataChannelState::open);
+  }
+
+  if (filesChannel_ && cipher_ && !files_) {
+    FileTransferService::FrameCipher frames{
+        [cipher = cipher_](ByteView plain) { return cipher->encrypt(plain); },
+        [cipher = cipher_](ByteView frame) { return cipher->decrypt(frame); },
+    };
+    auto sink = [weak](const std::string& event) {
+      if (auto s = weak.lock(); s && !s->disposed_) s->events_.emit(event);
+    };
+    files_ = fileDirectories_ ? FileTransferService::create(filesChannel_, std::move(frames),
+                                                            hasRight(SessionRight::files), sink, *fileDirectories_)
+                              : FileTransferService::create(filesChannel_, std::move(frames),
+                                                            hasRight(SessionRight::files), sink);
+    filesChanges_ = files_->observe([weak] {
+      if (auto s = weak.lock()) s->notify();
+    });
+    notify();
+  }
+}
+
+void SessionEngine::onControlState(webrtc::DataChannelState state) {
+  if (disposed_) return;
+  bool open = state == webrtc::DataChannelState::open;
+  controlOpen_ = open;
+  log("vexel: " + roleName() + ": control channel " + webrtc::dataChannelStateName(state));
+  if (open) onControlOpened();
+  notify();
+}
+
+}  // namespace vx

@@ -1,0 +1,37 @@
+// Starting as host: keys from the request, the peer connection, the screen
+// capture and then the answer, so that the client's offer finds the tracks.
+#include "app/core/log.h"
+#include "app/services/session/base64.h"
+#include "app/services/session/session_engine.h"
+
+namespace vx {
+
+Task<void> SessionEngine::startAsHost(IncomingMessage incoming, std::vector<SessionRight> granted) {
+  auto self = shared_from_this();
+  ice_ = iceFromSignaling();
+  requestId_ = incoming.req;
+  remotePeer_ = incoming.from;
+  rights_ = granted;
+  nonce_ = base64::decode(incoming.auth.nonce);
+  remotePublicKey_ = base64::decode(incoming.from.pubkey);
+  deriveKeys();  // raises on a malformed key or nonce; the phase stays idle
+
+  subscribeSignaling();
+  setPhase(SessionPhase::connecting);
+  co_await createPeer();
+  if (stopped()) co_return;
+
+  try {
+    co_await captureScreen();
+  } catch (const std::exception& e) {
+    if (stopped()) co_return;
+    log(std::string("capture failed: ") + e.what());
+    signaling_->send(AnswerMessage{requestId_, false, {}, std::string("busy"), std::nullopt});
+    fail("capture_failed");
+    co_return;
+  }
+  if (stopped()) co_return;
+  signaling_->send(AnswerMessage{requestId_, true, rights_, std::nullopt, keyPair_.publicKeyBase64()});
+}
+
+}  // namespace vx

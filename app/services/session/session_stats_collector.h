@@ -1,0 +1,37 @@
+// Turns the WebRTC stack's statistics reports into SessionStats: the
+// transport and round trip of the selected candidate pair (or, when the
+// stack names none, of the last nominated or succeeded pair), the size, rate
+// and codec of the received or sent video, and the bit rate and frame rate
+// from the difference to the previous sample. It keeps the previous received
+// and sent samples between calls; the engine makes one per session. Main
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/services/session/session_stats.h"
+#include "app/services/webrtc/webrtc_stack.h"
+
+namespace vx {
+
+class SessionStatsCollector {
+ public:
+  // The stats that follow `current` after one round of `reports` taken at
+  // `nowMicros` (monotonic). Fields the reports say nothing about keep their
+  // value; the first video sample leaves the bit rate as it was.
+  SessionStats collect(const SessionStats& current, const std::vector<webrtc::StatsReport>& reports,
+                       std::int64_t nowMicros);
+
+ private:
+  struct Sample {
+    std::int64_t atMicros = 0;
+    double bytes = 0;
+    double frames = 0;
+  };
+  std::optional<Sample> received_;
+  std::optional<Sample> sent_;
+};
+
+}  // namespace vx

@@ -1,0 +1,77 @@
+#include "tests/support/fake_session_control_context.h"
+
+#include <stdexcept>
+
+#include "app/core/completer.h"
+#include "app/core/scheduler.h"
+
+namespace vx::test {
+
+FakeSessionControlContext::FakeSessionControlContext(SessionRole role) { state.role = role; }
+
+std::vector<std::string> FakeSessionControlContext::trailOf(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const auto& line : trail)
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+  return out;
+}
+
+void FakeSessionControlContext::setRights(std::vector<SessionRight> rights) {
+  trail.push_back("setRights " + joinRightNames(rights));
+  state.rights = std::move(rights);
+}
+
+void FakeSessionControlContext::setViewOnly(bool value) {
+  trail.push_back(std::string("setViewOnly ") + (value ? "true" : "false"));
+  state.viewOnly = value;
+}
+
+void FakeSessionControlContext::setScreens(std::vector<ScreenInfo> screens) {
+  trail.push_back("setScreens " + std::to_string(screens.size()));
+  state.screens = std::move(screens);
+}
+
+void FakeSessionControlContext::setScreenIndex(std::int64_t index) {
+  trail.push_back("setScreenIndex " + std::to_string(index));
+  state.screenIndex = index;
+}
+
+void FakeSessionControlContext::setCurrentQuality(QualityMode mode) {
+  trail.push_back("setCurrentQuality " + std::string(toName(mode)));
+  state.quality = mode;
+}
+
+Task<void> FakeSessionControlContext::switchScreen(std::int64_t index) {
+  trail.push_back("switchScreen " + std::to_string(index));
+  co_await delay(Duration(0));
+}
+
+Task<void> FakeSessionControlContext::applyQuality(QualityMode mode) {
+  trail.push_back("applyQuality " + std::string(toName(mode)));
+  co_await delay(Duration(0));
+}
+
+Task<void> FakeSessionControlContext::end(std::string reason, bool notifyRemote) {
+  trail.push_back("end " + reason + (notifyRemote ? " true" : " false"));
+  co_await delay(Duration(0));
+}
+
+void FakeSessionControlContext::publishEvent(const std::string& name) { trail.push_back("event " + name); }
+
+void FakeSessionControlContext::emitScreenshot(const Bytes& png) {
+  trail.push_back("screenshot " + std::to_string(png.size()));
+  screenshots.push_back(png);
+}
+
+void FakeSessionControlContext::notifyObservers() { trail.push_back("notify"); }
+
+Task<void> FakeSessionControlContext::sendControlFrame(Bytes frame) {
+  if (failSends) throw std::runtime_error(*failSends);
+  sentFrames.push_back(frame);
+  if (deliver) {
+    currentScheduler()->post([to = deliver, frame]() { to(frame); });
+  }
+  co_await delay(Duration(0));
+}
+
+}  // namespace vx::test

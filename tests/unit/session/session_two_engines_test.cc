@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/core/virtual_scheduler.h"
+#include "app/services/session/base64.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/session_test_rig.h"
+
+namespace vx {
+namespace {
+
+using test::SessionTestRig;
+
+// Two engines, a client and a host, whose signaling clients are joined by a
+// relay that plays the service: "connect" becomes "incoming", "answer" goes
+// back to the client, "sdp", "ice" and "bye" go to the device named by "to".
+class TwoEnginesTest : public ::testing::Test {
+ protected:
+  ScopedVirtualScheduler sched;
+  SessionTestRig client{*sched, SessionRole::client};
+  SessionTestRig host{*sched, SessionRole::host};
+  std::map<const test::FakeWebSocketChannel*, std::size_t> relayed;
+  std::optional<IncomingMessage> incoming;
+  Subscription incomingSub;
+
+  void SetUp() override {
+    host.localId = SessionTestRig::kRemoteId;
+    host.remoteId = SessionTestRig::kLocalId;
+    host.localKeys = client.remoteKeys;
+    host.remoteKeys = client.localKeys;
+    client.registerSignaling();
+    host.registerSignaling();
+    incomingSub = host.signaling->messages().listen([this](const SignalingMessage& m) {
+      if (auto* in = m.as<IncomingMessage>()) incoming = *in;
+    });
+  }
+
+  SessionTestRig& rigOf(const std::string& id) { return id == client.localId ? client : host; }
+
+  // Moves every frame either side sent since the last call; repeats until quiet.
+  void relay() {
+    for (bool moved = true; moved;) {
+      moved = false;
+      client.settle();
+      host.settle();
+      for (SessionTestRig* from : {&client, &host}) {
+        auto& channel = from->connector->last();
+        std::size_t& done = relayed[&channel];
+        while (done < channel.sent().size()) {
+          Json frame = Json::parse(channel.sent()[done++]);
+          std::string t = frame.value("t", "");
+          moved = true;
+          if (t == "connect") {
+            Json in{{"t", "incoming"}, {"req", frame["req"]}, {"from", frame["from"]},
+                    {"rights", frame["rights"]}, {"auth", frame["auth"]}, {"expires_in", 60}};
+            host.connector->last().pushText(in.dump());
+          } else if (t == "answer") {
+            client.connector->last().pushText(frame.dump());
+          } else if (t == "sdp" || t == "ice" || t == "bye") {
+            rigOf(frame["to"].get<std::string>()).connector->last().pushText(frame.dump());
+          }
+        }
+      }
+      client.settle();
+      host.settle();
+    }
+  }
+
+  // Runs a whole request: the host accepts what the client asked for
+  // (or `granted` when given).
+  void connectBoth(std::vector<SessionRight> rights, std::optional<std::vector<SessionRight>> granted = {}) {
+    auto clientEngine = client.makeEngine();
+    auto hostParams = host.params();
+    hostParams.deviceTokenForLink = hostToken;
+    auto hostEngine = host.engine = SessionEngine::create(hostParams);
+    clientStart = clientEngine->startAsClient("session", host.localId, "pw", rights);
+    relay();
+    ASSERT_TRUE(incoming);
+    host.nonce = base64::decode(incoming->auth.nonce);  // to read the host's frames as the client
+    hostStart = hostEngine->startAsHost(*incoming, granted.value_or(incoming->rights));
+    relay();
+    ASSERT_EQ(hostEngine->phase(), SessionPhase::connecting) << hostEngine->errorCode().value_or("");
+    ASSERT_EQ(clientEngine->phase(), SessionPhase::connecting) << clientEngine->errorCode().value_or("");
+    test::FakePeerConnection::link(client.stack->pc(), host.stack->pc());
+    relay();
+  }
+
+  test::FakeDataChannel& hostControl() { return *host.stack->pc().channel("control"); }
+  test::FakeDataChannel& clientControl() { return *client.stack->pc().channel("control"); }
+
+  Task<void> clientStart;
+  Task<void> hostStart;
+  SessionEngine::DeviceTokenForLink hostToken;
+};
+
+rt::Value twoMonitors() {
+  return rt::List{
+      rt::Map{{"index", 0}, {"name", "Ecran 1"}, {"width", 960}, {"height", 1080}, {"primary", true}, {"x", 0}, {"y", 0}},
+      rt::Map{{"index", 1}, {"name", "Ecran 2"}, {"width", 1280}, {"height", 720}, {"primary", false}, {"x", 960}, {"y", 0}}};
+}
+
+Task<std::optional<std::string>> tokenOf(std::optional<std::string> token) { co_return token; }
+
+TEST_F(TwoEnginesTest, BothSidesConnectWithTheSameVerificationCode) {
+  test::LogCapture logs;
+  connectBoth({SessionRight::control, SessionRight::clipboard});
+  ASSERT_TRUE(clientStart.done());
+  ASSERT_TRUE(hostStart.done());
+  EXPECT_EQ(client.engine->phase(), SessionPhase::connected);
+  EXPECT_EQ(host.engine->phase(), SessionPhase::connected);
+  EXPECT_EQ(client.engine->fingerprint().size(), 39u);
+  EXPECT_EQ(client.engine->fingerprint(), host.engine->fingerprint());
+  EXPECT_EQ(host.engine->remotePeer()->name, "north office");
+  EXPECT_EQ(host.engine->remotePeer()->initials, "NO");
+  EXPECT_TRUE(client.engine->controlOpen());
+  EXPECT_TRUE(host.engine->controlOpen());
+  EXPECT_TRUE(logs.contains("vexel: client: control channel open"));
+  EXPECT_TRUE(logs.contains("vexel: host: control channel open"));
+  // The host's offer answer went through: the client holds the host's answer.
+  ASSERT_EQ(client.stack->pc().remoteDescriptions.size(), 1u);
+  EXPECT_EQ(client.stack->pc().remoteDescriptions[0].type, "answer");
+  // The host sent its state when the channel opened and again for "hello".
+  EXPECT_EQ(host.controlMessages(*host.stack->pc().channel("control"), "host_info").size(), 2u);
+  EXPECT_EQ(client.controlMessages(*client.stack->pc().channel("control"), "hello").size(), 1u);
+  EXPECT_FALSE(logs.contains("control frame rejected"));
+}
+
+TEST_F(TwoEnginesTest, EndingOnOneSideEndsTheOtherAsEndedByThatSide) {
+  connectBoth({SessionRight::control});
+  auto end = client.engine->end("ended_by_client");
+  relay();
+  ASSERT_TRUE(end.done());
+  EXPECT_EQ(client.engine->phase(), SessionPhase::ended);
+  EXPECT_EQ(host.engine->phase(), SessionPhase::ended);
+  EXPECT_EQ(host.engine->reason(), "ended_by_client");
+  EXPECT_TRUE(host.sent("bye").empty()) << "the host was told; it tells nobody";
+  EXPECT_TRUE(host.stack->pc().closed);
+  EXPECT_TRUE(client.stack->pc().closed);
+}
+
+TEST_F(TwoEnginesTest, TheClientsCameraReachesTheHostsCameraRenderer) {
+  connectBoth({SessionRight::control});
+  auto toggle = client.engine->toggleCamera();
+  relay();
+  ASSERT_EQ(host.stack->pc().remoteDescriptions.size(), 2u) << "the renegotiated offer reached the host";
+  // The host's stack reports the new remote track; the engine shows it.
+  auto& sender = *client.stack->pc().addedSenders.at(0);
+  auto stream = client.stack->userStreams.at(0);
+  host.stack->pc().tracksAdded().emit(webrtc::TrackEvent{sender.track(), {stream}});
+  ASSERT_NE(host.engine->cameraRenderer(), nullptr);
+  EXPECT_EQ(std::static_pointer_cast<test::FakeVideoRenderer>(host.engine->cameraRenderer())->stream, stream);
+  host.stack->pc().tracksRemoved().emit(sender.track());
+  EXPECT_EQ(std::static_pointer_cast<test::FakeVideoRenderer>(host.engine->cameraRenderer())->stream, nullptr);
+}
+
+TEST_F(TwoEnginesTest, ChatGoesBothWaysAndTheClientCountsUnreadMessages) {
+  connectBoth({SessionRight::control});
+  client.engine->sendChat("hello host");
+  relay();
+  host.engine->sendChat("hello client");
+  host.engine->sendChat("second");
+  relay();
+  EXPECT_EQ(host.engine->chatMessages(),
+            (std::vector<ChatMessage>{{"hello host", false}, {"hello client", true}, {"second", true}}));
+  EXPECT_EQ(client.engine->chatMessages(),
+            (std::vector<ChatMessage>{{"hello host", true}, {"hello client", false}, {"second", false}}));
+  EXPECT_EQ(client.engine->unreadChat(), 2);
+  client.engine->markChatRead();
+  EXPECT_EQ(client.engine->unreadChat(), 0);
+}
+
+TEST_F(TwoEnginesTest, ClipboardTextReachesThePeerAndIsNotEchoedBack) {
+  connectBoth({SessionRight::control, SessionRight::clipboard});
+  client.clipboard->text = "copied on the client";
+  sched->advance(SessionEngine::kClipboardPeriod);
+  relay();
+  EXPECT_EQ(host.clipboard->text, "copied on the client");
+  // The next polls on both sides read the same text: nobody sends it again.
+  sched->advance(SessionEngine::kClipboardPeriod);
+  relay();
+  sched->advance(SessionEngine::kClipboardPeriod);
+  relay();
+  EXPECT_TRUE(host.controlMessages(hostControl(), "clipboard").empty());
+  EXPECT_EQ(client.controlMessages(clientControl(), "clipboard").size(), 1u);
+  EXPECT_EQ(client.clipboard->writes.size(), 0u);
+}
+
+TEST_F(TwoEnginesTest, TheClientsMouseMoveReachesTheHostsInjector) {
+  connectBoth({SessionRight::control});
+  client.engine->mouseMove(0.5, 0.25);
+  relay();
+  ASSERT_EQ(host.native->count("mouseMove"), 1);
+  const rt::Value* args = nullptr;
+  for (const auto& [method, value] : host.native->calls)
+    if (method == "mouseMove") args = &value;
+  ASSERT_NE(args, nullptr);
+  EXPECT_EQ(std::get<double>(args->find("x")->storage()), 0.5);
+  EXPECT_EQ(std::get<double>(args->find("y")->storage()), 0.25);
+}
+
+// Frames written as the client would, straight onto the host's control
+// channel: the host's own check of the rights decides.
+struct RightsCase {
+  std::vector<SessionRight> granted;
+  bool acts;
+};
+class TwoEnginesRightsTest : public TwoEnginesTest, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(TwoEnginesRightsTest, OnlyAClientWithTheControlRightDrivesTheHostsInput) {
+  const RightsCase& c = GetParam();
+  connectBoth({SessionRight::control, SessionRight::clipboard}, c.granted);
+  std::vector<Json> frames{Json{{"t", "mouse_move"}, {"x", 0.5}, {"y", 0.5}},
+                           Json{{"t", "key_down"}, {"code", 4}, {"mods", Json::array()}},
+                           Json{{"t", "key_combo"}, {"name", "ctrl_alt_del"}}, Json{{"t", "privacy"}, {"on", true}}};
+  for (const Json& m : frames) {
+    hostControl().inject(host.encryptFromPeer(m));
+    relay();
+  }
+  const int expected = c.acts ? 1 : 0;
+  for (const char* method : {"mouseMove", "key", "keyCombo", "setPrivacyScreen"}) {
+    EXPECT_EQ(host.native->count(method), expected) << method;
+  }
+  EXPECT_EQ(host.engine->privacyOn(), c.acts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, TwoEnginesRightsTest,
+                         ::testing::Values(RightsCase{{SessionRight::control}, true},
+                                           RightsCase{{SessionRight::clipboard}, false}));
+
+TEST_F(TwoEnginesTest, SelectScreenFromTheClientSwitchesTheHostsCaptureRegion) {
+  host.native->answers["listScreens"] = rt::MethodResult::success(twoMonitors());
+  connectBoth({SessionRight::control});
+  EXPECT_EQ(client.engine->screens().size(), 2u) << "the host's screens reached the client";
+  client.engine->selectScreen(1);
+  relay();
+  EXPECT_EQ(host.engine->screenIndex(), 1);
+  ASSERT_FALSE(host.stack->displayRequests.empty());
+  const auto& region = host.stack->displayRequests.back().region;
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->x, 960);
+  EXPECT_EQ(region->width, 1280);
+  EXPECT_EQ(region->height, 720);
+}
+
+TEST_F(TwoEnginesTest, QualityFromTheClientChangesTheHostsSenderParameters) {
+  connectBoth({SessionRight::control});
+  client.engine->setQuality(QualityMode::fluid);
+  relay();
+  EXPECT_EQ(host.engine->quality(), QualityMode::fluid);
+  auto params = host.stack->pc().addedSenders.at(0)->parameters();
+  ASSERT_FALSE(params.encodings.empty());
+  EXPECT_EQ(params.encodings[0].maxBitrate, 8'000'000);
+}
+
+class TwoEnginesLinkTest : public TwoEnginesTest,
+                          public ::testing::WithParamInterface<std::optional<std::string>> {};
+
+TEST_P(TwoEnginesLinkTest, ALinkRequestIsAnsweredWithTheHostsTokenOrRefused) {
+  std::optional<std::string> hostAnswer = GetParam();
+  hostToken = [hostAnswer] { return tokenOf(hostAnswer); };
+  connectBoth({SessionRight::control});
+  auto request = client.engine->requestLinkToken();
+  relay();
+  ASSERT_TRUE(request.done()) << "answered before the 10 s limit";
+  std::optional<std::string> got = std::string("unset");
+  auto read = [](Task<std::optional<std::string>>& t, std::optional<std::string>& out) -> Task<void> {
+    out = co_await std::move(t);
+  };
+  auto reading = read(request, got);
+  EXPECT_EQ(got, hostAnswer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TwoEnginesLinkTest,
+                         ::testing::Values(std::optional<std::string>("device-token-1"),
+                                           std::optional<std::string>()));
+
+}  // namespace
+}  // namespace vx
