@@ -236,6 +236,12 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   void onSignalingMessage(const SignalingMessage& message);
   Task<void> onRemoteSdp(SdpDescription desc);
   Task<void> addRemoteCandidate(IceCandidate candidate);
+  // Applies remote descriptions and candidates one after the other, in the
+  // order they arrived (webrtcbin refuses a candidate while the description
+  // before it is still being set, like a browser's operations chain).
+  void chainRemoteOp(std::function<Task<void>()> op, std::string errorPrefix);
+  Task<void> runRemoteOp(Completer<void> previous, Completer<void> done, std::function<Task<void>()> op,
+                         std::string errorPrefix);
   void sendSdp(const webrtc::SessionDescription& d);
   // Client: a fresh offer after the camera or microphone changed.
   Task<void> renegotiate();
@@ -345,6 +351,7 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   Subscription signalingSub_;
   std::optional<Completer<AnswerMessage>> pendingAnswer_;
   bool renegotiating_ = false;
+  std::optional<Completer<void>> remoteOpsTail_;  // completes when the latest remote operation has run
   bool ending_ = false;
   bool cleanedUp_ = false;
   bool disposed_ = false;

@@ -28,15 +28,39 @@ void SessionEngine::onSignalingMessage(const SignalingMessage& m) {
     }
   } else if (const auto* sdp = m.as<SdpMessage>()) {
     if (sdp->req != requestId_) return;
-    spawn(onRemoteSdp(sdp->desc), "vexel: " + roleName() + ": remote description failed: ");
+    SdpDescription desc = sdp->desc;
+    chainRemoteOp([this, desc] { return onRemoteSdp(desc); }, "vexel: " + roleName() + ": remote description failed: ");
   } else if (const auto* ice = m.as<IceMessage>()) {
     if (ice->req != requestId_) return;
-    spawn(addRemoteCandidate(ice->cand));
+    IceCandidate cand = ice->cand;
+    chainRemoteOp([this, cand] { return addRemoteCandidate(cand); }, "");
   } else if (const auto* bye = m.as<ByeMessage>()) {
     if (bye->req != requestId_ || isFinal(phase_)) return;
     reason_ = bye->reason;
     spawn(end(bye->reason, false), "vexel: " + roleName() + ": end failed: ");
   }
+}
+
+void SessionEngine::chainRemoteOp(std::function<Task<void>()> op, std::string errorPrefix) {
+  Completer<void> done;
+  std::optional<Completer<void>> previous = std::exchange(remoteOpsTail_, done);
+  if (!previous) {
+    previous.emplace();
+    previous->complete();
+  }
+  spawn(runRemoteOp(*previous, done, std::move(op), std::move(errorPrefix)));
+}
+
+Task<void> SessionEngine::runRemoteOp(Completer<void> previous, Completer<void> done,
+                                      std::function<Task<void>()> op, std::string errorPrefix) {
+  auto self = shared_from_this();
+  co_await previous;
+  try {
+    if (!disposed_) co_await op();
+  } catch (const std::exception& e) {
+    log(errorPrefix + e.what());
+  }
+  done.complete();
 }
 
 Task<void> SessionEngine::onRemoteSdp(SdpDescription desc) {
