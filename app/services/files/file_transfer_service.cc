@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <strings.h>
 
+#include <utility>
+
 #include "app/core/errors.h"
 #include "app/core/log.h"
 #include "app/services/files/blocking_call.h"
@@ -44,6 +46,9 @@ std::shared_ptr<FileTransferService> FileTransferService::create(std::shared_ptr
   service->messages_ = service->channel_->messages().listen([weak](const Bytes& frame) {
     if (auto self = weak.lock()) self->onMessage(frame);
   });
+  service->channelStates_ = service->channel_->stateChanges().listen([weak](webrtc::DataChannelState state) {
+    if (auto self = weak.lock()) self->onChannelState(state);
+  });
   return service;
 }
 
@@ -70,7 +75,9 @@ void FileTransferService::changed() {
 
 void FileTransferService::sendControl(const Json& message) {
   // A closed channel drops control messages: the session is ending.
-  if (disposed_ || channel_->state() != webrtc::DataChannelState::open) return;
+  const auto state = channel_->state();
+  if (disposed_ || (state != webrtc::DataChannelState::open && state != webrtc::DataChannelState::connecting))
+    return;
   Bytes frame;
   try {
     frame = cipher_.encrypt(FileFrameCodec::encodeControl(message));
@@ -78,9 +85,20 @@ void FileTransferService::sendControl(const Json& message) {
     log(std::string("files send failed: ") + e.what());
     return;
   }
+  if (state == webrtc::DataChannelState::connecting) {
+    unsentControl_.push_back(std::move(frame));
+    return;
+  }
   // send() queues synchronously, so messages keep the order of these calls
   // relative to the chunks the pumps send.
   spawn(channel_->send(std::move(frame)), "files send failed: ");
+}
+
+void FileTransferService::onChannelState(webrtc::DataChannelState state) {
+  if (disposed_ || state == webrtc::DataChannelState::connecting) return;
+  std::vector<Bytes> held = std::exchange(unsentControl_, {});
+  if (state != webrtc::DataChannelState::open) return;
+  for (Bytes& frame : held) spawn(channel_->send(std::move(frame)), "files send failed: ");
 }
 
 Task<void> FileTransferService::sendChunk(const std::string& xfer, std::uint64_t offset, ByteView data) {
@@ -225,6 +243,8 @@ void FileTransferService::dispose() {
   disposed_ = true;
   pacer_.stop();
   messages_.cancel();
+  channelStates_.cancel();
+  unsentControl_.clear();
   inbox_.clear();
   for (auto& [xfer, file] : receiving_) file->close();
   receiving_.clear();

@@ -138,6 +138,7 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   FileTransfer* find(const std::string& xfer);
   void changed();
   void sendControl(const Json& message);
+  void onChannelState(webrtc::DataChannelState state);
   Task<void> sendChunk(const std::string& xfer, std::uint64_t offset, ByteView data);
 
   // Inbound frames are handled one at a time, in arrival order.
@@ -176,6 +177,10 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   bool disposed_ = false;
   TransferPacer pacer_;
   Subscription messages_;
+  Subscription channelStates_;
+  // Control frames written while the channel was still connecting (a panel
+  // opened right after the session connected): sent in order once it opens.
+  std::vector<Bytes> unsentControl_;
 };
 
 }  // namespace vx

@@ -243,6 +243,7 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   Task<void> runRemoteOp(Completer<void> previous, Completer<void> done, std::function<Task<void>()> op,
                          std::string errorPrefix);
   void sendSdp(const webrtc::SessionDescription& d);
+  void sendLocalCandidate(const IceCandidate& c);
   // Client: a fresh offer after the camera or microphone changed.
   Task<void> renegotiate();
 
@@ -351,6 +352,11 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   Subscription signalingSub_;
   std::optional<Completer<AnswerMessage>> pendingAnswer_;
   bool renegotiating_ = false;
+  // webrtcbin gathers during setLocalDescription, before the description is
+  // sent; the peer drops candidates that precede its remote description, so
+  // they wait here until this side's description has gone out.
+  bool localDescriptionSent_ = false;
+  std::vector<IceCandidate> heldCandidates_;
   std::optional<Completer<void>> remoteOpsTail_;  // completes when the latest remote operation has run
   bool ending_ = false;
   bool cleanedUp_ = false;

@@ -56,12 +56,14 @@ Task<void> SessionEngine::createPeer() {
 
   std::weak_ptr<SessionEngine> weak = weak_from_this();
   pcSubscriptions_.clear();
+  localDescriptionSent_ = false;
+  heldCandidates_.clear();
   pcSubscriptions_.push_back(pc->iceCandidates().listen([weak](const webrtc::IceCandidate& c) {
     auto s = weak.lock();
     if (!s || c.candidate.empty() || !s->remotePeer_) return;
     IceCandidate cand{c.candidate, c.sdpMid, std::nullopt};
     if (c.sdpMLineIndex) cand.sdpMLineIndex = *c.sdpMLineIndex;
-    s->signaling_->send(IceMessage{s->requestId_, s->remotePeer_->vxId, cand});
+    s->sendLocalCandidate(cand);
   }));
   pcSubscriptions_.push_back(pc->connectionStates().listen([weak](webrtc::PeerConnectionState st) {
     if (auto s = weak.lock()) s->onConnectionState(st);

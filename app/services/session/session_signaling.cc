@@ -1,5 +1,7 @@
 // The session's signaling traffic: messages routed by "req", remote
 // descriptions and candidates, and the client's renegotiation.
+#include <utility>
+
 #include "app/core/log.h"
 #include "app/services/session/sdp_h264_preference.h"
 #include "app/services/session/session_engine.h"
@@ -94,6 +96,17 @@ Task<void> SessionEngine::addRemoteCandidate(IceCandidate c) {
 void SessionEngine::sendSdp(const webrtc::SessionDescription& d) {
   if (!remotePeer_) return;
   signaling_->send(SdpMessage{requestId_, remotePeer_->vxId, SdpDescription{d.type, preferH264(d.sdp)}});
+  localDescriptionSent_ = true;
+  for (const IceCandidate& c : std::exchange(heldCandidates_, {})) sendLocalCandidate(c);
+}
+
+void SessionEngine::sendLocalCandidate(const IceCandidate& c) {
+  if (!remotePeer_) return;
+  if (!localDescriptionSent_) {
+    heldCandidates_.push_back(c);
+    return;
+  }
+  signaling_->send(IceMessage{requestId_, remotePeer_->vxId, c});
 }
 
 Task<void> SessionEngine::renegotiate() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/errors.h"
 #include "app/services/files/file_listing.h"
 #include "tests/support/files_test_peers.h"
 #include "tests/support/scoped_env.h"
@@ -305,6 +306,28 @@ TEST_F(FileTransferPairTest, BrowsingListsThePeersDirectoriesAndRoots) {
   ASSERT_EQ(roots.size(), 1u);
   EXPECT_EQ(roots[0].name, "/");
   EXPECT_TRUE(roots[0].dir);
+}
+
+TEST_F(FileTransferPairTest, AListingAskedWhileTheChannelStillConnectsIsSentWhenItOpens) {
+  tmp_.write("served/early.txt", "e");
+  peers_.clientChannel->setState(webrtc::DataChannelState::connecting);
+  auto listing = client_->listRemote(tmp_.file("served"));
+  sched_->runPosted();
+  EXPECT_TRUE(peers_.clientChannel->sent().empty()) << "sent on a channel that is not open";
+  peers_.clientChannel->setState(webrtc::DataChannelState::open);
+  const auto entries = run(std::move(listing));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "early.txt");
+}
+
+TEST_F(FileTransferPairTest, AListingAskedOnAChannelThatClosesBeforeOpeningIsNeverSent) {
+  peers_.clientChannel->setState(webrtc::DataChannelState::connecting);
+  auto listing = client_->listRemote(tmp_.file("served"));
+  peers_.clientChannel->setState(webrtc::DataChannelState::closed);
+  sched_->advance(std::chrono::seconds(16));
+  sched_->runPosted();
+  EXPECT_THROW(run(std::move(listing)), TimeoutError);
+  EXPECT_TRUE(peers_.clientChannel->sent().empty());
 }
 
 TEST_F(FileTransferPairTest, DisposeStopsThePumpAndClosesTheFilesOnBothSides) {

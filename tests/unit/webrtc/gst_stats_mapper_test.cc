@@ -54,7 +54,15 @@ TEST_F(GstStatsMapperTest, RenamesFieldsRetypesCandidatesAndFillsMeasuredFigures
   add("codec_bare", GST_WEBRTC_STATS_CODEC, gst_structure_new_empty("s"));
   add("in_2", GST_WEBRTC_STATS_INBOUND_RTP,
       gst_structure_new("s", "ssrc", G_TYPE_UINT, 4321u, "codec-id", G_TYPE_STRING, "codec_bare", nullptr));
-  add("in_unknown", GST_WEBRTC_STATS_INBOUND_RTP, gst_structure_new("s", "ssrc", G_TYPE_UINT, 7u, nullptr));
+  add("in_unknown", GST_WEBRTC_STATS_INBOUND_RTP,
+      gst_structure_new("s", "ssrc", G_TYPE_UINT, 7u, "packets-received", G_TYPE_UINT64, guint64{3}, nullptr));
+  // The RTCP side of a send-only transceiver: nothing received, no track.
+  add("in_sendonly", GST_WEBRTC_STATS_INBOUND_RTP,
+      gst_structure_new("s", "ssrc", G_TYPE_UINT, 998u, "packets-received", G_TYPE_UINT64, guint64{0}, nullptr));
+  // The RTCP side of a receive-only transceiver: no sender behind it.
+  add("out_recvonly", GST_WEBRTC_STATS_OUTBOUND_RTP,
+      gst_structure_new("s", "ssrc", G_TYPE_UINT, 999u, "kind", G_TYPE_STRING, "video", "bytes-sent", G_TYPE_UINT64,
+                        guint64{0}, nullptr));
   add("out_1", GST_WEBRTC_STATS_OUTBOUND_RTP,
       gst_structure_new("s", "codec-id", G_TYPE_STRING, "codec_out", "bytes-sent", G_TYPE_UINT64, guint64{777},
                         nullptr));
@@ -111,6 +119,10 @@ TEST_F(GstStatsMapperTest, RenamesFieldsRetypesCandidatesAndFillsMeasuredFigures
   EXPECT_EQ(outbound["frameWidth"], 1920);
   EXPECT_DOUBLE_EQ(outbound["framesPerSecond"].get<double>(), 29.5);
   EXPECT_FALSE(outbound.contains("framesDecoded"));
+  for (const auto& r : rs) {
+    EXPECT_NE(r.id, "out_recvonly") << "an outbound stream without a sender is reported";
+    EXPECT_NE(r.id, "in_sendonly") << "an inbound stream that never received is reported";
+  }
 }
 
 TEST_F(GstStatsMapperTest, WithoutSelectedPairNoPairIsNominatedAndAudioGetsNoFrameFigures) {

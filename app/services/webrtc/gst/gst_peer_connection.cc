@@ -171,8 +171,12 @@ void GstPeerConnection::connectSignals() {
       self));
   handlers_.push_back(connectWeak(
       w, "on-data-channel", G_CALLBACK(+[](GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
-        auto ref = GObjectPtr<GstWebRTCDataChannel>::addRef(channel);
-        hopToMain(weakFrom<Self>(data), [ref](Self& pc) { pc.onRemoteDataChannel(ref); });
+        // Wrapped here, on the streaming thread, before this signal returns:
+        // the peer may send as soon as the channel opens, and a message that
+        // arrives before the wrapper listens would be lost. Its messages hop
+        // to the main loop behind this announcement.
+        auto wrapped = GstDataChannel::wrap(channel);
+        hopToMain(weakFrom<Self>(data), [wrapped](Self& pc) { pc.onRemoteDataChannel(wrapped); });
       }),
       self));
   handlers_.push_back(connectWeak(
@@ -401,9 +405,8 @@ void GstPeerConnection::onConnectionState(GstWebRTCPeerConnectionState s) {
   connectionStates_.emit(next);
 }
 
-void GstPeerConnection::onRemoteDataChannel(GObjectPtr<GstWebRTCDataChannel> channel) {
+void GstPeerConnection::onRemoteDataChannel(std::shared_ptr<GstDataChannel> c) {
   if (closed_) return;
-  auto c = GstDataChannel::wrap(channel.get());
   channels_.push_back(c);
   dataChannels_.emit(c);
 }

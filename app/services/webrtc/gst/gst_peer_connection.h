@@ -74,7 +74,7 @@ class GstPeerConnection : public PeerConnection, public std::enable_shared_from_
 
   void onLocalCandidate(int mline, std::string candidate);
   void onConnectionState(GstWebRTCPeerConnectionState s);
-  void onRemoteDataChannel(GObjectPtr<GstWebRTCDataChannel> channel);
+  void onRemoteDataChannel(std::shared_ptr<GstDataChannel> channel);
   void onRemoteChain(std::shared_ptr<GstReceiveChain> chain);
   void onPadRemoved(std::uintptr_t pad);
 

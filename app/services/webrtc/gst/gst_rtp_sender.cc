@@ -23,7 +23,10 @@ GstRtpSender::GstRtpSender(GstElement* pipeline, GstElement* webrtcbin, std::sha
     : pipeline_(ElementRef::addRef(pipeline)),
       webrtcbin_(ElementRef::addRef(webrtcbin)),
       track_(std::move(track)),
-      kind_(track_->kind()) {}
+      kind_(track_->kind()) {
+  // Like a browser's sender: one encoding to read, change and give back.
+  parameters_.encodings.emplace_back();
+}
 
 std::shared_ptr<GstRtpSender> GstRtpSender::attach(GstElement* pipeline, GstElement* webrtcbin,
                                                    std::shared_ptr<GstLocalTrack> track) {

@@ -143,6 +143,7 @@ std::vector<StatsReport> GstStatsMapper::map(const GstStructure* reply, const st
 
   // 3. Standard fields.
   std::map<std::string, std::string> codecMime;  // from the media the codec carries
+  std::set<std::string> phantoms;
   for (auto& r : reports) {
     Json& v = r.values;
     if (r.type == "local-candidate" || r.type == "remote-candidate") {
@@ -156,6 +157,11 @@ std::vector<StatsReport> GstStatsMapper::map(const GstStructure* reply, const st
     } else if (r.type == "inbound-rtp" || r.type == "outbound-rtp") {
       const bool outbound = r.type == "outbound-rtp";
       const MediaFacts* f = findFacts(facts, outbound, v, codecPayload);
+      // webrtcbin reports a stream for each RTCP source of the session, also
+      // where nothing is sent or received (the other direction of a one-way
+      // transceiver); read as media, it would show 0 kbit/s.
+      const char* packets = outbound ? "packetsSent" : "packetsReceived";
+      if (!f && (!v.contains(packets) || v[packets] == 0)) phantoms.insert(r.id);
       if (!f) continue;
       v["kind"] = kindName(f->kind);
       if (v.contains("codecId") && v["codecId"].is_string() && !f->mimeType.empty())
@@ -169,6 +175,7 @@ std::vector<StatsReport> GstStatsMapper::map(const GstStructure* reply, const st
       if (f->framesPerSecond) v["framesPerSecond"] = *f->framesPerSecond;
     }
   }
+  std::erase_if(reports, [&](const StatsReport& r) { return phantoms.count(r.id) > 0; });
   // webrtcbin names the media type on the sending side only, and not always
   // with a payload type to match it by.
   for (auto& r : reports) {
