@@ -5,14 +5,12 @@
 // Main thread only.
 #pragma once
 
-#include <gio/gio.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/core/gobject_ptr.h"
+#include "tests/support/child_process.h"
 
 namespace vx::test {
 
@@ -20,43 +18,28 @@ class ServerProcess {
  public:
   // binary: path of vexel-server; empty means the one in this build tree.
   explicit ServerProcess(std::string binary = {});
-  ~ServerProcess();
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
 
   // Starts the server with args; true once it listens (within limit).
   bool start(const std::vector<std::string>& args,
              std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Sends signo and waits for the exit; the exit status (none: still
   // running after limit, then it is killed).
-  std::optional<int> stop(int signo = 15, std::chrono::milliseconds limit = std::chrono::seconds(10));
-  bool running() const;
+  std::optional<int> stop(int signo = 15, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return child_.stop(signo, limit);
+  }
+  bool running() const { return child_.running(); }
 
   const std::string& baseUrl() const { return baseUrl_; }  // "http://127.0.0.1:PORT"
   std::string signalingUrl() const;                         // "ws://127.0.0.1:PORT/v1/ws"
-  int pid() const;
+  int pid() const { return child_.pid(); }
   // Every line written so far (standard output and error, in order).
-  const std::vector<std::string>& lines() const { return lines_; }
-  bool outputContains(const std::string& needle) const;
+  const std::vector<std::string>& lines() const { return child_.lines(); }
+  bool outputContains(const std::string& needle) const { return child_.outputContains(needle); }
 
  private:
-  void readNextLine();
-  static void onLine(GObject* source, GAsyncResult* result, gpointer data);
-  static void onExited(GObject* source, GAsyncResult* result, gpointer data);
-
   std::string binary_;
-  GObjectPtr<GSubprocess> proc_;
-  GObjectPtr<GDataInputStream> out_;
-  std::vector<std::string> lines_;
+  ChildProcess child_;
   std::string baseUrl_;
-  bool eof_ = false;
-  bool exited_ = false;
-  int exitStatus_ = -1;
-  struct Alive {
-    ServerProcess* self;
-    int pending = 0;  // GIO callbacks still holding this
-  };
-  Alive* alive_;
 };
 
 }  // namespace vx::test

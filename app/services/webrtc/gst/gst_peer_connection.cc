@@ -210,6 +210,7 @@ void GstPeerConnection::disconnectSignals() {
 
 void GstPeerConnection::shutDown() {
   if (!pipeline_) return;
+  linkWatch_.reset();
   disconnectSignals();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   if (busWatch_) g_source_remove(busWatch_);
@@ -400,6 +401,30 @@ void GstPeerConnection::onLocalCandidate(int mline, std::string candidate) {
 
 void GstPeerConnection::onConnectionState(GstWebRTCPeerConnectionState s) {
   const PeerConnectionState next = mapState(s);
+  if (next == PeerConnectionState::connected && !linkWatch_ && !closed_) {
+    std::weak_ptr<GstPeerConnection> weak = weak_from_this();
+    linkWatch_ = std::make_unique<GstLinkWatch>(webrtc_.get(), [weak](bool alive) {
+      if (auto pc = weak.lock()) pc->onLinkChange(alive);
+    });
+  }
+  // webrtcbin says "connected" again while the watch hears nothing: the
+  // watch is right.
+  if (next == PeerConnectionState::connected && linkWatch_ && !linkWatch_->alive()) return;
+  setState(next);
+}
+
+void GstPeerConnection::onLinkChange(bool alive) {
+  if (closed_) return;
+  if (!alive && state_ == PeerConnectionState::connected) {
+    log("webrtc: nothing received from the peer for " + std::to_string(GstLinkWatch::kSilenceLimit.count()) + " s");
+    setState(PeerConnectionState::disconnected);
+  } else if (alive && state_ == PeerConnectionState::disconnected) {
+    log("webrtc: the peer is heard again");
+    setState(PeerConnectionState::connected);
+  }
+}
+
+void GstPeerConnection::setState(PeerConnectionState next) {
   if (next == state_ || (closed_ && next != PeerConnectionState::closed)) return;
   state_ = next;
   connectionStates_.emit(next);

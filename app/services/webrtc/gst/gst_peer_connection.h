@@ -19,6 +19,7 @@
 
 #include "app/services/webrtc/gst/gst_data_channel.h"
 #include "app/services/webrtc/gst/gst_handles.h"
+#include "app/services/webrtc/gst/gst_link_watch.h"
 #include "app/services/webrtc/gst/gst_promise_bridge.h"
 #include "app/services/webrtc/gst/gst_receive_chain.h"
 #include "app/services/webrtc/gst/gst_rtp_sender.h"
@@ -74,6 +75,9 @@ class GstPeerConnection : public PeerConnection, public std::enable_shared_from_
 
   void onLocalCandidate(int mline, std::string candidate);
   void onConnectionState(GstWebRTCPeerConnectionState s);
+  // The link watch's verdict laid over webrtcbin's own state.
+  void onLinkChange(bool alive);
+  void setState(PeerConnectionState next);
   void onRemoteDataChannel(std::shared_ptr<GstDataChannel> channel);
   void onRemoteChain(std::shared_ptr<GstReceiveChain> chain);
   void onPadRemoved(std::uintptr_t pad);
@@ -85,6 +89,7 @@ class GstPeerConnection : public PeerConnection, public std::enable_shared_from_
   guint busWatch_ = 0;
   bool closed_ = false;
   PeerConnectionState state_ = PeerConnectionState::newState;
+  std::unique_ptr<GstLinkWatch> linkWatch_;  // from the first connection on
 
   std::vector<std::shared_ptr<GstRtpSender>> senders_;
   std::vector<std::weak_ptr<GstDataChannel>> channels_;
