@@ -9,6 +9,7 @@
 #include "app/services/webrtc/gst/gst_media_stream.h"
 #include "app/services/webrtc/gst/gst_peer_connection.h"
 #include "app/services/webrtc/gst/gst_video_renderer.h"
+#include "app/services/webrtc/gst/x11_error_guard.h"
 #include "app/services/webrtc/gst/x11_screens.h"
 
 namespace vx::webrtc::gst {
@@ -19,6 +20,7 @@ constexpr const char* kScreenPrefix = "screen:";
 
 GstWebRtcStack::GstWebRtcStack() {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  installX11ErrorGuard();
 }
 
 Task<std::shared_ptr<PeerConnection>> GstWebRtcStack::createPeerConnection(const PeerConnectionConfig& config) {
