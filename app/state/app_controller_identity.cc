@@ -1,0 +1,109 @@
+// AppController, continued: device detection, registration with the
+// signaling service and adoption of the ID and token the service returns.
+#include <exception>
+
+#include "app/core/log.h"
+#include "app/models/error_message.h"
+#include "app/models/vx_ids.h"
+#include "app/services/device_detector.h"
+#include "app/state/app_controller.h"
+
+namespace vx {
+
+namespace {
+
+std::string errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+Task<void> AppController::detectDevice() {
+  auto self = shared_from_this();
+  std::weak_ptr<InputInjector> injector = input_;
+  std::weak_ptr<LocalStore> store = store_;
+  DeviceDetector::Sources sources;
+  sources.inputChannel = [injector]() -> Task<std::optional<std::string>> {
+    if (auto i = injector.lock()) co_return co_await i->machineId();
+    co_return std::nullopt;
+  };
+  sources.store = [store]() -> Task<std::optional<std::string>> {
+    if (auto s = store.lock()) co_return co_await s->machineId();
+    co_return std::nullopt;
+  };
+  DeviceFacts facts = co_await DeviceDetector::detect(std::move(sources), settings_.deviceName,
+                                                      facilities_.devicePaths);
+  appVersion_ = facts.appVersion;
+  platform_ = facts.platform;
+  osVersion_ = facts.osVersion;
+  deviceName_ = facts.deviceName;
+  fingerprint_ = facts.fingerprint;
+  hardwareId_ = facts.hardwareId;
+}
+
+RegisterMessage AppController::registrationMessage(std::optional<std::string> deviceToken) const {
+  if (!deviceKeys_) throw ErrorMessage("no_key_pair", "the device key pair is missing");
+  RegisterMessage reg;
+  reg.pubkey = deviceKeys_->publicKeyBase64();
+  reg.deviceToken = std::move(deviceToken);
+  reg.deviceName = deviceName_;
+  reg.osVersion = osVersion_;
+  reg.appVersion = appVersion_;
+  reg.acceptsIncoming = settings_.acceptsIncoming;
+  reg.hardwareId = hardwareId_;
+  reg.trusted = settings_.trustAccountDevices;
+  return reg;
+}
+
+RegisterMessage AppController::reregistrationMessage() const { return registrationMessage(std::nullopt); }
+
+Task<void> AppController::connectSignaling() {
+  auto self = shared_from_this();
+  std::exception_ptr failure;
+  try {
+    auto token = co_await store_->loadDeviceToken();
+    if (disposed_) co_return;
+    auto registered = co_await signaling_->connect(registrationMessage(std::move(token)));
+    if (disposed_) co_return;
+    // After start-up every "registered" also reaches the dispatcher, which
+    // runs the handler; only a bare call handles the answer here.
+    if (!messagesSub_.active()) co_await handleRegistered(std::move(registered));
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (disposed_) co_return;
+  log("signaling connect failed: " + errorText(failure));
+  if (vxId_.empty()) {
+    vxId_ = VxIds::generate();
+    co_await store_->saveVxId(vxId_);
+  }
+  notify();
+}
+
+Task<void> AppController::handleRegistered(RegisteredMessage message) {
+  auto self = shared_from_this();
+  if (disposed_) co_return;
+  if (!message.vxId.empty() && message.vxId != vxId_) {
+    vxId_ = message.vxId;
+    co_await store_->saveVxId(vxId_);
+  }
+  if (!message.deviceToken.empty()) co_await store_->saveDeviceToken(message.deviceToken);
+  if (disposed_) co_return;
+  linked_ = message.linked;
+  if (settings_.trustAccountDevices) {
+    trustRefusal_ = message.trusted || message.trustedReason.empty() ? std::nullopt
+                                                                     : std::optional<std::string>(message.trustedReason);
+  }
+  co_await linkDevice();
+  if (disposed_) co_return;
+  notify();
+}
+
+}  // namespace vx

@@ -1,0 +1,137 @@
+// Devices signed in to the real account service: synchronisation with a
+// deletion made while the service was down, presence of contacts, and
+// account trust for "trusted" requests.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <openssl/hmac.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "app/models/vx_ids.h"
+#include "tests/integration/controller/controller_fixture.h"
+
+namespace vx::test {
+namespace {
+
+// The RFC 6238 code (HMAC-SHA-1, 30 s, 6 digits) of a Base32 secret at a
+// given time, as an authenticator app computes it.
+std::string totpCode(const std::string& secretBase32, std::int64_t unixSeconds) {
+  std::vector<unsigned char> key;
+  int bits = 0, value = 0;
+  for (char ch : secretBase32) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    const char* at = std::strchr(alphabet, g_ascii_toupper(ch));
+    if (!at || ch == '\0') continue;
+    value = (value << 5) | static_cast<int>(at - alphabet);
+    bits += 5;
+    if (bits >= 8) {
+      key.push_back(static_cast<unsigned char>((value >> (bits - 8)) & 0xff));
+      bits -= 8;
+    }
+  }
+  std::uint64_t step = static_cast<std::uint64_t>(unixSeconds / 30);
+  unsigned char msg[8];
+  for (int i = 7; i >= 0; --i, step >>= 8) msg[i] = static_cast<unsigned char>(step & 0xff);
+  unsigned char mac[20];
+  unsigned int len = 0;
+  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), msg, sizeof msg, mac, &len);
+  int offset = mac[19] & 0x0f;
+  std::uint32_t bin = ((mac[offset] & 0x7f) << 24) | (mac[offset + 1] << 16) | (mac[offset + 2] << 8) | mac[offset + 3];
+  std::string code = std::to_string(bin % 1000000);
+  return std::string(6 - code.size(), '0') + code;
+}
+
+Contact contactFor(const std::string& vxId, const std::string& name) {
+  Contact c;
+  c.vxId = vxId;
+  c.name = name;
+  return c;
+}
+
+TEST_F(ControllerServerTest, DeletionMadeWhileTheServiceIsDownIsSentAtTheNextSynchronisation) {
+  Device a("alpha", server), b("bravo", server);
+  auto signedUp = await(a->registerAccount("ann@example.org", "correct horse battery"));
+  ASSERT_TRUE(signedUp.user);
+  ASSERT_TRUE(a->isLoggedIn());
+  await(a->saveContact(contactFor(b->vxId(), "Bravo desk")));
+  await(a->saveContact(contactFor("111111118", "Front office")));
+  ASSERT_EQ(a->contacts().size(), 2u);
+  ASSERT_EQ(await(a->api()->contacts()).size(), 2u) << "both reached the service";
+  Contact bravo = a->contacts()[0];
+  ASSERT_EQ(bravo.name, "Bravo desk");
+
+  server.stop();
+  await(a->deleteContact(bravo));
+  EXPECT_TRUE(logs.contains("contact deletion postponed: "));
+  ASSERT_EQ(a->deletedContacts().size(), 1u);
+  EXPECT_EQ(a->contacts().size(), 1u) << "removed locally at once";
+
+  restartServer();
+  await(a->syncAccountData(), 15s);
+  EXPECT_FALSE(logs.contains("account sync failed"));
+  ASSERT_EQ(a->contacts().size(), 1u) << "the service's copy does not come back";
+  EXPECT_EQ(a->contacts()[0].name, "Front office");
+  EXPECT_TRUE(a->deletedContacts().empty());
+  auto remote = await(a->api()->contacts());
+  ASSERT_EQ(remote.size(), 1u);
+  EXPECT_EQ(remote[0].vxId, "111111118");
+
+  // Another installation signing in to the account gets the same book.
+  auto signedIn = await(b->login("ann@example.org", "correct horse battery"));
+  ASSERT_TRUE(signedIn.user);
+  ASSERT_EQ(b->contacts().size(), 1u);
+  EXPECT_EQ(b->contacts()[0].vxId, "111111118");
+}
+
+TEST_F(ControllerServerTest, ContactPresenceFollowsTheOtherDevice) {
+  Device a("alpha", server), b("bravo", server);
+  await(a->saveContact(contactFor(b->vxId(), "Bravo desk")));
+  ASSERT_TRUE(runLoopUntil([&] { return a->contacts()[0].online; })) << "online while registered";
+  b.stop();
+  ASSERT_TRUE(runLoopUntil([&] { return !a->contacts()[0].online; })) << "offline after it left";
+  b.start();
+  ASSERT_TRUE(runLoopUntil([&] { return a->contacts()[0].online; })) << "online again";
+}
+
+TEST_F(ControllerServerTest, TrustedRequestStartsWithoutAskingOnlyFromAKnownDeviceOfTheAccount) {
+  Device host("host", server), client("client", server), stranger("stranger", server);
+  const std::string email = "it@example.org", password = "correct horse battery";
+  ASSERT_TRUE(await(host->registerAccount(email, password)).user);
+  auto setup = await(host->api()->totpSetup());
+  const std::string secret = setup["secret"];
+  await(host->api()->totpConfirm(totpCode(secret, std::time(nullptr))));
+  await(host->updateSettings(host->settings().copyWith([](AppSettings& s) { s.trustAccountDevices = true; })));
+  // The service confirms the trust with a fresh registration answer.
+  EXPECT_TRUE(runLoopUntil([&] { return host->linked() && !host->trustRefusal(); }))
+      << host->trustRefusal().value_or("");
+
+  // The client joins the account after the host's last synchronisation.
+  ASSERT_TRUE(await(client->login(email, password, totpCode(secret, std::time(nullptr) + 30))).user);
+  EXPECT_TRUE(client->canControlWithoutPassword(host->vxId()));
+  auto asked = await(client->connectTo(host->vxId(), "", "trusted"));
+  ASSERT_TRUE(runLoopUntil([&] { return host->incoming().size() == 1; })) << "unknown to the host: asked";
+  EXPECT_EQ(host->incoming()[0].message.auth.kind, "trusted");
+  await(host->refuseIncoming(host->incoming()[0]));
+  ASSERT_TRUE(waitPhase(asked, SessionPhase::failed));
+
+  await(host->syncAccountData());
+  ASSERT_TRUE(host->trustedDevices().count(client->vxId()));
+  auto engine = await(client->connectTo(host->vxId(), "", "trusted"));
+  ASSERT_TRUE(runLoopUntil([&] { return host->hostSessions().size() == 1; }));
+  EXPECT_TRUE(host->incoming().empty());
+  ASSERT_TRUE(linkPeers(client, host));
+  ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
+  runLoopFor(100ms);
+  ASSERT_EQ(host.log("auto_accepted").size(), 1u);
+  EXPECT_EQ(host.log("auto_accepted")[0].detail, "trusted");
+
+  // A device outside the account is stopped by the service itself.
+  EXPECT_EQ(refusalOf(stranger, host, ""), "bad_password") << "a session request with an empty password";
+  auto trusted = await(stranger->connectTo(host->vxId(), "", "trusted"));
+  ASSERT_TRUE(runLoopUntil([&] { return isFinal(trusted->phase()); }, 20s));
+  EXPECT_EQ(trusted->errorCode(), "not_trusted");
+}
+
+}  // namespace
+}  // namespace vx::test

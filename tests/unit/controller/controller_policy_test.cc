@@ -1,0 +1,316 @@
+// The access policy for incoming requests: refusals by settings, lists,
+// lock-out and load; starting without asking; accepting, declining and
+// expiry; the session password; the compact host window.
+#include <gtest/gtest.h>
+
+#include "app/services/crypto_service.h"
+#include "app/state/lockout_table.h"
+#include "tests/support/controller_test_rig.h"
+#include "tests/support/log_capture.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ControllerTestRig;
+
+class ControllerPolicy : public ::testing::Test {
+ protected:
+  void SetUp() override { c = rig.start(); }
+
+  void setSettings(const std::function<void(AppSettings&)>& edit) {
+    rig.run(c->updateSettings(c->settings().copyWith(edit)));
+  }
+  // Delivers a request and returns the answer sent for it, if any.
+  std::optional<Json> ask(const IncomingMessage& m) {
+    rig.deliver(m);
+    auto answers = rig.answersFor(m.req);
+    if (answers.empty()) return std::nullopt;
+    return answers.back();
+  }
+  std::string refusal(const IncomingMessage& m) {
+    auto a = ask(m);
+    if (!a) return "<none>";
+    if (a->value("accepted", false)) return "<accepted>";
+    return a->value("reason", "");
+  }
+  // The host's latest engine connects (as if the client's channels opened).
+  void connectLatestHost() {
+    auto& pc = rig.stack->pc();
+    pc.announce("control");
+    pc.announce("files");
+    pc.announce("stats");
+    pc.setState(webrtc::PeerConnectionState::connected);
+    rig.settle();
+  }
+  std::string lastLog(const std::string& event) {
+    auto log = rig.connectionLog();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+      if (it->event == event) return it->detail;
+    }
+    return "<none>";
+  }
+
+  ScopedVirtualScheduler sched;
+  ControllerTestRig rig{*sched};
+  std::shared_ptr<AppController> c;
+};
+
+TEST_F(ControllerPolicy, RefusalsBySettingsAndListsComeBeforeTheProofAndEvenBeforeTrust) {
+  Contact trusted;
+  trusted.vxId = ControllerTestRig::kPeerId;
+  trusted.name = "trusted peer";
+  trusted.trusted = true;
+  rig.run(c->saveContact(trusted));
+  struct Case {
+    std::string name;
+    std::function<void(AppSettings&)> edit;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"incoming off", [](AppSettings& s) { s.acceptsIncoming = false; }, "incoming_disabled"},
+      {"block list", [](AppSettings& s) { s.blockList = {ControllerTestRig::kPeerId}; }, "blocked"},
+      {"allow list without the requester",
+       [](AppSettings& s) { s.allowList = {ControllerTestRig::kOtherPeerId}; }, "blocked"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    setSettings([&](AppSettings& s) {
+      s = AppSettings{};
+      k.edit(s);
+    });
+    EXPECT_EQ(refusal(rig.request("wrong", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), k.reason);
+    EXPECT_EQ(lastLog("refused"), k.reason);
+    EXPECT_EQ(c->failedAttempts(), 0);
+    EXPECT_TRUE(c->incoming().empty());
+  }
+  // On the allow list the trusted contact gets through without asking.
+  setSettings([](AppSettings& s) { s = AppSettings{}.copyWith([](AppSettings& x) { x.allowList = {ControllerTestRig::kPeerId}; }); });
+  EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
+}
+
+TEST(LockoutTable, LengthsGrowWithConsecutiveFailures) {
+  const std::pair<std::int64_t, std::optional<std::chrono::minutes>> cases[] = {
+      {0, std::nullopt}, {4, std::nullopt}, {5, 1min}, {6, 5min}, {7, 15min}, {8, 60min}, {20, 60min}};
+  for (const auto& [failures, length] : cases) EXPECT_EQ(LockoutTable::lengthFor(failures), length) << failures;
+}
+
+TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutEvenTheRightPasswordAndTheCountSurvivesARestart) {
+  test::LogCapture logs;
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
+  EXPECT_EQ(c->failedAttempts(), 4);
+  EXPECT_FALSE(c->lockedUntil());
+  EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
+  ASSERT_TRUE(c->lockedUntil());
+  EXPECT_EQ(c->lockedUntil()->micros() - DateTime::now().micros(), 60'000'000);
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "bad_password");
+  EXPECT_EQ(lastLog("refused"), "locked_after_failures");
+  EXPECT_EQ(c->failedAttempts(), 5) << "a refusal during the lock-out is not a new failure";
+
+  rig.advance(61s);
+  EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
+  EXPECT_EQ(c->lockedUntil()->micros() - DateTime::now().micros(), 5 * 60'000'000LL);
+  EXPECT_EQ(rig.run(c->store()->failedAttempts()), 6);
+  EXPECT_EQ(c->telemetry()->counters().at("incoming_bad_password"), 6);
+
+  // Restarted: the count is back, the lock-out end is not; the next
+  // failure locks at once for the 7th step.
+  auto restarted = rig.start();
+  c = restarted;
+  EXPECT_EQ(c->failedAttempts(), 6);
+  EXPECT_FALSE(c->lockedUntil());
+  EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
+  EXPECT_EQ(c->lockedUntil()->micros() - DateTime::now().micros(), 15 * 60'000'000LL);
+  EXPECT_FALSE(logs.contains(c->sessionPassword())) << "the session password is never logged";
+}
+
+TEST_F(ControllerPolicy, CorrectProofAfterFourFailuresResetsTheCount) {
+  for (int i = 0; i < 4; ++i) refusal(rig.request("wrong"));
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>") << "put before the user";
+  EXPECT_EQ(c->failedAttempts(), 0);
+  EXPECT_EQ(rig.run(c->store()->failedAttempts()), 0);
+}
+
+TEST_F(ControllerPolicy, WhatStartsWithoutAsking) {
+  rig.run(c->setPermanentPassword(std::string("unattended-pass")));
+  struct Case {
+    std::string name;
+    std::function<void(AppSettings&)> edit;
+    std::string password;
+    std::string kind;
+    bool withoutAsking;
+  };
+  const Case cases[] = {
+      {"session password", [](AppSettings&) {}, "<session>", "session", false},
+      {"session password, auto-accept on", [](AppSettings& s) { s.autoAcceptSessionPassword = true; }, "<session>",
+       "session", true},
+      {"permanent password", [](AppSettings&) {}, "unattended-pass", "session", true},
+      {"trusted, account trust off, unknown device", [](AppSettings&) {}, "", "trusted", false},
+      // Signed out but linked: the service only delivers trusted requests
+      // from devices of the same account.
+      {"trusted, account trust on, not linked", [](AppSettings& s) { s.trustAccountDevices = true; }, "", "trusted",
+       false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    setSettings([&](AppSettings& s) {
+      s = AppSettings{}.copyWith([](AppSettings& x) { x.permanentPasswordSet = true; });
+      k.edit(s);
+    });
+    auto m = rig.request(k.password == "<session>" ? c->sessionPassword() : k.password, ControllerTestRig::kPeerId,
+                         {SessionRight::control, SessionRight::record}, k.kind);
+    auto answer = ask(m);
+    if (k.withoutAsking) {
+      ASSERT_TRUE(answer);
+      EXPECT_TRUE((*answer)["accepted"].get<bool>());
+      EXPECT_EQ((*answer)["rights"], Json::array({"control"})) << "record is never granted without asking";
+      EXPECT_EQ(lastLog("auto_accepted"), k.kind);
+      EXPECT_TRUE(c->incoming().empty());
+    } else {
+      EXPECT_FALSE(answer);
+      ASSERT_EQ(c->incoming().size(), 1u);
+      EXPECT_EQ(lastLog("request"), "front desk");
+      rig.run(c->refuseIncoming(c->incoming().front()));
+    }
+    for (auto e : c->hostSessions()) c->removeSession(e);
+  }
+}
+
+TEST_F(ControllerPolicy, TrustedRequestsFromTheAccountsDevicesOnlyWhileSignedIn) {
+  rig.route("GET", "/devices", test::FakeHttpTransport::json(200, Json{{"items", Json::array({
+      Json{{"vx_id", "111 111 118"}, {"trusted", true}}, Json{{"vx_id", "123456782"}, {"trusted", true}}})}}));
+  setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
+  rig.signIn();
+  EXPECT_TRUE(c->canControlWithoutPassword("111111118"));
+  EXPECT_FALSE(c->canControlWithoutPassword("222222226"));
+
+  EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
+  EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kOtherPeerId, {SessionRight::control}, "trusted")), "<none>");
+  EXPECT_EQ(c->incoming().size(), 1u) << "a device outside the account is asked about";
+}
+
+TEST_F(ControllerPolicy, LinkedButSignedOutDeviceReliesOnTheServiceForTrustedRequests) {
+  setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
+  rig.deliverRegistered(ControllerTestRig::kLocalId, "", true);
+  EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
+}
+
+TEST_F(ControllerPolicy, AcceptedRequestGetsTheChosenRightsAndRenewsTheSessionPassword) {
+  test::LogCapture logs;
+  std::string before = c->sessionPassword();
+  auto m = rig.request(before);
+  ask(m);
+  ASSERT_EQ(c->incoming().size(), 1u);
+  auto engine = rig.run(c->acceptIncoming(c->incoming().front().message, {SessionRight::files}));
+  EXPECT_TRUE(c->incoming().empty());
+  auto answers = rig.answersFor(m.req);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["rights"], Json::array({"files"}));
+  EXPECT_NE(c->sessionPassword(), before);
+  EXPECT_EQ(lastLog("accepted"), "files");
+  EXPECT_EQ(c->telemetry()->counters().at("session_hosted"), 1);
+  EXPECT_EQ(c->hostSessions().size(), 1u);
+  // The old password admits nobody any more.
+  EXPECT_EQ(refusal(rig.request(before, ControllerTestRig::kOtherPeerId)), "bad_password");
+  EXPECT_FALSE(logs.contains(before));
+}
+
+TEST_F(ControllerPolicy, SecondVisitorWhileSomeoneControlsMayOnlyWatchAndHear) {
+  setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
+  ask(rig.request(c->sessionPassword(), ControllerTestRig::kPeerId, {SessionRight::control}));
+  connectLatestHost();
+  ASSERT_TRUE(c->hasController());
+  auto second = rig.request(c->sessionPassword(), ControllerTestRig::kOtherPeerId,
+                            {SessionRight::control, SessionRight::files, SessionRight::audio});
+  auto answer = ask(second);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["rights"], Json::array({"audio"}));
+  EXPECT_EQ(AppController::observerRights({SessionRight::control, SessionRight::audio, SessionRight::record}),
+            std::vector<SessionRight>{SessionRight::audio});
+}
+
+TEST_F(ControllerPolicy, NewRequestFromTheSameDeviceEndsItsOlderSession) {
+  setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
+  ask(rig.request(c->sessionPassword()));
+  connectLatestHost();
+  auto old = c->hostSessions().at(0);
+  ask(rig.request(c->sessionPassword()));
+  EXPECT_EQ(old->phase(), SessionPhase::ended);
+  EXPECT_EQ(old->reason(), "ended_by_host");
+  ASSERT_EQ(c->hostSessions().size(), 1u);
+  EXPECT_NE(c->hostSessions().at(0), old);
+}
+
+TEST_F(ControllerPolicy, FourthRequestIsBusyBeforeItsPasswordIsChecked) {
+  setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
+  for (const char* peer : {"111111118", "222222226", "333333334"}) {
+    ask(rig.request(c->sessionPassword(), peer));
+    connectLatestHost();
+  }
+  ASSERT_EQ(c->liveHostSessions().size(), 3u);
+  EXPECT_EQ(refusal(rig.request("wrong", "444444442")), "busy");
+  EXPECT_EQ(lastLog("refused"), "busy");
+  EXPECT_EQ(c->failedAttempts(), 0);
+}
+
+TEST_F(ControllerPolicy, DeclinedAndUnansweredRequests) {
+  auto declined = rig.request(c->sessionPassword());
+  ask(declined);
+  rig.run(c->refuseIncoming(c->incoming().front()));
+  EXPECT_EQ(rig.answersFor(declined.req).at(0)["reason"], "declined");
+  EXPECT_EQ(lastLog("declined"), "");
+  EXPECT_TRUE(c->incoming().empty());
+
+  auto unanswered = rig.request(c->sessionPassword());
+  unanswered.expiresIn = 3;
+  ask(unanswered);
+  int notified = 0;
+  auto sub = c->observe([&] { ++notified; });
+  rig.advance(1s);
+  rig.advance(1s);
+  EXPECT_EQ(c->incoming().size(), 1u);
+  EXPECT_GE(notified, 2) << "the countdown is redrawn every second";
+  EXPECT_TRUE(rig.answersFor(unanswered.req).empty());
+  rig.advance(1s);  // the countdown reaches 0 at this sweep
+  EXPECT_TRUE(c->incoming().empty());
+  ASSERT_EQ(rig.answersFor(unanswered.req).size(), 1u);
+  EXPECT_EQ(rig.answersFor(unanswered.req).at(0)["reason"], "timeout");
+  EXPECT_EQ(lastLog("expired"), "");
+}
+
+TEST_F(ControllerPolicy, RequestBringsTheWindowForwardAndKeepsItOnTopForTwoSeconds) {
+  ask(rig.request(c->sessionPassword()));
+  EXPECT_TRUE(rig.window->visible);
+  EXPECT_TRUE(rig.window->focused);
+  EXPECT_TRUE(rig.window->alwaysOnTop);
+  rig.advance(2s);
+  EXPECT_FALSE(rig.window->alwaysOnTop);
+}
+
+TEST_F(ControllerPolicy, CompactHostWindowFollowsHostingRequestsAndTheUsersExpansion) {
+  setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
+  ask(rig.request(c->sessionPassword()));
+  connectLatestHost();
+  EXPECT_TRUE(c->hostWindow().active()) << "the first hosted session shrinks the window";
+
+  setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = false; });
+  ask(rig.request(c->sessionPassword(), ControllerTestRig::kOtherPeerId));
+  EXPECT_FALSE(c->hostWindow().active()) << "a pending request brings the full window back";
+  rig.run(c->refuseIncoming(c->incoming().front()));
+  EXPECT_TRUE(c->hostWindow().active());
+
+  rig.run(c->expandHostWindow());
+  EXPECT_FALSE(c->hostWindow().active());
+  EXPECT_TRUE(c->hostWindowExpanded());
+  auto engine = c->hostSessions().at(0);
+  rig.run(engine->end("ended_by_host"));
+  EXPECT_FALSE(c->hostWindowExpanded()) << "the expansion lasts until hosting stops";
+
+  setSettings([](AppSettings& s) { s.miniWhenHosted = false; s.autoAcceptSessionPassword = true; });
+  ask(rig.request(c->sessionPassword(), ControllerTestRig::kOtherPeerId));
+  connectLatestHost();
+  EXPECT_FALSE(c->hostWindow().active());
+}
+
+}  // namespace
+}  // namespace vx

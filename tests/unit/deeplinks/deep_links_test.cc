@@ -1,0 +1,114 @@
+// Deep links: which links name a device, and how targets are published from
+// the link facility.
+#include "app/services/deep_links.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/core/virtual_scheduler.h"
+#include "tests/support/fake_deep_link_source.h"
+#include "tests/support/log_capture.h"
+
+namespace vx {
+namespace {
+
+TEST(DeepLinksParse, AcceptedAndRejectedForms) {
+  struct Case {
+    std::string link;
+    std::optional<DeepLinkTarget> target;
+  };
+  const std::string d = "123456782";
+  const Case cases[] = {
+      {"vexel://123456782", DeepLinkTarget{d, std::nullopt, false}},
+      {"vexel://123-456-782", DeepLinkTarget{d, std::nullopt, false}},
+      {"vexel:123456782", DeepLinkTarget{d, std::nullopt, false}},
+      {"VEXEL://123456782", DeepLinkTarget{d, std::nullopt, false}},
+      {"tolvane://123456782?pw=abc&link=1", DeepLinkTarget{d, "abc", true}},
+      {"vexel://123456782?pw=", DeepLinkTarget{d, "", false}},
+      {"vexel://123456782?pw=a%20b%26c", DeepLinkTarget{d, "a b&c", false}},
+      {"vexel://123456782?link=true", DeepLinkTarget{d, std::nullopt, false}},
+      {"vexel:///123456782", DeepLinkTarget{d, std::nullopt, false}},
+      {"https://vexel.app/c/123456782?pw=x", DeepLinkTarget{d, "x", false}},
+      {"http://vexel.app/123456782", DeepLinkTarget{d, std::nullopt, false}},
+      {"https://tolvane.app/join/123456782", DeepLinkTarget{d, std::nullopt, false}},
+      {"https://www.vexel.app/c/123456782", std::nullopt},
+      {"https://vexel.app", std::nullopt},
+      {"https://vexel.app/", std::nullopt},
+      {"https://example.com/123456782", std::nullopt},
+      {"vexel://123456789", std::nullopt},  // wrong check digit
+      {"vexel://12345678", std::nullopt},   // eight digits
+      {"vexel://023456789", std::nullopt},  // leading zero
+      {"vexel://", std::nullopt},
+      {"not a link", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.link);
+    EXPECT_EQ(DeepLinks::parse(k.link), k.target);
+  }
+}
+
+TEST(DeepLinksParse, WebDomainsAreSettings) {
+  DeepLinks links(nullptr, "remote.example.org", "old.example.org");
+  EXPECT_TRUE(links.parseLink("https://remote.example.org/123456782"));
+  EXPECT_TRUE(links.parseLink("https://old.example.org/x/123456782"));
+  EXPECT_FALSE(links.parseLink("https://vexel.app/123456782"));
+  EXPECT_TRUE(links.parseLink("vexel://123456782"));
+}
+
+TEST(DeepLinksBuild, InvitationIsTheSchemeAndTheDigits) {
+  EXPECT_EQ(DeepLinks::build("123 456 782"), "vexel://123456782");
+  EXPECT_EQ(DeepLinks::parse(DeepLinks::build("123456782"))->identifier, "123456782");
+}
+
+class DeepLinksInit : public ::testing::Test {
+ protected:
+  ScopedVirtualScheduler sched;
+  std::shared_ptr<test::FakeDeepLinkSource> source = std::make_shared<test::FakeDeepLinkSource>();
+  DeepLinks links{source};
+  std::vector<DeepLinkTarget> seen;
+  Subscription sub = links.targets().listen([this](const DeepLinkTarget& t) { seen.push_back(t); });
+
+  void init() {
+    auto task = links.init();
+    sched->runPosted();
+    ASSERT_TRUE(task.done());
+  }
+};
+
+TEST_F(DeepLinksInit, PublishesTheStartLinkThenLaterLinksAndSurvivesStreamErrors) {
+  test::LogCapture logs;
+  source->initial = "vexel://123456782";
+  init();
+  ASSERT_EQ(seen.size(), 1u);
+  source->emitLink("garbage");
+  source->emitError("broken pipe");
+  source->emitLink("vexel://111111118?link=1");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], (DeepLinkTarget{"111111118", std::nullopt, true}));
+  EXPECT_TRUE(logs.contains("deep link error: broken pipe"));
+}
+
+TEST_F(DeepLinksInit, DisposeStopsListeningAndClosesTheStream) {
+  init();
+  ASSERT_TRUE(source->hasListeners());
+  links.dispose();
+  EXPECT_FALSE(source->hasListeners());
+  source->emitLink("vexel://123456782");
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(DeepLinksUnavailable, MissingFacilityIsLoggedAndNothingElse) {
+  ScopedVirtualScheduler sched;
+  test::LogCapture logs;
+  DeepLinks links(nullptr);
+  auto task = links.init();
+  sched->runPosted();
+  EXPECT_TRUE(task.done());
+  EXPECT_TRUE(logs.contains("deep links unavailable: "));
+}
+
+}  // namespace
+}  // namespace vx
