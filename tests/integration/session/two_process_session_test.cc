@@ -239,12 +239,15 @@ class CutLinkTest : public TwoProcessSessionTest {
 };
 
 TEST_F(CutLinkTest, ALinkCutForTenSecondsRecoversWithinTheReconnectionWindow) {
+  const auto startedAt = engine->startedAt();
+  ASSERT_TRUE(startedAt);
   auto seen = cutFor(10s);
   EXPECT_NE(std::find(seen.begin(), seen.end(), SessionPhase::reconnecting), seen.end())
       << "the client never noticed the cut";
   ASSERT_TRUE(runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); },
                            25s));
   EXPECT_EQ(engine->phase(), SessionPhase::connected);
+  EXPECT_EQ(engine->startedAt(), startedAt) << "the same session goes on";
   EXPECT_TRUE(framesKeepComing(20s)) << "the video did not come back";
   // The host went through the same window and came back too.
   EXPECT_TRUE(host.outputContains("phase reconnecting"));

@@ -1,0 +1,48 @@
+// VexelApp: the application root. It follows the controller: on every
+// notification it applies the theme mode and the language of the settings
+// and hands the ready flag to the root view (splash, then shell). Before
+// anything is drawn it asks for the end of the first drawn frame and starts
+// the controller there, so the window appears before any start-up work.
+// Main thread only.
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <memory>
+
+#include "app/core/stream.h"
+#include "app/l10n/locale_state.h"
+#include "app/state/app_controller.h"
+#include "app/theme/vx_theme_manager.h"
+#include "app/ui/root/root_view.h"
+
+namespace vx {
+
+class VexelApp : public Gtk::Box {
+ public:
+  static constexpr const char* kTitle = "Vexel";
+
+  VexelApp(std::shared_ptr<AppController> controller, VxThemeManager& theme, LocaleState& locale,
+           RootView::MakeShell makeShell);
+  ~VexelApp() override;
+
+  RootView& root() { return root_; }
+  bool started() const { return started_; }
+
+ private:
+  void follow();
+  void watchFirstFrame();
+  void stopWatchingFrames();
+
+  std::shared_ptr<AppController> controller_;
+  VxThemeManager& theme_;
+  LocaleState& locale_;
+  RootView root_;
+  Subscription changes_;
+  GdkFrameClock* clock_ = nullptr;
+  gulong afterPaint_ = 0;
+  sigc::connection realized_;
+  bool started_ = false;
+};
+
+}  // namespace vx
