@@ -1,12 +1,12 @@
 #include "server/device_tokens.h"
 
-#include <glib.h>
 #include <openssl/evp.h>
 
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 
+#include "app/core/base64.h"
 #include "app/models/random_source.h"
 
 namespace vx::server {
@@ -14,9 +14,7 @@ namespace vx::server {
 std::string DeviceTokens::generate() {
   std::array<std::uint8_t, 32> bytes{};
   RandomSource::secure().fill(bytes);
-  gchar* b64 = g_base64_encode(bytes.data(), bytes.size());
-  std::string token(b64);
-  g_free(b64);
+  std::string token = base64::encode(bytes);
   // URL-safe alphabet, no padding: the token travels in JSON and may one day
   // travel in a header.
   for (char& c : token) {

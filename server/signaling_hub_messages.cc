@@ -1,7 +1,7 @@
 // The message handlers of SignalingHub: registration, keep-alive, presence,
 // session requests and the relays between the two devices of a request.
-#include <glib.h>
 
+#include "app/core/base64.h"
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
 #include "app/models/json_read.h"
@@ -19,15 +19,8 @@ constexpr int kIdAttempts = 32;
 
 // Standard Base64 (with padding) of exactly 32 bytes.
 bool isPublicKey(const std::string& text) {
-  if (text.size() != 44 || text[43] != '=') return false;
-  for (std::size_t i = 0; i < 43; ++i) {
-    const char ch = text[i];
-    if (!g_ascii_isalnum(ch) && ch != '+' && ch != '/') return false;
-  }
-  gsize len = 0;
-  guchar* raw = g_base64_decode(text.c_str(), &len);
-  g_free(raw);
-  return len == 32;
+  auto raw = base64::decodeStrict(text);
+  return raw && raw->size() == 32;
 }
 
 // The frame as relayed: "t" first, the sender's keys after it in their order.

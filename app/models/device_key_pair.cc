@@ -1,14 +1,9 @@
 #include "app/models/device_key_pair.h"
 
-#include <glib.h>
+#include "app/core/base64.h"
 
 namespace vx {
 
-std::string DeviceKeyPair::publicKeyBase64() const {
-  gchar* text = g_base64_encode(publicKey.data(), publicKey.size());
-  std::string out(text);
-  g_free(text);
-  return out;
-}
+std::string DeviceKeyPair::publicKeyBase64() const { return base64::encode(publicKey); }
 
 }  // namespace vx

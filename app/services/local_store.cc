@@ -2,9 +2,11 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
+#include "app/core/base64.h"
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
 #include "app/models/json_write.h"
@@ -40,26 +42,15 @@ constexpr const char* permanentPasswordHash = "vx.security.permanent_password_ha
 constexpr const char* remotePasswordPrefix = "vx.remote.password.";
 }  // namespace key
 
-std::string base64(const std::uint8_t* data, std::size_t len) {
-  gchar* text = g_base64_encode(data, len);
-  std::string out(text);
-  g_free(text);
-  return out;
-}
-
 // Exactly 32 bytes from standard Base64, or none.
 std::optional<std::array<std::uint8_t, 32>> key32(const std::string& text) {
-  gsize len = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &len);
+  std::vector<std::uint8_t> bytes = base64::decode(text);
   std::optional<std::array<std::uint8_t, 32>> out;
-  if (bytes && len == 32) {
+  if (bytes.size() == 32) {
     out.emplace();
-    std::memcpy(out->data(), bytes, 32);
+    std::memcpy(out->data(), bytes.data(), 32);
   }
-  if (bytes) {
-    std::memset(bytes, 0, len);  // may be a private key
-    g_free(bytes);
-  }
+  std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});  // may be a private key
   return out;
 }
 
@@ -82,7 +73,7 @@ std::string generateMachineId() {
     auto micros = static_cast<std::uint64_t>(nowWallMicros());
     bytes[i] = static_cast<std::uint8_t>((micros >> (i % 8)) & 0xff);
   }
-  std::string id = base64(bytes, sizeof bytes);
+  std::string id = base64::encode(bytes);
   for (char& c : id) {
     if (c == '+') c = '-';
     if (c == '/') c = '_';
@@ -324,8 +315,8 @@ Task<std::optional<DeviceKeyPair>> LocalStore::loadDeviceKeyPair() {
 
 Task<void> LocalStore::saveDeviceKeyPair(DeviceKeyPair pair) {
   auto self = shared_from_this();
-  co_await writeSecret(key::privateKey, base64(pair.privateKey.data(), pair.privateKey.size()));
-  co_await writeSecret(key::publicKey, base64(pair.publicKey.data(), pair.publicKey.size()));
+  co_await writeSecret(key::privateKey, base64::encode(pair.privateKey));
+  co_await writeSecret(key::publicKey, base64::encode(pair.publicKey));
 }
 
 Task<std::optional<std::string>> LocalStore::loadPermanentPasswordHash() {

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "app/core/errors.h"
-#include "app/services/session/base64.h"
+#include "app/core/base64.h"
 
 namespace vx::test {
 

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "app/core/errors.h"
-#include "app/services/session/base64.h"
+#include "app/core/base64.h"
 #include "app/services/session/initials.h"
 #include "app/services/session/sdp_h264_preference.h"
 #include "app/services/session/session_engine.h"

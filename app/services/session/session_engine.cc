@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/core/scheduler.h"
-#include "app/services/session/base64.h"
+#include "app/core/base64.h"
 #include "app/services/session/control/session_control.h"
 #include "app/services/session/session_control_link.h"
 

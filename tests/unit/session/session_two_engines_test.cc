@@ -3,7 +3,7 @@
 #include <map>
 
 #include "app/core/virtual_scheduler.h"
-#include "app/services/session/base64.h"
+#include "app/core/base64.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_test_rig.h"
 

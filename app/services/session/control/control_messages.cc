@@ -1,8 +1,8 @@
 #include "app/services/session/control/control_messages.h"
 
-#include <glib.h>
+#include <utility>
 
-
+#include "app/core/base64.h"
 #include "app/models/json_read.h"
 #include "app/models/json_write.h"
 #include "app/models/signaling_values.h"
@@ -26,10 +26,6 @@ std::optional<std::int64_t> integer(const Json& message, const char* key) {
   } catch (const JsonDecodeError&) {
     return std::nullopt;
   }
-}
-
-bool isBase64Char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 }  // namespace
@@ -234,33 +230,12 @@ std::optional<RemoteCursor> readCursor(const Json& message) {
   return c;
 }
 
-std::string encodeBase64(ByteView bytes) {
-  gchar* text = g_base64_encode(bytes.data(), bytes.size());
-  std::string out(text);
-  g_free(text);
-  return out;
-}
+std::string encodeBase64(ByteView bytes) { return base64::encode(bytes); }
 
 Bytes decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) throw JsonDecodeError("malformed Base64");
-  std::size_t padding = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '=') {
-      // Padding only in the last two places, and nothing but padding after.
-      if (i + 2 < text.size()) throw JsonDecodeError("malformed Base64");
-      ++padding;
-    } else if (padding > 0 || !isBase64Char(c)) {
-      throw JsonDecodeError("malformed Base64");
-    }
-  }
-  if (text.empty()) return {};
-  const std::string copy(text);  // g_base64_decode needs a terminated string
-  gsize length = 0;
-  guchar* data = g_base64_decode(copy.c_str(), &length);
-  Bytes out(data, data + length);
-  g_free(data);
-  return out;
+  auto bytes = base64::decodeStrict(text);
+  if (!bytes) throw JsonDecodeError("malformed Base64");
+  return std::move(*bytes);
 }
 
 }  // namespace vx::control
