@@ -226,9 +226,10 @@ void print(const Result& r) {
   double avg = 0;
   for (double v : l) avg += v;
   if (!l.empty()) avg /= l.size();
-  std::printf("%-34s connect %6.0f ms  fps %5.1f  latency avg %5.1f ms p50 %5.1f max %5.1f (n=%zu)  cpu %5.1f %%\n",
-              r.name.c_str(), r.connectMs, r.fps, avg, l.empty() ? 0 : l[l.size() / 2], l.empty() ? 0 : l.back(),
-              l.size(), r.cpuPercent);
+  auto at = [&](double q) { return l.empty() ? 0 : l[std::min(l.size() - 1, static_cast<std::size_t>(q * l.size()))]; };
+  std::printf(
+      "%-34s connect %6.0f ms  fps %5.1f  latency avg %5.1f ms p50 %5.1f p95 %5.1f max %5.1f (n=%zu)  cpu %5.1f %%\n",
+      r.name.c_str(), r.connectMs, r.fps, avg, at(0.5), at(0.95), l.empty() ? 0 : l.back(), l.size(), r.cpuPercent);
   std::printf("    threads:");
   for (std::size_t i = 0; i < r.threads.size() && i < 8; ++i)
     std::printf(" %s %.0f%%", r.threads[i].first.c_str(), r.threads[i].second);
