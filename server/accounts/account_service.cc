@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "app/core/blocking_call.h"
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
 #include "app/models/json_read.h"
@@ -77,6 +78,45 @@ void AccountService::addRoutes(HttpRouter& router) {
 
 void AccountService::route(HttpRouter& router, const char* method, const char* path, Member member) {
   router.add(method, path, [this, member](HttpRequest request) { return ready(handle(member, request)); });
+}
+
+void AccountService::route(HttpRouter& router, const char* method, const char* path, AsyncMember member) {
+  router.add(method, path, [this, member](HttpRequest request) { return handleAsync(member, std::move(request)); });
+}
+
+Task<HttpResponse> AccountService::handleAsync(AsyncMember member, HttpRequest request) {
+  WeakToken alive = lifetime_.token();
+  try {
+    Task<HttpResponse> work = (this->*member)(std::move(request));
+    co_return co_await std::move(work);
+  } catch (const ServiceError& e) {
+    co_return e.response();
+  } catch (const JsonDecodeError& e) {
+    co_return HttpResponse::error(400, "bad_request", e.what());
+  } catch (const StoreError& e) {
+    if (alive.alive()) log("account storage error: " + std::string(e.what()));
+    co_return HttpResponse::error(500, "internal", "storage failure");
+  }
+}
+
+Task<std::string> AccountService::hashPassword(std::string password) {
+  std::function<std::string()> work = [hasher = hasher_, password = std::move(password)] {
+    return hasher.hash(password);
+  };
+  return runBlocking(std::move(work));
+}
+
+Task<bool> AccountService::verifyPassword(std::optional<std::string> hash, std::string password) {
+  // An unknown account spends the time of a verification too, so that it
+  // answers as slowly as a wrong password.
+  std::function<bool()> work = [hasher = hasher_, hash = std::move(hash), password = std::move(password)] {
+    if (!hash) {
+      hasher.verifyNothing(password);
+      return false;
+    }
+    return hasher.verify(*hash, password);
+  };
+  return runBlocking(std::move(work));
 }
 
 HttpResponse AccountService::handle(Member member, const HttpRequest& request) {

@@ -5,9 +5,11 @@
 // usage totals. Every answer is JSON; every error is {"code", "message"}
 // with its HTTP status. It owns no socket: VexelServer hands it the router,
 // and it tells the signaling side through Hooks when a device's link or
-// trust may have changed. Handlers run to completion on the main thread
-// (storage and password hashing are synchronous). Split by concern over
-// account_service*.cc. Main thread only.
+// trust may have changed. Handlers run on the main thread; storage is
+// synchronous, while password hashing and verification (tens of
+// milliseconds each) run on GLib's worker pool so that signaling and other
+// requests go on meanwhile. Split by concern over account_service*.cc.
+// Main thread only.
 #pragma once
 
 #include <functional>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "app/core/json.h"
+#include "app/core/lifetime.h"
+#include "app/core/task.h"
 #include "app/core/timer.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/failure_limiter.h"
@@ -50,6 +54,8 @@ class AccountService {
 
  private:
   using Member = HttpResponse (AccountService::*)(const HttpRequest&);
+  // Handlers that wait for the worker pool.
+  using AsyncMember = Task<HttpResponse> (AccountService::*)(HttpRequest);
   // The signed-in caller of a request.
   struct Caller {
     AccountRecord account;
@@ -58,6 +64,12 @@ class AccountService {
 
   void route(HttpRouter& router, const char* method, const char* path, Member member);
   HttpResponse handle(Member member, const HttpRequest& request);
+  void route(HttpRouter& router, const char* method, const char* path, AsyncMember member);
+  Task<HttpResponse> handleAsync(AsyncMember member, HttpRequest request);
+  // The hasher's work on the worker pool (the hasher is copied: the job
+  // touches nothing of this service).
+  Task<std::string> hashPassword(std::string password);
+  Task<bool> verifyPassword(std::optional<std::string> hash, std::string password);
   // The caller of a request bearing a valid access token; 401 otherwise.
   Caller authenticate(const HttpRequest& request);
   // A fresh access and refresh token of the family, as an answer object.
@@ -76,13 +88,13 @@ class AccountService {
   static std::string newId();  // UUID v4 text
 
   // account_service_auth.cc
-  HttpResponse onRegister(const HttpRequest& request);
-  HttpResponse onLogin(const HttpRequest& request);
+  Task<HttpResponse> onRegister(HttpRequest request);
+  Task<HttpResponse> onLogin(HttpRequest request);
   HttpResponse onRefresh(const HttpRequest& request);
   HttpResponse onOauth(const HttpRequest& request);
   HttpResponse onMe(const HttpRequest& request);
   HttpResponse onDeleteMe(const HttpRequest& request);
-  HttpResponse onChangePassword(const HttpRequest& request);
+  Task<HttpResponse> onChangePassword(HttpRequest request);
   HttpResponse onTotpSetup(const HttpRequest& request);
   HttpResponse onTotpConfirm(const HttpRequest& request);
   HttpResponse onTotpDisable(const HttpRequest& request);
@@ -112,6 +124,8 @@ class AccountService {
   RateLimiter registrations_;       // per IP address
   RateLimiter telemetry_;           // per IP address
   Timer housekeeping_;
+  // Handlers waiting for the worker pool check it when they resume.
+  Lifetime lifetime_;
 };
 
 }  // namespace vx::server

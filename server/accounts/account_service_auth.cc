@@ -38,6 +38,9 @@ HttpResponse noContent() {
   return r;
 }
 
+// The answer of a request whose service went away while it waited.
+HttpResponse stopping() { return HttpResponse::error(503, "unavailable", "the service is stopping"); }
+
 Json needTotp() {
   Json j = Json::object();
   j["need_totp"] = true;
@@ -46,7 +49,8 @@ Json needTotp() {
 
 }  // namespace
 
-HttpResponse AccountService::onRegister(const HttpRequest& request) {
+Task<HttpResponse> AccountService::onRegister(HttpRequest request) {
+  const WeakToken alive = lifetime_.token();
   RequestBody body(request, limits_.maxBodyBytes);
   const std::string emailText = body.requireString("email", 254);
   const std::string password = body.requireString("password", kMaxPasswordChars);
@@ -60,19 +64,25 @@ HttpResponse AccountService::onRegister(const HttpRequest& request) {
                        RateLimiter::retryAfterSeconds(*wait));
   if (store_.findAccountByEmail(*email)) throw ServiceError(409, "email_taken", "an account with this e-mail exists");
 
+  // Tasks are named before they are awaited: GCC 12 destroys temporaries of
+  // a co_await expression twice.
+  Task<std::string> hashing = hashPassword(password);
+  std::string hashed = co_await std::move(hashing);
+  if (!alive.alive()) co_return stopping();
   AccountRecord account;
   account.id = newId();
   account.email = *email;
-  account.passwordHash = hasher_.hash(password);
+  account.passwordHash = std::move(hashed);
   account.locale = locale;
   account.fingerprint = fingerprint;
   account.createdAtMillis = nowWallMillis();
   if (!store_.createAccount(account)) throw ServiceError(409, "email_taken", "an account with this e-mail exists");
   log("account registered: " + account.id);
-  return signIn(account);
+  co_return signIn(account);
 }
 
-HttpResponse AccountService::onLogin(const HttpRequest& request) {
+Task<HttpResponse> AccountService::onLogin(HttpRequest request) {
+  const WeakToken alive = lifetime_.token();
   RequestBody body(request, limits_.maxBodyBytes);
   const std::string emailText = body.requireString("email", 254);
   const std::string password = body.requireString("password", kMaxPasswordChars);
@@ -84,8 +94,16 @@ HttpResponse AccountService::onLogin(const HttpRequest& request) {
   refuseWhileBlocked(addressFailures_, address);
   refuseWhileBlocked(accountFailures_, key);
 
-  const bool passwordOk = account ? hasher_.verify(account->passwordHash, password)
-                                  : (hasher_.verifyNothing(password), false);
+  std::optional<std::string> stored;
+  if (account) stored = account->passwordHash;
+  Task<bool> checking = verifyPassword(stored, password);
+  bool passwordOk = co_await std::move(checking);
+  if (!alive.alive()) co_return stopping();
+  // Other requests ran meanwhile: the account must still be the one checked.
+  if (passwordOk) {
+    account = store_.findAccountByEmail(email);
+    passwordOk = account && account->passwordHash == stored;
+  }
   if (!passwordOk) {
     addressFailures_.recordFailure(address);
     accountFailures_.recordFailure(key);
@@ -94,16 +112,16 @@ HttpResponse AccountService::onLogin(const HttpRequest& request) {
   if (account->totpEnabled) {
     // The password was right: the answer asks for a code, and a wrong code
     // counts as a failed attempt.
-    if (!totp) return HttpResponse::json(200, needTotp());
+    if (!totp) co_return HttpResponse::json(200, needTotp());
     if (!acceptTotp(*account, *totp)) {
       addressFailures_.recordFailure(address);
       accountFailures_.recordFailure(key);
-      return HttpResponse::json(200, needTotp());
+      co_return HttpResponse::json(200, needTotp());
     }
   }
   accountFailures_.clear(key);
   log("account signed in: " + account->id);
-  return signIn(*account);
+  co_return signIn(*account);
 }
 
 HttpResponse AccountService::onRefresh(const HttpRequest& request) {
@@ -151,7 +169,8 @@ HttpResponse AccountService::onDeleteMe(const HttpRequest& request) {
   return noContent();
 }
 
-HttpResponse AccountService::onChangePassword(const HttpRequest& request) {
+Task<HttpResponse> AccountService::onChangePassword(HttpRequest request) {
+  const WeakToken alive = lifetime_.token();
   const Caller caller = authenticate(request);
   RequestBody body(request, limits_.maxBodyBytes);
   const std::string current = body.requireString("current_password", kMaxPasswordChars);
@@ -163,7 +182,10 @@ HttpResponse AccountService::onChangePassword(const HttpRequest& request) {
   refuseWhileBlocked(accountFailures_, account.id);
   // 403, not 401: the session is fine, only the proof is wrong, and a 401
   // would make the app renew its token for nothing.
-  if (!hasher_.verify(account.passwordHash, current)) {
+  Task<bool> checking = verifyPassword(account.passwordHash, current);
+  const bool currentOk = co_await std::move(checking);
+  if (!alive.alive()) co_return stopping();
+  if (!currentOk) {
     accountFailures_.recordFailure(account.id);
     throw ServiceError(403, "invalid_credentials", "the current password is wrong");
   }
@@ -174,10 +196,13 @@ HttpResponse AccountService::onChangePassword(const HttpRequest& request) {
       throw ServiceError(403, "invalid_totp", "the two-factor code is wrong");
     }
   }
-  store_.setPasswordHash(account.id, hasher_.hash(next));
+  Task<std::string> hashing = hashPassword(next);
+  std::string hashed = co_await std::move(hashing);
+  if (!alive.alive()) co_return stopping();
+  store_.setPasswordHash(account.id, hashed);
   if (revokeOthers) store_.revokeOtherFamilies(account.id, caller.familyId);
   log("password changed: account " + account.id + (revokeOthers ? " (other sessions ended)" : ""));
-  return noContent();
+  co_return noContent();
 }
 
 HttpResponse AccountService::onTotpSetup(const HttpRequest& request) {

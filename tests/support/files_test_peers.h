@@ -63,27 +63,6 @@ class RawFilesPeer {
   Subscription sub_;
 };
 
-// Pumps the scheduler and GLib until task ends, then gives its result.
-template <typename T>
-T awaitPumped(VirtualScheduler& sched, Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  if (!pumpUntil(sched, [&] { return task.done(); }, limit))
-    throw std::runtime_error("test: task did not finish in time");
-  struct Get {
-    static Task<T> run(Task<T>& t) { co_return co_await std::move(t); }
-  };
-  auto t = Get::run(task);
-  if constexpr (std::is_void_v<T>) {
-    t.await_resume();
-  } else {
-    return t.await_resume();
-  }
-}
-
-template <typename T>
-T awaitPumped(VirtualScheduler& sched, Task<T>&& task) {
-  return awaitPumped(sched, task);
-}
-
 // Lower-case hexadecimal SHA-256 of a file's bytes ("" when unreadable).
 std::string sha256OfFile(const std::string& path);
 // Writes `size` pseudo-random bytes (seeded) to path.

@@ -6,6 +6,10 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
+#include <type_traits>
+
+#include "app/core/task.h"
 
 #include "app/core/virtual_scheduler.h"
 
@@ -15,5 +19,26 @@ namespace vx::test {
 // false when it does not within `limit` of real time.
 bool pumpUntil(VirtualScheduler& sched, const std::function<bool()>& pred,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Pumps the scheduler and GLib until task ends, then gives its result.
+template <typename T>
+T awaitPumped(VirtualScheduler& sched, Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  if (!pumpUntil(sched, [&] { return task.done(); }, limit))
+    throw std::runtime_error("test: task did not finish in time");
+  struct Get {
+    static Task<T> run(Task<T>& t) { co_return co_await std::move(t); }
+  };
+  auto t = Get::run(task);
+  if constexpr (std::is_void_v<T>) {
+    t.await_resume();
+  } else {
+    return t.await_resume();
+  }
+}
+
+template <typename T>
+T awaitPumped(VirtualScheduler& sched, Task<T>&& task) {
+  return awaitPumped(sched, task);
+}
 
 }  // namespace vx::test

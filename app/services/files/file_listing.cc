@@ -9,7 +9,7 @@
 #include <cctype>
 #include <memory>
 
-#include "app/services/files/blocking_call.h"
+#include "app/core/blocking_call.h"
 
 namespace vx {
 namespace {

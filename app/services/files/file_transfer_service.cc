@@ -7,7 +7,7 @@
 
 #include "app/core/errors.h"
 #include "app/core/log.h"
-#include "app/services/files/blocking_call.h"
+#include "app/core/blocking_call.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"
 #include "app/services/files/local_file_reader.h"

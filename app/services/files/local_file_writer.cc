@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "app/services/files/blocking_call.h"
+#include "app/core/blocking_call.h"
 
 namespace vx {
 namespace {

@@ -254,5 +254,24 @@ TEST_F(AccountAuthTest, OauthIsUnavailableWithoutAProvider) {
   EXPECT_EQ(rowCount("accounts"), 0u);
 }
 
+// Password hashing runs on the worker pool: the main loop, which also
+// carries every signaling connection, goes on while a sign-in is checked.
+TEST_F(AccountAuthTest, ASignInWaitsForItsPasswordCheckWithoutHoldingTheLoop) {
+  ASSERT_EQ(call("POST", "/v1/auth/register", Json{{"email", "ada@example.org"}, {"password", "correct horse"}}).status,
+            200);
+  HttpRequest req;
+  req.method = "POST";
+  req.path = "/v1/auth/login";
+  req.body = Json{{"email", "ada@example.org"}, {"password", "correct horse"}}.dump();
+  req.remoteAddress = "203.0.113.5:5000";
+  Task<HttpResponse> signingIn = router->dispatch(std::move(req));
+  EXPECT_FALSE(signingIn.done()) << "the password was checked on the loop";
+  // Another request is answered meanwhile.
+  EXPECT_EQ(call("GET", "/v1/me").status, 401);
+  HttpResponse answer = vx::test::awaitPumped(*sched, signingIn);
+  EXPECT_EQ(answer.status, 200) << answer.body;
+}
+
+
 }  // namespace
 }  // namespace vx::server::test

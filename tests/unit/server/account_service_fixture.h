@@ -18,6 +18,7 @@
 #include "server/http_router.h"
 #include "server/sqlite_device_store.h"
 #include "tests/support/loop.h"
+#include "tests/support/virtual_pump.h"
 
 namespace vx::server::test {
 
@@ -59,7 +60,9 @@ class AccountServiceFixture : public ::testing::Test {
     req.remoteAddress = address;
     if (!token.empty()) req.headers["authorization"] = "Bearer " + token;
     Answer a;
-    a.raw = vx::test::await(router->dispatch(std::move(req)));
+    // Password hashing finishes on GLib's worker pool and resumes on the
+    // virtual scheduler: both are pumped.
+    a.raw = vx::test::awaitPumped(*sched, router->dispatch(std::move(req)));
     a.status = a.raw.status;
     if (!a.raw.body.empty()) a.body = parseJson(a.raw.body);
     return a;

@@ -1,4 +1,4 @@
-#include "app/services/files/blocking_call.h"
+#include "app/core/blocking_call.h"
 
 #include <gio/gio.h>
 

@@ -1,7 +1,7 @@
-// runBlocking(): runs a blocking system call sequence (open, read, write,
-// fsync, directory scans) on GLib's worker pool, the pool GIO uses for its
-// own asynchronous file functions, and resumes the awaiting coroutine on the
-// main loop with the result or the exception. The work must touch nothing
+// runBlocking(): runs blocking work (file system calls, directory scans, the
+// server's password hashing) on GLib's worker pool, the pool GIO uses for
+// its own asynchronous file functions, and resumes the awaiting coroutine on
+// the main loop with the result or the exception. The work must touch nothing
 // but what it captures by value (copies, or shared handles made for the
 // purpose such as a shared FileDescriptor). Callers: main thread only.
 #pragma once
