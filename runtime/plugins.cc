@@ -1,5 +1,6 @@
 #include "runtime/plugins.h"
 
+#include "runtime/ayatana_tray.h"
 #include "runtime/command_line_deep_link_source.h"
 #include "runtime/gdk_screen_geometry.h"
 #include "runtime/gio_url_launcher.h"
@@ -14,6 +15,10 @@ void deep_links_plugin_register_with_registrar(PluginRegistrar* registrar) {
 
 void screen_geometry_plugin_register_with_registrar(PluginRegistrar* registrar) {
   registrar->provide<ScreenGeometry>(std::make_shared<GdkScreenGeometry>());
+}
+
+void tray_plugin_register_with_registrar(PluginRegistrar* registrar) {
+  registrar->provide<Tray>(std::make_shared<AyatanaTray>());
 }
 
 void url_launcher_plugin_register_with_registrar(PluginRegistrar* registrar) {

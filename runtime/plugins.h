@@ -11,6 +11,8 @@ class PluginRegistrar;
 void deep_links_plugin_register_with_registrar(vx::rt::PluginRegistrar* registrar);
 // Monitors and pointer position (the screen-geometry facility).
 void screen_geometry_plugin_register_with_registrar(vx::rt::PluginRegistrar* registrar);
+// The system tray icon and its menu (the tray facility).
+void tray_plugin_register_with_registrar(vx::rt::PluginRegistrar* registrar);
 // Opening links with the desktop's default handler.
 void url_launcher_plugin_register_with_registrar(vx::rt::PluginRegistrar* registrar);
 // The window-manager facility over the registrar's top-level window.

@@ -20,10 +20,10 @@ void RegisterPlugin(vx::rt::PluginRegistry* registry, const char* name,
 void register_plugins(vx::rt::PluginRegistry* registry) {
   // The secret store (libsecret) and the WebRTC stack (GStreamer) are linked
   // into the app itself and need nothing from the window, so they take no
-  // slot here; the tray slot comes between screen geometry and the URL
-  // launcher once the tray facility exists.
+  // slot here.
   RegisterPlugin(registry, "deep_links", deep_links_plugin_register_with_registrar);
   RegisterPlugin(registry, "screen_geometry", screen_geometry_plugin_register_with_registrar);
+  RegisterPlugin(registry, "tray", tray_plugin_register_with_registrar);
   RegisterPlugin(registry, "url_launcher", url_launcher_plugin_register_with_registrar);
   RegisterPlugin(registry, "window_manager", window_manager_plugin_register_with_registrar);
 }

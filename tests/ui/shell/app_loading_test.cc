@@ -8,6 +8,7 @@
 
 #include "runtime/deep_link_source.h"
 #include "runtime/screen_geometry.h"
+#include "runtime/tray.h"
 #include "runtime/window_manager.h"
 #include "shell/generated_plugin_registrant.h"
 #include "tests/support/loop.h"
@@ -82,7 +83,8 @@ TEST_F(AppLoading, RegistersThePluginsInOrderWithWorkingFacilities) {
   start({"--background", "vexel://123456789?pw=abc"});
   auto registry = vx_rt_view_get_registry(VX_RT_VIEW(view_));
   EXPECT_EQ(registry->pluginNames(),
-            (std::vector<std::string>{"deep_links", "screen_geometry", "url_launcher", "window_manager"}));
+            (std::vector<std::string>{"deep_links", "screen_geometry", "tray", "url_launcher", "window_manager"}));
+  EXPECT_NE(registry->find<vx::rt::Tray>(), nullptr);
 
   auto links = registry->find<vx::rt::DeepLinkSource>();
   ASSERT_NE(links, nullptr);

@@ -45,7 +45,7 @@ TEST(MyApplication, BuildsTheWindowWithTheViewPluginsAndBothChannels) {
                     EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(view));
 
                     auto registry = vx_rt_view_get_registry(view);
-                    EXPECT_EQ(registry->pluginNames(), (std::vector<std::string>{"deep_links", "screen_geometry",
+                    EXPECT_EQ(registry->pluginNames(), (std::vector<std::string>{"deep_links", "screen_geometry", "tray",
                                                                                  "url_launcher", "window_manager"}));
                     auto messenger = vx_rt_view_get_messenger(view);
                     EXPECT_EQ(Call(*messenger, kAppChannelName, "setDockVisible").kind,
