@@ -90,7 +90,12 @@ class Completer {
 
   // The result as a Task; with a limit, TimeoutError when it does not come in
   // time (the Completer itself stays pending and may still complete later).
-  Task<T> future() const { co_return co_await Awaiter{owner_->state}; }
+  Task<T> future() const {
+    // A named awaiter: GCC 12 destroys a braced temporary awaiter of a
+    // suspending co_await twice (a shared_ptr released twice, heap corrupted).
+    Awaiter awaiter{owner_->state};
+    co_return co_await awaiter;
+  }
   Task<T> future(Duration limit) const;
 
   // Calls fn (through the scheduler) once the result is there.
@@ -115,7 +120,8 @@ class Completer {
 
 template <>
 inline Task<void> Completer<void>::future() const {
-  co_await Awaiter{owner_->state};
+  Awaiter awaiter{owner_->state};  // named: see future() above
+  co_await awaiter;
 }
 
 template <typename T>

@@ -1,9 +1,17 @@
 #include "tests/support/log_capture.h"
 
+#include "app/core/scheduler.h"
+
 namespace vx::test {
 
 LogCapture::LogCapture() {
-  previous_ = setLogSink([this](std::string_view line) { lines_.emplace_back(line); });
+  previous_ = setLogSink([state = state_, owner = owner_](std::string_view line) {
+    if (std::this_thread::get_id() == owner) {
+      state->lines.emplace_back(line);
+      return;
+    }
+    postFromAnyThread([state, text = std::string(line)] { state->lines.push_back(text); });
+  });
 }
 
 LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
@@ -12,7 +20,7 @@ bool LogCapture::contains(const std::string& needle) const { return count(needle
 
 std::size_t LogCapture::count(const std::string& needle) const {
   std::size_t n = 0;
-  for (const auto& l : lines_)
+  for (const auto& l : state_->lines)
     if (l.find(needle) != std::string::npos) ++n;
   return n;
 }

@@ -1,7 +1,13 @@
-// Captures the diagnostic log for the lifetime of the object.
+// Captures the diagnostic log for the lifetime of the object. Lines logged
+// on the thread that made the capture are kept at once; lines from other
+// threads (an X error on a capture thread, for example) are handed to the
+// main loop and kept there, so that the lines are only ever touched on one
+// thread.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/log.h"
@@ -12,14 +18,19 @@ class LogCapture {
  public:
   LogCapture();
   ~LogCapture();
-  const std::vector<std::string>& lines() const { return lines_; }
+  const std::vector<std::string>& lines() const { return state_->lines; }
   bool contains(const std::string& needle) const;
   bool anyContains(const std::string& needle) const { return contains(needle); }
   std::size_t count(const std::string& needle) const;
-  void clear() { lines_.clear(); }
+  void clear() { state_->lines.clear(); }
 
  private:
-  std::vector<std::string> lines_;
+  struct State {
+    std::vector<std::string> lines;
+  };
+  // Shared with lines still on their way from another thread.
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::thread::id owner_ = std::this_thread::get_id();
   LogSink previous_;
 };
 

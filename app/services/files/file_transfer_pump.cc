@@ -76,9 +76,15 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   FileTransfer* t = find(xfer);
   // A cancel that arrived while flushing wins.
   if (!t || t->status != TransferStatus::running) co_return;
-  t->status = flushed ? TransferStatus::done : TransferStatus::failed;
+  // "done" says every byte was sent, not that every byte arrived: a chunk
+  // dropped on the way (a frame that failed to decrypt) leaves a gap after
+  // which nothing more was written. A short file is a failure, kept on the
+  // disk for a later resumption.
+  const bool complete = t->offset >= t->size;
+  if (!complete) log("files download incomplete: " + std::to_string(t->offset) + " of " + std::to_string(t->size));
+  t->status = flushed && complete ? TransferStatus::done : TransferStatus::failed;
   changed();
-  if (flushed && events_) events_(kTransferDoneEvent);
+  if (flushed && complete && events_) events_(kTransferDoneEvent);
 }
 
 }  // namespace vx

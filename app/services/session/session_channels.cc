@@ -46,6 +46,10 @@ void SessionEngine::wireChannels() {
                                                             hasRight(SessionRight::files), sink, *fileDirectories_)
                               : FileTransferService::create(filesChannel_, std::move(frames),
                                                             hasRight(SessionRight::files), sink);
+    // Every session streams the screen: an unpaced transfer takes the CPU
+    // and the path from the video (measured: p95 82 ms and input 6.7 ms
+    // behind, against 44 ms and 1.4 ms at this rate; docs/performance.md).
+    files_->setPacing(kFilePacing);
     filesChanges_ = files_->observe([weak] {
       if (auto s = weak.lock()) s->notify();
     });

@@ -69,6 +69,8 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   static constexpr Duration kClipboardPeriod = std::chrono::seconds(2);
   // Clipboard text of this many characters or more is never sent.
   static constexpr std::size_t kClipboardLimit = 262144;
+  // File transfers run at most this fast, so that the video stays fluid.
+  static constexpr std::uint64_t kFilePacing = 12ull * 1024 * 1024;
   static constexpr const char* kDefaultStunUrl = "stun:stun.l.google.com:19302";
 
   // Host-side: this device's token for a client that links it to its

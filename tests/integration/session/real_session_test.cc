@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,15 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services/input_injector.h"
-#include "app/services/net/soup_web_socket_connector.h"
-#include "app/services/session/session_engine.h"
-#include "app/services/webrtc/gst/gst_webrtc_stack.h"
-#include "tests/support/fake_native_channel.h"
-#include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
-#include "tests/support/server_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/real_session_pair.h"
 
 namespace vx {
 namespace {
@@ -32,77 +24,6 @@ using namespace std::chrono_literals;
 using test::await;
 using test::runLoopUntil;
 
-// The real stack, keeping every peer connection it made so that a test can
-// read the senders and the connection state behind an engine.
-class RecordingStack : public webrtc::WebRtcStack {
- public:
-  Task<std::shared_ptr<webrtc::PeerConnection>> createPeerConnection(
-      const webrtc::PeerConnectionConfig& config) override {
-    auto pc = co_await real_.createPeerConnection(config);
-    made.push_back(pc);
-    co_return pc;
-  }
-  Task<std::shared_ptr<webrtc::MediaStream>> getDisplayMedia(const webrtc::DisplayMediaOptions& o) override {
-    return real_.getDisplayMedia(o);
-  }
-  Task<std::shared_ptr<webrtc::MediaStream>> getUserMedia(const webrtc::UserMediaOptions& o) override {
-    return real_.getUserMedia(o);
-  }
-  Task<std::vector<webrtc::DesktopSource>> desktopSources() override { return real_.desktopSources(); }
-  std::shared_ptr<webrtc::VideoRenderer> createVideoRenderer() override { return real_.createVideoRenderer(); }
-
-  std::vector<std::shared_ptr<webrtc::PeerConnection>> made;
-
- private:
-  webrtc::gst::GstWebRtcStack real_;
-};
-
-// One device: its keys, its signaling client registered at the server, its
-// stack and (once made) its engine.
-struct Device {
-  Device(const std::string& url, SessionRole role, const std::string& name)
-      : role(role), name(name),
-        signaling(SignalingClient::create(url, std::make_shared<SoupWebSocketConnector>())) {
-    keys = crypto->generateDeviceKeyPair();
-    RegisterMessage reg{keys.publicKeyBase64(), std::nullopt, name, "Debian 12", "1.0.0", true, "", false};
-    auto task = signaling->connect(reg);
-    id = await(task, 15s).vxId;
-  }
-  ~Device() {
-    if (engine) engine->dispose();
-    signaling->dispose();
-    test::runLoopFor(100ms);
-  }
-
-  std::shared_ptr<SessionEngine> makeEngine(const std::string& downloads) {
-    SessionEngine::Params p;
-    p.crypto = crypto;
-    p.injector = std::make_shared<InputInjector>(native);
-    p.localId = id;
-    p.keyPair = keys;
-    p.localName = name;
-    p.role = role;
-    p.signaling = signaling;
-    p.webrtc = stack;
-    p.fileDirectories = FileTransferService::Directories{downloads, downloads};
-    engine = SessionEngine::create(std::move(p));
-    return engine;
-  }
-
-  // The peer connection behind the engine (the latest one made).
-  std::shared_ptr<webrtc::PeerConnection> pc() const { return stack->made.empty() ? nullptr : stack->made.back(); }
-
-  SessionRole role;
-  std::string name;
-  std::shared_ptr<CryptoService> crypto = std::make_shared<CryptoService>();
-  DeviceKeyPair keys;
-  std::shared_ptr<SignalingClient> signaling;
-  std::string id;
-  std::shared_ptr<RecordingStack> stack = std::make_shared<RecordingStack>();
-  std::shared_ptr<test::FakeNativeChannel> native = std::make_shared<test::FakeNativeChannel>();
-  std::shared_ptr<SessionEngine> engine;
-};
-
 rt::Value screenEntry(std::int64_t index, const std::string& name, std::int64_t x, std::int64_t w, bool primary) {
   return rt::Map{{"index", index}, {"name", name}, {"width", w}, {"height", std::int64_t{1080}},
                  {"primary", primary}, {"x", x}, {"y", std::int64_t{0}}};
@@ -110,110 +31,34 @@ rt::Value screenEntry(std::int64_t index, const std::string& name, std::int64_t 
 
 class RealSessionTest : public ::testing::Test {
  protected:
-  static constexpr const char* kPassword = "7Kq2Xw9p";
-
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X server";
-    ASSERT_TRUE(server.start({"--db=" + dir.file("vexel.db")})) << "vexel-server did not start";
-    host = std::make_unique<Device>(server.signalingUrl(), SessionRole::host, "north office");
-    client = std::make_unique<Device>(server.signalingUrl(), SessionRole::client, "front desk");
-    downloads = dir.file("downloads");
-    g_mkdir_with_parents(downloads.c_str(), 0700);
-    host->makeEngine(dir.file("host-downloads"));
-    client->makeEngine(downloads);
-    // The host's monitors as its input channel reports them: the X screen
-    // split in two halves (the capture reads each half's rectangle).
-    host->native->answers["listScreens"] = rt::MethodResult::success(
-        rt::List{screenEntry(0, "screen", 0, 1920, true)});
-    incomingSub = host->signaling->messages().listen([this](const SignalingMessage& m) {
-      if (const auto* incoming = m.as<IncomingMessage>()) {
-        if (refuseRequests) {
-          host->engine->refuse(*incoming, "declined");
-        } else {
-          spawn(accept(*incoming), "accept: ");
-        }
-      }
-    });
+    ASSERT_TRUE(pair.start());
+    host = pair.host.get();
+    client = pair.client.get();
+    downloads = pair.downloadsDir;
   }
 
   void TearDown() override {
-    // The engines' own account of what went wrong.
-    if (HasFailure())
-      for (const auto& line : logs.lines()) std::cout << "log: " << line << std::endl;
-    incomingSub = Subscription();
-    client.reset();
-    host.reset();
+    if (HasFailure()) pair.printLog();
   }
 
-  // The host checks the proof against its session password, then starts.
-  Task<void> accept(IncomingMessage incoming) {
-    auto engine = host->engine;
-    // Arguments built before each co_await (GCC 12 and braced temporaries).
-    std::string password = kPassword;
-    std::optional<std::string> noPermanentHash;
-    Task<ProofResult> checking = engine->verifyIncoming(incoming, noPermanentHash, password);
-    proof = co_await checking;
-    if (proof != ProofResult::session) {
-      engine->refuse(incoming, "wrong_password");
-      co_return;
-    }
-    std::vector<SessionRight> rights{SessionRight::control, SessionRight::files};
-    Task<void> starting = engine->startAsHost(incoming, rights);
-    co_await starting;
-  }
-
-  // The client asks and waits until the session is connected.
   void connectSession() {
-    auto engine = client->engine;
-    const auto started = std::chrono::steady_clock::now();
-    spawn(engine->startAsClient("session", host->id, kPassword, {SessionRight::control, SessionRight::files}),
-          "client: ");
-    ASSERT_TRUE(runLoopUntil([&] { return engine->phase() == SessionPhase::connected ||
-                                          isFinal(engine->phase()); }, 60s))
-        << "client phase " << toName(engine->phase());
-    ASSERT_EQ(engine->phase(), SessionPhase::connected)
-        << "client " << engine->errorCode().value_or("") << " / host " << toName(host->engine->phase());
-    connectMillis = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                        .count();
-    std::cout << "startAsClient -> connected: " << connectMillis << " ms" << std::endl;
-    ASSERT_TRUE(runLoopUntil([&] { return host->engine->phase() == SessionPhase::connected; }, 30s))
-        << "host phase " << toName(host->engine->phase());
+    ASSERT_TRUE(pair.connect());
+    std::cout << "startAsClient -> connected: " << pair.connectMillis << " ms" << std::endl;
   }
+  bool framesOfSize(int w, int h, std::chrono::milliseconds limit = 30s) { return pair.framesOfSize(w, h, limit); }
+  std::shared_ptr<webrtc::RtpSender> hostVideoSender() { return pair.hostVideoSender(); }
 
-  bool framesOfSize(int w, int h, std::chrono::milliseconds limit = 30s) {
-    return runLoopUntil(
-        [&] {
-          auto& r = client->engine->screenRenderer();
-          if (!r) return false;
-          auto f = r->currentFrame();
-          return f && f->width == w && f->height == h && f->pixels &&
-                 f->pixels->size() == static_cast<std::size_t>(f->stride) * f->height;
-        },
-        limit);
-  }
-
-  std::shared_ptr<webrtc::RtpSender> hostVideoSender() {
-    auto pc = host->pc();
-    if (!pc) return nullptr;
-    for (auto& s : pc->senders())
-      if (s->track() && s->track()->kind() == webrtc::TrackKind::video) return s;
-    return nullptr;
-  }
-
-  test::LogCapture logs;
-  test::TempDir dir;
-  test::ServerProcess server;
-  std::unique_ptr<Device> host, client;
+  test::RealSessionPair pair;
+  test::RealSessionDevice* host = nullptr;
+  test::RealSessionDevice* client = nullptr;
   std::string downloads;
-  Subscription incomingSub;
-  bool refuseRequests = false;
-  ProofResult proof = ProofResult::invalid;
-  long long connectMillis = 0;
+  test::TempDir& dir = pair.dir;
 };
 
 TEST_F(RealSessionTest, ClientConnectsDecodesTheHostScreenAndBothSidesShareTheFingerprint) {
   connectSession();
-  EXPECT_EQ(proof, ProofResult::session);
+  EXPECT_EQ(pair.proof, ProofResult::session);
   EXPECT_FALSE(client->engine->fingerprint().empty());
   EXPECT_EQ(client->engine->fingerprint(), host->engine->fingerprint());
   EXPECT_TRUE(framesOfSize(1920, 1080)) << "no 1920x1080 frame decoded on the client";
@@ -283,7 +128,7 @@ TEST_F(RealSessionTest, EndFromTheClientEndsBothSidesAndClosesThePeerConnections
   ASSERT_TRUE(runLoopUntil([&] { return isFinal(host->engine->phase()); }, 20s));
   EXPECT_EQ(host->engine->phase(), SessionPhase::ended);
   EXPECT_EQ(host->engine->reason().value_or(""), "ended_by_client");
-  for (Device* d : {host.get(), client.get()}) {
+  for (test::RealSessionDevice* d : {host, client}) {
     auto pc = d->pc();
     ASSERT_NE(pc, nullptr);
     EXPECT_TRUE(runLoopUntil([&] { return pc->connectionState() == webrtc::PeerConnectionState::closed; }, 20s))
@@ -292,9 +137,9 @@ TEST_F(RealSessionTest, EndFromTheClientEndsBothSidesAndClosesThePeerConnections
 }
 
 TEST_F(RealSessionTest, RefusedRequestFailsTheClientWithTheHostsReason) {
-  refuseRequests = true;
+  pair.refuseRequests = true;
   auto engine = client->engine;
-  spawn(engine->startAsClient("session", host->id, kPassword, {SessionRight::control}), "client: ");
+  spawn(engine->startAsClient("session", host->id, test::RealSessionPair::kPassword, {SessionRight::control}), "client: ");
   ASSERT_TRUE(runLoopUntil([&] { return isFinal(engine->phase()); }, 30s)) << toName(engine->phase());
   EXPECT_EQ(engine->phase(), SessionPhase::failed);
   EXPECT_EQ(engine->errorCode().value_or(""), "declined");
