@@ -67,6 +67,20 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::rememberPassword), "Remember the password"},
       {std::string(k::rememberPasswordNote), "Saved on this device only. Best used with the permanent password."},
       {std::string(k::somethingWentWrong), "Something went wrong."},
+      {std::string(k::incomingTitle), "Connection request"},
+      {std::string(k::incomingSubtitle), "Someone wants to control this device."},
+      {std::string(k::idPrefix), "ID "},
+      {std::string(k::refuse), "Refuse"},
+      {std::string(k::accept), "Accept"},
+      {std::string(k::endSession), "End session"},
+      {std::string(k::language), "Language"},
+      {std::string(k::theme), "Theme"},
+      {std::string(k::themeSystem), "System"},
+      {std::string(k::themeLight), "Light"},
+      {std::string(k::themeDark), "Dark"},
+      {std::string(k::profile), "Profile"},
+      {std::string(k::security), "Security"},
+      {std::string(k::acceptIncomingSwitch), "Accept incoming connections"},
   };
   return table;
 }

@@ -67,6 +67,20 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::rememberPassword), "Mémoriser le mot de passe"},
       {std::string(k::rememberPasswordNote), "Enregistré sur cet appareil uniquement. Utile avec le mot de passe permanent."},
       {std::string(k::somethingWentWrong), "Une erreur est survenue."},
+      {std::string(k::incomingTitle), "Demande de connexion"},
+      {std::string(k::incomingSubtitle), "Quelqu'un souhaite contrôler cet appareil."},
+      {std::string(k::idPrefix), "ID "},
+      {std::string(k::refuse), "Refuser"},
+      {std::string(k::accept), "Accepter"},
+      {std::string(k::endSession), "Terminer la session"},
+      {std::string(k::language), "Langue"},
+      {std::string(k::theme), "Thème"},
+      {std::string(k::themeSystem), "Système"},
+      {std::string(k::themeLight), "Clair"},
+      {std::string(k::themeDark), "Sombre"},
+      {std::string(k::profile), "Profil"},
+      {std::string(k::security), "Sécurité"},
+      {std::string(k::acceptIncomingSwitch), "Accepter les connexions entrantes"},
   };
   return table;
 }

@@ -75,6 +75,22 @@ inline constexpr std::string_view rememberPassword = "rememberPassword";
 inline constexpr std::string_view rememberPasswordNote = "rememberPasswordNote";
 inline constexpr std::string_view somethingWentWrong = "somethingWentWrong";
 
+// App shell: request dialog, session page, settings and address-book pages.
+inline constexpr std::string_view incomingTitle = "incomingTitle";
+inline constexpr std::string_view incomingSubtitle = "incomingSubtitle";
+inline constexpr std::string_view idPrefix = "idPrefix";
+inline constexpr std::string_view refuse = "refuse";
+inline constexpr std::string_view accept = "accept";
+inline constexpr std::string_view endSession = "endSession";
+inline constexpr std::string_view language = "language";
+inline constexpr std::string_view theme = "theme";
+inline constexpr std::string_view themeSystem = "themeSystem";
+inline constexpr std::string_view themeLight = "themeLight";
+inline constexpr std::string_view themeDark = "themeDark";
+inline constexpr std::string_view profile = "profile";
+inline constexpr std::string_view security = "security";
+inline constexpr std::string_view acceptIncomingSwitch = "acceptIncomingSwitch";
+
 inline constexpr std::array all = {
     appTitle,        navHome,          navAddressBook,     navHistory,        navSettings,
     sessionsHeading, versionPrefix,    statusIncomingDisabled, statusReady,   statusConnecting,
@@ -107,6 +123,20 @@ inline constexpr std::array all = {
     rememberPassword,
     rememberPasswordNote,
     somethingWentWrong,
+    incomingTitle,
+    incomingSubtitle,
+    idPrefix,
+    refuse,
+    accept,
+    endSession,
+    language,
+    theme,
+    themeSystem,
+    themeLight,
+    themeDark,
+    profile,
+    security,
+    acceptIncomingSwitch,
 };
 
 }  // namespace vx::L10nKey

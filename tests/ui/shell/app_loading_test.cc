@@ -39,12 +39,13 @@ class AppLoading : public ::testing::Test {
     vx::test::runLoopFor(std::chrono::milliseconds(20));
   }
   VxRtAppState state() const { return vx_rt_view_get_app_state(VX_RT_VIEW(view_)); }
-  std::string rootLabel() const {
+  // The name of the view's one child: the app's root view once it runs.
+  std::string rootName() const {
     GList* children = gtk_container_get_children(GTK_CONTAINER(view_));
-    std::string text;
-    if (children && GTK_IS_LABEL(children->data) && !children->next) text = gtk_label_get_text(GTK_LABEL(children->data));
+    std::string name;
+    if (children && !children->next) name = gtk_widget_get_name(GTK_WIDGET(children->data));
     g_list_free(children);
-    return text;
+    return name;
   }
 
   GtkWidget* window_ = nullptr;
@@ -55,10 +56,10 @@ TEST_F(AppLoading, RunsTheAppAfterActivationAndShowsItsRootViewInAShownWindow) {
   start({});
   // Nothing of the app has run yet: the creator still registers plugins.
   EXPECT_EQ(state(), VxRtAppState::Pending);
-  EXPECT_EQ(rootLabel(), "");
+  EXPECT_EQ(rootName(), "");
   ASSERT_TRUE(runLoopUntil([&] { return state() != VxRtAppState::Pending; }));
   EXPECT_EQ(state(), VxRtAppState::Running);
-  EXPECT_EQ(rootLabel(), "Vexel");
+  EXPECT_EQ(rootName(), "vexel-root");
   EXPECT_TRUE(gtk_widget_get_visible(window_)) << "the app shows the window through the facility";
   EXPECT_TRUE(gtk_widget_get_mapped(view_));
 }
@@ -67,7 +68,7 @@ TEST_F(AppLoading, KeepsTheWindowHiddenWhenStartedForTheBackground) {
   start({"--background"});
   ASSERT_TRUE(runLoopUntil([&] { return state() != VxRtAppState::Pending; }));
   EXPECT_EQ(state(), VxRtAppState::Running);
-  EXPECT_EQ(rootLabel(), "Vexel");
+  EXPECT_EQ(rootName(), "vexel-root");
   EXPECT_FALSE(gtk_widget_get_visible(window_));
 }
 
@@ -75,7 +76,7 @@ TEST_F(AppLoading, ReportsAMissingLibraryAndRunsNothing) {
   start({}, VX_BIN_DIR "/lib/libnot-there.so");
   EXPECT_EQ(state(), VxRtAppState::Failed);
   vx::test::runLoopFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(rootLabel(), "");
+  EXPECT_EQ(rootName(), "");
   EXPECT_FALSE(gtk_widget_get_visible(window_));
 }
 

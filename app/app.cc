@@ -1,1 +1,0 @@
-// Application root (theme, language, splash, shell) comes with the interface.

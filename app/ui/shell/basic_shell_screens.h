@@ -1,0 +1,41 @@
+// BasicShellScreens: the shell's screens in their simplest complete form:
+// the request dialog (IncomingRequestPanel), the connect sheet
+// (ConnectSheetPanel), the session page (SessionPage), a banner per hosted
+// session (HostBannerStrip) and a mini view made of those banners. There is
+// no camera picture. Texts follow the current language. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/l10n/locale_state.h"
+#include "app/ui/shell/shell_screens.h"
+
+namespace vx {
+
+class AppController;
+
+class BasicShellScreens : public ShellScreens {
+ public:
+  using OpenSession = std::function<void(std::shared_ptr<SessionEngine>)>;
+
+  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale);
+
+  // Where the connect sheet sends the sessions it starts (the shell's openSession).
+  void setOpenSession(OpenSession open) { openSession_ = std::move(open); }
+
+  Task<void> showIncomingRequest(Gtk::Window& window, IncomingRequest request) override;
+  void showConnectSheet(Gtk::Window& window, std::string id, std::optional<std::string> password) override;
+  std::unique_ptr<Gtk::Widget> sessionScreen(std::shared_ptr<SessionEngine> engine,
+                                             std::function<void()> leave) override;
+  std::unique_ptr<Gtk::Widget> hostMiniView(std::vector<std::shared_ptr<SessionEngine>> sessions) override;
+  std::unique_ptr<Gtk::Widget> hostBanner(std::shared_ptr<SessionEngine> engine) override;
+  std::unique_ptr<Gtk::Widget> hostCameraPip(std::shared_ptr<SessionEngine> engine) override;
+
+ private:
+  std::shared_ptr<AppController> controller_;
+  LocaleState& locale_;
+  OpenSession openSession_;
+};
+
+}  // namespace vx

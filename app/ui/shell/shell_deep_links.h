@@ -1,0 +1,53 @@
+// ShellDeepLinks: acts on the deep-link target the controller holds. A
+// rebuild that finds a target whose identifier differs from the last one
+// handled remembers it and, after the current frame, clears the pending
+// target and handles it: with a non-empty password it connects at once
+// (asking the controller to link the device to the account once connected
+// when the link says so) and opens the session; when that fails it opens
+// the connect sheet with the password filled in. Without a password, or
+// with an empty one, it opens the connect sheet. The same target twice in a
+// row is ignored and stays pending. Main thread only; owned by the shell.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/core/lifetime.h"
+#include "app/core/task.h"
+#include "app/services/deep_links.h"
+
+namespace Gtk {
+class Window;
+}
+
+namespace vx {
+
+class AppController;
+class SessionEngine;
+class ShellScreens;
+
+class ShellDeepLinks {
+ public:
+  using WindowOf = std::function<Gtk::Window*()>;
+  using OpenSession = std::function<void(std::shared_ptr<SessionEngine>)>;
+
+  ShellDeepLinks(std::shared_ptr<AppController> controller, ShellScreens& screens, WindowOf window,
+                 OpenSession openSession);
+
+  void onRebuild();
+  const std::optional<std::string>& lastIdentifier() const { return last_; }
+
+ private:
+  static Task<void> handle(ShellDeepLinks* self, WeakToken alive, DeepLinkTarget target);
+
+  std::shared_ptr<AppController> controller_;
+  ShellScreens& screens_;
+  WindowOf window_;
+  OpenSession openSession_;
+  std::optional<std::string> last_;
+  Lifetime lifetime_;
+};
+
+}  // namespace vx

@@ -1,0 +1,428 @@
+// The shell over a headless controller in a real window: its layouts by
+// window size, the status footer, the session list, the request dialogs one
+// after the other, deep links, the tray's settings request and the pages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/l10n/app_localizations.h"
+#include "app/models/vx_ids.h"
+#include "app/ui/history/history_screen.h"
+#include "app/ui/shell/connect_sheet_panel.h"
+#include "app/ui/shell/contacts_page.h"
+#include "app/ui/shell/home_page.h"
+#include "app/ui/shell/incoming_request_panel.h"
+#include "app/ui/shell/session_page.h"
+#include "app/ui/shell/settings_page.h"
+#include "app/ui/shell/shell_layout.h"
+#include "app/ui/shell/shell_sessions.h"
+#include "app/ui/shell/shell_status.h"
+#include "app/ui/tray/tray_service.h"
+#include "tests/ui/shell_view/shell_view_rig.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ControllerTestRig;
+using test::ShellViewRig;
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::initGtk(); }
+  ScopedVirtualScheduler sched;
+  test::ScopedReducedMotion reduced{true};
+};
+
+TEST(ShellLayoutRule, WideNeedsAShortSideOf600AndTheSidebarIsCompactBelow800Wide) {
+  struct Case {
+    int w, h;
+    bool wide, compact;
+  };
+  const Case cases[] = {
+      {1200, 800, true, false}, {800, 600, true, false}, {799, 700, true, true},
+      {790, 700, true, true},   {1200, 590, false, false}, {599, 900, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    auto l = ShellLayout::forSize(c.w, c.h);
+    EXPECT_EQ(l.wide, c.wide);
+    EXPECT_EQ(l.compactSidebar, c.compact);
+  }
+}
+
+TEST(ShellStatusRule, IncomingDisabledWinsThenTheSignalingStateDecidesInBothLanguages) {
+  struct Case {
+    bool accepts;
+    SignalingStatus status;
+    const char* en;
+    const char* fr;
+    bool online;
+  };
+  const Case cases[] = {
+      {true, SignalingStatus::connected, "Ready to receive connections", "Prêt à recevoir des connexions", true},
+      {true, SignalingStatus::connecting, "Connecting to signaling", "Connexion à la signalisation", false},
+      {true, SignalingStatus::disconnected, "Offline, retrying", "Hors ligne, nouvelle tentative", false},
+      {false, SignalingStatus::connected, "Incoming access disabled", "Accès entrant désactivé", false},
+      {false, SignalingStatus::connecting, "Incoming access disabled", "Accès entrant désactivé", false},
+      {false, SignalingStatus::disconnected, "Incoming access disabled", "Accès entrant désactivé", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(toName(c.status)) + (c.accepts ? " accepting" : " refusing"));
+    AppSettings settings;
+    settings.acceptsIncoming = c.accepts;
+    auto en = ShellStatus::of(settings, c.status, lookupL10n("en"));
+    auto fr = ShellStatus::of(settings, c.status, lookupL10n("fr"));
+    EXPECT_EQ(en.label, c.en);
+    EXPECT_EQ(fr.label, c.fr);
+    EXPECT_EQ(en.online, c.online);
+    EXPECT_EQ(fr.online, c.online);
+  }
+}
+
+TEST_F(AppShellTest, AWideWindowShowsTheFullSidebarWithPagesStatusAndVersion) {
+  ShellViewRig v(*sched, 1200, 800);
+  ASSERT_EQ(v.shell->mode(), AppShell::Mode::pages);
+  auto* side = v.shell->sidebar();
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(v.shell->bottomBar(), nullptr);
+  EXPECT_FALSE(side->compact());
+  EXPECT_EQ(side->get_allocated_width(), ShellSidebar::kWidth);
+  std::vector<std::string> labels;
+  for (const auto& item : side->pageItems()) labels.push_back(item->labelText());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Home", "Address book", "History", "Settings"}));
+  EXPECT_TRUE(side->pageItems()[0]->selected());
+  EXPECT_TRUE(side->productName().get_mapped());
+  EXPECT_EQ(side->statusLabel().get_text(), "Ready to receive connections");
+  EXPECT_TRUE(side->statusDot().online());
+  EXPECT_EQ(side->versionLabel().get_text(), "Version " + v.c->appVersion());
+
+  // A click selects the page; the page switcher follows.
+  side->pageItems()[2]->clicked();
+  v.rig.settle();
+  EXPECT_EQ(v.shell->selectedPage(), AppShell::kHistoryPage);
+  EXPECT_EQ(v.shell->pages()->selected(), AppShell::kHistoryPage);
+  EXPECT_TRUE(side->pageItems()[2]->selected());
+  EXPECT_FALSE(side->pageItems()[0]->selected());
+  EXPECT_NE(dynamic_cast<HistoryScreen*>(v.shell->page(AppShell::kHistoryPage)), nullptr);
+
+  // Refusing incoming connections greys the dot whatever signaling says.
+  v.setSettings([](AppSettings& s) { s.acceptsIncoming = false; });
+  EXPECT_EQ(side->statusLabel().get_text(), "Incoming access disabled");
+  EXPECT_FALSE(side->statusDot().online());
+}
+
+TEST_F(AppShellTest, Width790MakesTheSidebarACompactIconStripAndHeight590ABottomBar) {
+  ShellViewRig v(*sched, 1200, 800);
+  v.shell->selectPage(AppShell::kSettingsPage);
+  auto* pagesBefore = v.shell->pages();
+
+  v.resize(790, 700);
+  auto* side = v.shell->sidebar();
+  ASSERT_NE(side, nullptr);
+  v.settleUntil([&] { return side->get_allocated_width() > 1; });
+  EXPECT_TRUE(side->compact());
+  EXPECT_EQ(side->get_allocated_width(), ShellSidebar::kCompactWidth);
+  EXPECT_FALSE(side->productName().get_mapped());
+  EXPECT_FALSE(side->statusLabel().get_mapped());
+  EXPECT_TRUE(side->statusDot().get_mapped());
+  EXPECT_EQ(side->pageItems()[1]->get_tooltip_text(), "Address book");
+  EXPECT_TRUE(side->pageItems()[3]->selected());
+
+  v.resize(1200, 590);
+  EXPECT_EQ(v.shell->sidebar(), nullptr);
+  auto* bar = v.shell->bottomBar();
+  ASSERT_NE(bar, nullptr);
+  v.settleUntil([&] { return bar->get_allocated_height() > 1; });
+  EXPECT_EQ(bar->get_allocated_height(), ShellBottomBar::kHeight);
+  ASSERT_EQ(bar->size(), 4u);
+  EXPECT_EQ(bar->destination(0).get_tooltip_text(), "Home");
+  EXPECT_TRUE(bar->isSelected(3));
+  bar->destination(1).clicked();
+  v.rig.settle();
+  EXPECT_EQ(v.shell->selectedPage(), AppShell::kContactsPage);
+  EXPECT_TRUE(bar->isSelected(1));
+  EXPECT_EQ(v.shell->pages(), pagesBefore) << "the pages survive every change of layout";
+}
+
+TEST_F(AppShellTest, TheSessionListNamesOpenOutgoingSessionsAndOpensThem) {
+  ShellViewRig v(*sched, 1200, 800);
+  auto* side = v.shell->sidebar();
+  EXPECT_TRUE(side->sessionItems().empty());
+  EXPECT_FALSE(side->sessionsHeading().get_visible());
+
+  // Unknown peer name: the grouped identifier; still requesting: no dot.
+  auto first = v.rig.run(v.c->connectTo(ControllerTestRig::kPeerId, "pw"));
+  v.rig.settle();
+  ASSERT_EQ(side->sessionItems().size(), 1u);
+  EXPECT_EQ(side->sessionItems()[0]->labelText(), "111 111 118");
+  EXPECT_EQ(side->sessionItems()[0]->dot(), nullptr);
+  EXPECT_EQ(side->sessionsHeading().get_text(), "SESSIONS");
+  EXPECT_TRUE(side->sessionsHeading().get_visible());
+
+  // Accepted and connected: a pulsing dot.
+  v.rig.deliver(AnswerMessage{first->requestId(), true, {SessionRight::control}, std::nullopt,
+                              v.rig.peerKeys.publicKeyBase64()});
+  v.rig.stack->pc().setState(webrtc::PeerConnectionState::connected);
+  v.rig.settle();
+  ASSERT_EQ(first->phase(), SessionPhase::connected);
+  ASSERT_NE(side->sessionItems()[0]->dot(), nullptr);
+  EXPECT_TRUE(side->sessionItems()[0]->dot()->online());
+  EXPECT_FALSE(side->sessionItems()[0]->selected());
+
+  auto second = v.rig.run(v.c->connectTo(ControllerTestRig::kOtherPeerId, "pw"));
+  v.rig.settle();
+  ASSERT_EQ(side->sessionItems().size(), 2u);
+  EXPECT_EQ(side->sessionItems()[1]->labelText(), "222 222 226");
+
+  // A click opens the session page over the shell.
+  side->sessionItems()[1]->clicked();
+  v.rig.settle();
+  ASSERT_EQ(v.shell->sessionPages().size(), 1u);
+  auto* page = dynamic_cast<SessionPage*>(v.shell->sessionPages()[0].get());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->engine(), second);
+  EXPECT_EQ(v.shell->get_visible_child(), page);
+  // Close leaves the page; the session goes on.
+  page->closeButton().button().clicked();
+  v.rig.settle();
+  EXPECT_TRUE(v.shell->sessionPages().empty());
+  EXPECT_EQ(v.shell->get_visible_child_name(), "main");
+
+  // An ended session leaves the list.
+  v.rig.run(first->end("ended_by_client"));
+  v.rig.settle();
+  ASSERT_EQ(side->sessionItems().size(), 1u);
+  EXPECT_EQ(side->sessionItems()[0]->labelText(), "222 222 226");
+}
+
+TEST(ShellSessionNames, ThePeersNameWinsOverItsIdentifier) {
+  ScopedVirtualScheduler sched;
+  ControllerTestRig rig(*sched);
+  auto c = rig.start();
+  test::ScopedReducedMotion reduced(true);
+  // A hosted session knows the visitor's name from the request.
+  rig.run(c->updateSettings(c->settings().copyWith([](AppSettings& s) { s.autoAcceptSessionPassword = true; })));
+  auto request = rig.request(c->sessionPassword());
+  request.from.name = "front desk";
+  rig.deliver(request);
+  rig.settle();
+  ASSERT_EQ(c->hostSessions().size(), 1u);
+  EXPECT_EQ(ShellSessions::label(*c->hostSessions()[0]), "front desk");
+  auto out = rig.run(c->connectTo(ControllerTestRig::kOtherPeerId, "pw"));
+  EXPECT_EQ(ShellSessions::label(*out), "222 222 226");
+}
+
+// The request dialog panels currently shown in the window.
+std::vector<IncomingRequestPanel*> dialogs(ShellViewRig& v) { return test::findAll<IncomingRequestPanel>(v.window); }
+
+TEST_F(AppShellTest, TwoRequestsAreShownOneAfterTheOtherAndALateOneAfterThem) {
+  ShellViewRig v(*sched, 1200, 800);
+  auto a = v.rig.request(v.c->sessionPassword(), ControllerTestRig::kPeerId);
+  a.from.name = "Alice";
+  auto b = v.rig.request(v.c->sessionPassword(), ControllerTestRig::kOtherPeerId);
+  b.from.name = "";
+  v.rig.deliver(a);
+  v.rig.deliver(b);
+  v.rig.settle();
+  ASSERT_EQ(v.c->incoming().size(), 2u);
+  EXPECT_TRUE(v.shell->requestLoop().running());
+  auto shown = dialogs(v);
+  ASSERT_EQ(shown.size(), 1u) << "one dialog at a time";
+  EXPECT_EQ(shown[0]->nameLabel().get_text(), "Alice");
+  EXPECT_EQ(shown[0]->idLabel().get_text(), "ID 111 111 118");
+
+  shown[0]->refuseButton().button().clicked();
+  v.rig.settle();
+  ASSERT_EQ(v.rig.answersFor(a.req).size(), 1u);
+  EXPECT_EQ(v.rig.answersFor(a.req)[0]["accepted"], false);
+  shown = dialogs(v);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->nameLabel().get_text(), "222 222 226") << "no name: the grouped identifier";
+
+  // A third request while the second dialog is open waits for it.
+  auto late = v.rig.request(v.c->sessionPassword(), "333333334");
+  late.from.name = "Carol";
+  v.rig.deliver(late);
+  v.rig.settle();
+  ASSERT_EQ(dialogs(v).size(), 1u);
+  EXPECT_EQ(dialogs(v)[0]->nameLabel().get_text(), "222 222 226");
+
+  dialogs(v)[0]->acceptButton().button().clicked();
+  v.rig.settle();
+  ASSERT_EQ(v.rig.answersFor(b.req).size(), 1u);
+  EXPECT_EQ(v.rig.answersFor(b.req)[0]["accepted"], true);
+  ASSERT_EQ(dialogs(v).size(), 1u);
+  EXPECT_EQ(dialogs(v)[0]->nameLabel().get_text(), "Carol");
+
+  // A request the controller expires closes its dialog without an answer.
+  v.rig.advance(std::chrono::milliseconds((late.expiresIn + 1) * 1000));
+  v.rig.advance(1s);
+  EXPECT_TRUE(dialogs(v).empty());
+  EXPECT_FALSE(v.shell->requestLoop().running());
+  for (const auto& answer : v.rig.answersFor(late.req)) EXPECT_NE(answer["accepted"], true);
+}
+
+TEST_F(AppShellTest, AHostedSessionPutsABannerOverThePagesOrOnlyTheMiniViewInCompactHostMode) {
+  ShellViewRig v(*sched, 1200, 800);
+  v.setSettings([](AppSettings& s) {
+    s.autoAcceptSessionPassword = true;
+    s.miniWhenHosted = false;
+  });
+  auto hostOnce = [&](const std::string& name) {
+    auto request = v.rig.request(v.c->sessionPassword());
+    request.from.name = name;
+    v.rig.deliver(request);
+    auto& pc = v.rig.stack->pc();
+    for (const char* label : {"control", "files", "stats"}) pc.announce(label);
+    pc.setState(webrtc::PeerConnectionState::connected);
+    v.rig.settle();
+    return v.c->hostSessions().back();
+  };
+  auto first = hostOnce("front desk");
+  ASSERT_EQ(first->phase(), SessionPhase::connected);
+  EXPECT_EQ(v.shell->mode(), AppShell::Mode::pages);
+  EXPECT_EQ(v.shell->bannerCount(), 1u);
+  v.rig.run(first->end("ended_by_host"));
+  v.rig.settle();
+  EXPECT_EQ(v.shell->bannerCount(), 0u);
+
+  // With the compact host window the whole window is the mini view, and the
+  // pages come back afresh afterwards.
+  v.setSettings([](AppSettings& s) { s.miniWhenHosted = true; });
+  auto second = hostOnce("front desk");
+  ASSERT_TRUE(v.c->hostWindow().active());
+  EXPECT_EQ(v.shell->mode(), AppShell::Mode::mini);
+  ASSERT_NE(v.shell->miniView(), nullptr);
+  EXPECT_TRUE(v.shell->miniView()->get_mapped());
+  EXPECT_EQ(v.shell->pages(), nullptr);
+  v.rig.run(second->end("ended_by_host"));
+  v.rig.settle();
+  EXPECT_EQ(v.shell->mode(), AppShell::Mode::pages);
+  EXPECT_NE(v.shell->pages(), nullptr);
+}
+
+TEST(IncomingRequestRights, AcceptanceGrantsWhatWasAskedAmongControlFilesAudioPlusTheClipboard) {
+  using R = SessionRight;
+  EXPECT_EQ(IncomingRequestPanel::grantedRights({R::control, R::files, R::audio, R::record}),
+            (std::vector<R>{R::control, R::files, R::clipboard, R::audio}));
+  EXPECT_EQ(IncomingRequestPanel::grantedRights({}), (std::vector<R>{R::clipboard}));
+}
+
+TEST_F(AppShellTest, ADeepLinkWithAPasswordConnectsOnceAndTheSameLinkAgainDoesNothing) {
+  ShellViewRig v(*sched, 1200, 800);
+  v.rig.links->emitLink("vexel://111111118?pw=s3cret");
+  v.rig.settle();
+  ASSERT_EQ(v.c->clientSessions().size(), 1u);
+  auto connects = v.rig.sent("connect");
+  ASSERT_EQ(connects.size(), 1u);
+  EXPECT_EQ(connects[0]["host_id"], "111111118");
+  EXPECT_FALSE(v.c->pendingLink().has_value()) << "the shell took the link";
+  ASSERT_EQ(v.shell->sessionPages().size(), 1u) << "the session is opened";
+  EXPECT_EQ(v.shell->deepLinks().lastIdentifier(), std::optional<std::string>("111111118"));
+
+  v.rig.links->emitLink("vexel://111111118?pw=s3cret");
+  v.rig.settle();
+  EXPECT_EQ(v.rig.sent("connect").size(), 1u);
+  EXPECT_EQ(v.c->clientSessions().size(), 1u);
+  EXPECT_TRUE(v.c->pendingLink().has_value()) << "ignored and left pending";
+  EXPECT_EQ(v.shell->sessionPages().size(), 1u);
+}
+
+TEST_F(AppShellTest, ADeepLinkWithoutPasswordOpensTheConnectSheetWithTheIdentifier) {
+  ShellViewRig v(*sched, 1200, 800);
+  v.rig.links->emitLink("vexel://222222226");
+  v.rig.settle();
+  EXPECT_TRUE(v.c->clientSessions().empty());
+  auto sheets = test::findAll<ConnectSheetPanel>(v.window);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0]->idField().text(), "222 222 226");
+  EXPECT_EQ(sheets[0]->passwordEntry().get_text(), "");
+
+  // Connect from the sheet: a session and its page.
+  sheets[0]->passwordEntry().set_text("abc123");
+  sheets[0]->connectButton().button().clicked();
+  v.rig.settle();
+  ASSERT_EQ(v.c->clientSessions().size(), 1u);
+  EXPECT_TRUE(test::findAll<ConnectSheetPanel>(v.window).empty());
+  EXPECT_EQ(v.shell->sessionPages().size(), 1u);
+}
+
+TEST_F(AppShellTest, TheConnectSheetRefusesAnIdWithABadCheckDigitOrThisDevicesOwn) {
+  ShellViewRig v(*sched, 1200, 800);
+  v.shell->screens().showConnectSheet(v.window, "111111119", std::nullopt);
+  v.rig.settle();
+  auto sheet = test::findAll<ConnectSheetPanel>(v.window);
+  ASSERT_EQ(sheet.size(), 1u);
+  sheet[0]->connectButton().button().clicked();
+  v.rig.settle();
+  EXPECT_EQ(sheet[0]->errorLabel().get_text(), "This ID does not exist.");
+  sheet[0]->idField().setText(ControllerTestRig::kLocalId);
+  sheet[0]->connectButton().button().clicked();
+  v.rig.settle();
+  EXPECT_EQ(sheet[0]->errorLabel().get_text(), "This ID belongs to this device.");
+  EXPECT_TRUE(v.c->clientSessions().empty());
+}
+
+TEST_F(AppShellTest, TheTrayIsInstalledOnceAndRelabelledAndItsSettingsEntrySelectsSettings) {
+  ShellViewRig v(*sched, 1200, 800);
+  ASSERT_NE(v.shell->tray(), nullptr);
+  v.rig.advance(TrayService::kRefreshDelay);
+  EXPECT_TRUE(v.shell->tray()->installed());
+  EXPECT_EQ(v.shell->tray()->statusLine(), "Ready to receive connections");
+
+  ASSERT_TRUE(v.tray->click("settings"));
+  v.rig.settle();
+  EXPECT_EQ(v.shell->selectedPage(), AppShell::kSettingsPage);
+
+  v.setSettings([](AppSettings& s) { s.locale = "fr"; });
+  v.rig.advance(TrayService::kRefreshDelay);
+  EXPECT_EQ(v.shell->tray()->statusLine(), "Prêt à recevoir des connexions");
+  EXPECT_EQ(v.shell->sidebar()->pageItems()[0]->labelText(), "Accueil");
+  EXPECT_EQ(v.shell->sidebar()->statusLabel().get_text(), "Prêt à recevoir des connexions");
+}
+
+TEST_F(AppShellTest, ThePagesShowTheDeviceTheContactsAndChangeTheSettings) {
+  ShellViewRig v(*sched, 1200, 800);
+  auto* home = dynamic_cast<HomePage*>(v.shell->page(AppShell::kHomePage));
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->idBox().shownId(), "123 456 782");
+  EXPECT_EQ(home->passwordLabel().get_text(), v.c->sessionPassword());
+  std::string before = v.c->sessionPassword();
+  v.rig.run(v.c->renewSessionPassword());
+  EXPECT_NE(v.c->sessionPassword(), before);
+  EXPECT_EQ(home->passwordLabel().get_text(), v.c->sessionPassword());
+
+  auto* contacts = dynamic_cast<ContactsPage*>(v.shell->page(AppShell::kContactsPage));
+  ASSERT_NE(contacts, nullptr);
+  EXPECT_NE(contacts->emptyState(), nullptr);
+  Contact bob;
+  bob.vxId = ControllerTestRig::kPeerId;
+  bob.name = "Bob";
+  Contact ann;
+  ann.vxId = ControllerTestRig::kOtherPeerId;
+  ann.name = "Ann";
+  v.rig.run(v.c->saveContact(bob));
+  v.rig.run(v.c->saveContact(ann));
+  EXPECT_EQ(contacts->names(), (std::vector<std::string>{"Ann", "Bob"}));
+  EXPECT_EQ(contacts->emptyState(), nullptr);
+
+  auto* settings = dynamic_cast<SettingsPage*>(v.shell->page(AppShell::kSettingsPage));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->languageChoice().get_active_id(), "en");
+  settings->themeChoice().set_active_id("dark");
+  v.rig.settle();
+  EXPECT_EQ(v.c->settings().themeMode, "dark");
+  settings->incomingSwitch().set_active(false);
+  v.rig.settle();
+  EXPECT_FALSE(v.c->settings().acceptsIncoming);
+  settings->languageChoice().set_active_id("fr");
+  v.rig.settle();
+  EXPECT_EQ(v.c->settings().locale, "fr");
+  EXPECT_EQ(settings->title().get_text(), "Paramètres");
+  EXPECT_EQ(settings->themeChoice().get_active_id(), "dark") << "relabelling keeps the choice";
+  EXPECT_EQ(v.c->settings().themeMode, "dark");
+}
+
+}  // namespace
+}  // namespace vx
