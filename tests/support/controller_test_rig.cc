@@ -99,17 +99,20 @@ std::shared_ptr<AppController> ControllerTestRig::start(const std::string& id, b
 }
 
 void ControllerTestRig::settle() {
-  int quiet = 0;
-  for (int i = 0; i < 2000 && quiet < 5; ++i) {
+  // Store writes finish on GLib's worker pool: nothing moving for a few
+  // turns is not enough on a loaded machine, so quiet must last 15 ms.
+  constexpr gint64 kQuietMicros = 15000;
+  const gint64 limit = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  gint64 quietSince = g_get_monotonic_time();
+  while (g_get_monotonic_time() < limit && g_get_monotonic_time() - quietSince < kQuietMicros) {
     bool moved = sched.pendingPosted() > 0;
     sched.runPosted();
     sched.advance(std::chrono::microseconds(0));
     moved = g_main_context_iteration(nullptr, FALSE) || moved;
-    if (!moved) {
-      ++quiet;
-      g_usleep(200);
+    if (moved) {
+      quietSince = g_get_monotonic_time();
     } else {
-      quiet = 0;
+      g_usleep(200);
     }
   }
 }

@@ -70,11 +70,13 @@ TEST_F(AccountServerTest, SignInWithTwoFactorCodesComputedFromTheSecret) {
 }
 
 TEST_F(AccountServerTest, TwoRequestsHittingAnExpiredTokenShareOneRefresh) {
-  startServer({"--access-token-ttl=2"});
+  // Long enough that the renewed token cannot expire again before the two
+  // requests are answered, even on a loaded machine.
+  startServer({"--access-token-ttl=4"});
   AppClient ann = signedUp("ann@example.org");
   const auto oldAccess = ann.tokens->access();
   const std::size_t savesBefore = ann.tokens->saves().size();
-  runLoopFor(2200ms);  // the access token is now expired
+  runLoopFor(4200ms);  // the access token is now expired
   auto contacts = ann.api->contacts();
   auto sessions = ann.api->sessions();
   EXPECT_TRUE(await(contacts).empty());
