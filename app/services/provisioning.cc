@@ -1,13 +1,11 @@
 #include "app/services/provisioning.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 #include "app/core/json.h"
 #include "app/core/log.h"
+#include "app/core/type_name.h"
 #include "app/models/json_read.h"
 #include "app/services/config_dirs.h"
 #include "app/services/file_io.h"
@@ -36,18 +34,6 @@ std::optional<bool> optionalBool(const Json& obj, std::string_view key) {
   return v->get<bool>();
 }
 
-// The unqualified name of the exception's dynamic type ("JsonDecodeError",
-// "FileError", "parse_error"): the log names the kind of fault, never its
-// text, which may quote the file's content.
-std::string typeNameOf(const std::exception& e) {
-  const char* mangled = typeid(e).name();
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : mangled;
-  auto cut = name.rfind("::");
-  return cut == std::string::npos ? name : name.substr(cut + 2);
-}
 
 ProvisioningData parse(const std::string& text) {
   Json root = Json::parse(text);

@@ -1,32 +1,12 @@
 // AppController, continued: applying the one-shot provisioning file during
 // start-up.
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
 
 #include "app/core/log.h"
+#include "app/core/type_name.h"
 #include "app/services/provisioning.h"
 #include "app/state/app_controller.h"
 
 namespace vx {
-
-namespace {
-
-// The unqualified type name: the log names the kind of fault, never a text
-// that might quote a password or the service's answer.
-std::string typeNameOf(const std::exception& e) {
-  const char* mangled = typeid(e).name();
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : mangled;
-  auto cut = name.rfind("::");
-  return cut == std::string::npos ? name : name.substr(cut + 2);
-}
-
-}  // namespace
 
 Task<void> AppController::applyProvisioning() {
   auto self = shared_from_this();
