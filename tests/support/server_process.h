@@ -35,6 +35,10 @@ class ServerProcess {
   // Every line written so far (standard output and error, in order).
   const std::vector<std::string>& lines() const { return child_.lines(); }
   bool outputContains(const std::string& needle) const { return child_.outputContains(needle); }
+  // Runs the loop until a line starting with prefix has been written.
+  std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds limit) {
+    return child_.waitForLine(prefix, limit);
+  }
 
  private:
   std::string binary_;

@@ -128,7 +128,8 @@ Task<void> SessionControl::hostScreenshot() {
   auto self = shared_from_this();
   std::optional<Bytes> png = co_await context_.injector().screenshot();
   if (disposed_ || !png) co_return;
-  post(control::screenshotData(*png));
+  // A large image goes in parts, in order, on the ordered control channel.
+  for (const Json& message : control::screenshotMessages(*png, ++screenshotSerial_)) post(message);
 }
 
 void SessionControl::hostRecord(const Json& message) {

@@ -44,6 +44,7 @@
 #include "app/services/session/control/link_request.h"
 #include "app/services/session/control/pointer_coalescer.h"
 #include "app/services/session/control/remote_cursor.h"
+#include "app/services/session/control/screenshot_parts.h"
 #include "app/services/session/control/session_control_context.h"
 
 namespace vx {
@@ -177,6 +178,10 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   PointerCoalescer pointer_;
   InputLog inputLog_;
   std::uint64_t earlyFrames_ = 0;
+  // Screenshots: the host numbers the ones it sends in parts; the client
+  // joins the parts.
+  std::int64_t screenshotSerial_ = 0;
+  control::ScreenshotAssembly screenshotParts_;
 };
 
 }  // namespace vx
