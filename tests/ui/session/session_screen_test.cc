@@ -209,7 +209,7 @@ TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenRecon
   ASSERT_EQ(engine->phase(), SessionPhase::connected);
   ASSERT_EQ(screen->content(), SessionScreen::Content::live);
   ASSERT_NE(screen->remoteView(), nullptr);
-  EXPECT_TRUE(screen->remoteView()->has_focus()) << "the view takes the keyboard when shown";
+  EXPECT_TRUE(screen->remoteView()->is_focus()) << "the view takes the keyboard when shown";
   EXPECT_EQ(screen->toolbar().statusText(), en() ? "Direct connection, 0 ms" : "Connecté en direct, 0 ms");
   std::vector<SessionCommand> tools;
   for (const auto& b : screen->toolbar().buttons()) tools.push_back(b->command());
