@@ -27,7 +27,8 @@ bool bodiless(int status) { return status < 200 || status == 204 || status == 30
 
 template <class Stream>
 HttpSession<Stream>::HttpSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress)
-    : stream_(std::move(stream)), shared_(std::move(shared)), remote_(std::move(remoteAddress)) {}
+    : stream_(std::move(stream)), executor_(stream_.get_executor()), shared_(std::move(shared)),
+      remote_(std::move(remoteAddress)) {}
 
 template <class Stream>
 HttpSession<Stream>::~HttpSession() {
@@ -49,7 +50,8 @@ void HttpSession<Stream>::run() {
 
 template <class Stream>
 void HttpSession<Stream>::shutdownNow() {
-  boost::asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+  boost::asio::post(executor_, [self = this->shared_from_this()] {
+    if (self->upgraded_) return;
     beast::error_code ignored;
     beast::get_lowest_layer(self->stream_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(self->stream_).close();
@@ -121,6 +123,7 @@ void HttpSession<Stream>::upgrade() {
     return;
   }
   shared_->untrack(this);
+  upgraded_ = true;
   beast::get_lowest_layer(stream_).expires_never();
   std::make_shared<WsSession<Stream>>(std::move(stream_), shared_, remote_)->run(std::move(req));
 }

@@ -45,6 +45,10 @@ class HttpSession : public NetSessionHandle, public std::enable_shared_from_this
   void drain();
 
   Stream stream_;
+  // Kept apart from stream_, which moves into a WsSession on upgrade:
+  // shutdownNow() may be called from the main loop at any moment.
+  boost::asio::any_io_executor executor_;
+  bool upgraded_ = false;  // stream_ belongs to a WsSession now
   std::shared_ptr<NetShared> shared_;
   std::string remote_;
   boost::beast::flat_buffer buffer_;

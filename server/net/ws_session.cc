@@ -10,7 +10,8 @@ namespace http = boost::beast::http;
 
 template <class Stream>
 WsSession<Stream>::WsSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress)
-    : ws_(std::move(stream)), shared_(std::move(shared)), remote_(std::move(remoteAddress)) {
+    : ws_(std::move(stream)), executor_(ws_.get_executor()), shared_(std::move(shared)),
+      remote_(std::move(remoteAddress)) {
   ++shared_->liveSockets;
 }
 
@@ -90,14 +91,14 @@ void WsSession<Stream>::reportClosed(int code, std::string why) {
 
 template <class Stream>
 void WsSession<Stream>::sendText(std::string text) {
-  boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
+  boost::asio::post(executor_, [self = this->shared_from_this(), text = std::move(text)]() mutable {
     self->queue(std::move(text));
   });
 }
 
 template <class Stream>
 void WsSession<Stream>::close(int code, std::string reason) {
-  boost::asio::post(ws_.get_executor(), [self = this->shared_from_this(), code, reason = std::move(reason)]() mutable {
+  boost::asio::post(executor_, [self = this->shared_from_this(), code, reason = std::move(reason)]() mutable {
     self->requestClose(code, std::move(reason));
   });
 }

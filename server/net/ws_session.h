@@ -52,6 +52,8 @@ class WsSession : public WsLink, public std::enable_shared_from_this<WsSession<S
   void reportClosed(int code, std::string why);
 
   boost::beast::websocket::stream<Stream> ws_;
+  // A copy, so that other threads post to the strand without touching ws_.
+  boost::asio::any_io_executor executor_;
   std::shared_ptr<NetShared> shared_;
   std::string remote_;
   std::shared_ptr<BeastPeer> peer_;  // created once the handshake succeeded
