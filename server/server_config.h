@@ -58,11 +58,24 @@ struct ServerConfig {
   std::string listenHost = "127.0.0.1";
   int listenPort = 7700;  // 0: any free port (tests)
   std::string dbPath = "vexel-server.db";
+  // Set: accounts, devices, tokens and trust live in this PostgreSQL
+  // database (shared by several nodes) instead of the SQLite file.
+  std::string postgresUrl;
   std::string tlsCertPath;  // both set: HTTPS/WSS only
   std::string tlsKeyPath;
   std::vector<IceServerEntry> iceServers;
+  // With a secret, TURN entries without a user get time-limited credentials
+  // of this lifetime (coturn's use-auth-secret), renewed before they expire.
+  std::string turnSecret;
+  std::chrono::seconds turnCredentialTtl{24 * 3600};
   SignalingLimits limits;
   AccountLimits accounts;
+  // Threads of the network core (sockets, HTTP, WebSocket framing, TLS); the
+  // services run on the main loop whatever this is.
+  int networkThreads = 1;
+  // "beast", or "soup" for the earlier libsoup core when the build has it
+  // (VX_SERVER_SOUP_CORE; kept for comparison in the load benchmark).
+  std::string core = "beast";
 
   bool tlsEnabled() const { return !tlsCertPath.empty() && !tlsKeyPath.empty(); }
   // The "ice" object of "registered": {"iceServers": [...]}.

@@ -104,6 +104,12 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int refreshDays = static_cast<int>(config.accounts.refreshTokenTtl.count() / 86400);
   int authFailures = config.accounts.failuresPerAccount;
   int registerRate = config.accounts.registrationsPerAddressPerHour;
+  int networkThreads = config.networkThreads;
+  gchar* core = nullptr;
+  gchar* turnSecret = nullptr;
+  gchar* postgres = nullptr;
+  gchar* turnSecretFile = nullptr;
+  int turnTtl = static_cast<int>(config.turnCredentialTtl.count());
 
   const GOptionEntry entries[] = {
       {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
@@ -111,6 +117,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "ADDR"},
       {"db", 'd', 0, G_OPTION_ARG_FILENAME, &db, "SQLite database file, created when missing (default vexel-server.db)",
        "PATH"},
+      {"postgres", 0, 0, G_OPTION_ARG_STRING, &postgres,
+       "PostgreSQL database for accounts, devices, tokens and trust, shared by several nodes "
+       "(postgresql://USER@HOST:PORT/DB; default: the SQLite file of --db)",
+       "URL"},
       {"tls-cert", 0, 0, G_OPTION_ARG_FILENAME, &cert,
        "PEM certificate (chain) for HTTPS/WSS; needs --tls-key", "FILE"},
       {"tls-key", 0, 0, G_OPTION_ARG_FILENAME, &key, "PEM private key of --tls-cert", "FILE"},
@@ -119,6 +129,14 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
       {"turn", 0, 0, G_OPTION_ARG_STRING_ARRAY, &turn,
        "TURN server handed to devices, [USER:PASSWORD@]turn:HOST[:PORT][?transport=udp|tcp] (repeatable)",
        "URL"},
+      {"turn-secret", 0, 0, G_OPTION_ARG_STRING, &turnSecret,
+       "Shared secret of the TURN relay (coturn use-auth-secret): --turn URLs without USER:PASSWORD@ get "
+       "time-limited credentials per device",
+       "SECRET"},
+      {"turn-secret-file", 0, 0, G_OPTION_ARG_FILENAME, &turnSecretFile,
+       "Reads the TURN shared secret from FILE (first line), keeping it out of the process list", "FILE"},
+      {"turn-ttl", 0, 0, G_OPTION_ARG_INT, &turnTtl,
+       "Seconds time-limited TURN credentials stay valid; renewed after three quarters (default 86400)", "SECONDS"},
       {"connect-rate", 0, 0, G_OPTION_ARG_INT, &connectRate,
        "Session requests one device may send per minute (default 20)", "N"},
       {"host-rate", 0, 0, G_OPTION_ARG_INT, &hostRate,
@@ -137,6 +155,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "N"},
       {"register-rate", 0, 0, G_OPTION_ARG_INT, &registerRate,
        "Accounts one IP address may register per hour (default 20)", "N"},
+      {"network-threads", 0, 0, G_OPTION_ARG_INT, &networkThreads,
+       "Threads for sockets, HTTP, WebSocket framing and TLS (default 1; the services use one more)", "N"},
+      {"core", 0, 0, G_OPTION_ARG_STRING, &core,
+       "Network core: beast (default), or soup when built with VX_SERVER_SOUP_CORE (for comparison)", "NAME"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
 
@@ -148,7 +170,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   GError* error = nullptr;
   const gboolean ok = g_option_context_parse(ctx, &argc, &argv, &error);
   g_option_context_free(ctx);
-  GStr listenS(listen), dbS(db), certS(cert), keyS(key);
+  GStr listenS(listen), dbS(db), certS(cert), keyS(key), coreS(core), turnSecretS(turnSecret),
+      turnSecretFileS(turnSecretFile), postgresS(postgres);
   Strv stunV(stun), turnV(turn);
   if (!ok) {
     std::string msg = error ? error->message : "invalid arguments";
@@ -159,6 +182,11 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
 
   if (listenS) parseListen(listenS.get(), config.listenHost, config.listenPort);
   if (dbS) config.dbPath = dbS.get();
+  if (postgresS) {
+    config.postgresUrl = postgresS.get();
+    if (config.postgresUrl.empty()) throw std::invalid_argument("--postgres needs a URL");
+    if (dbS) throw std::invalid_argument("--db and --postgres exclude each other");
+  }
   if (certS) config.tlsCertPath = certS.get();
   if (keyS) config.tlsKeyPath = keyS.get();
   if (config.tlsCertPath.empty() != config.tlsKeyPath.empty())
@@ -176,6 +204,29 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.accounts.failuresPerAccount = positive(authFailures, "--auth-failures");
   config.accounts.failuresPerAddress = config.accounts.failuresPerAccount * 5;
   config.accounts.registrationsPerAddressPerHour = positive(registerRate, "--register-rate");
+  config.networkThreads = positive(networkThreads, "--network-threads");
+  config.turnCredentialTtl = std::chrono::seconds(positive(turnTtl, "--turn-ttl"));
+  if (turnSecretS && turnSecretFileS) throw std::invalid_argument("--turn-secret and --turn-secret-file exclude each other");
+  if (turnSecretS) config.turnSecret = turnSecretS.get();
+  if (turnSecretFileS) {
+    gchar* text = nullptr;
+    if (!g_file_get_contents(turnSecretFileS.get(), &text, nullptr, nullptr))
+      throw std::invalid_argument(std::string("cannot read --turn-secret-file ") + turnSecretFileS.get());
+    std::string secret(text);
+    g_free(text);
+    config.turnSecret = secret.substr(0, secret.find_first_of("\r\n"));
+  }
+  if (turnSecretS || turnSecretFileS) {
+    if (config.turnSecret.empty()) throw std::invalid_argument("the TURN secret is empty");
+    bool anyTimeLimited = false;
+    for (const auto& e : config.iceServers)
+      anyTimeLimited |= e.url.rfind("turn", 0) == 0 && e.username.empty();
+    if (!anyTimeLimited) throw std::invalid_argument("--turn-secret needs a --turn URL without USER:PASSWORD@");
+  }
+  if (coreS) {
+    config.core = coreS.get();
+    if (config.core != "beast" && config.core != "soup") throw std::invalid_argument("--core is beast or soup");
+  }
 
   return config;
 }

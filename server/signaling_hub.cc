@@ -21,7 +21,7 @@ Duration sweepPeriod(std::chrono::milliseconds idle) {
 
 }  // namespace
 
-SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, Json ice)
+SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, IceServers ice)
     : store_(store),
       limits_(limits),
       ice_(std::move(ice)),
@@ -206,10 +206,22 @@ void SignalingHub::sweep() {
     log("connection timed out: " + tag(id) + (c->vxId.empty() ? "" : " " + c->vxId));
     drop(id, close_code::kIdle, "idle timeout", Leave::kAnnounce);
   }
+  renewIceCredentials();
   requests_.sweep();
   connectLimiter_.prune();
   hostLimiter_.prune();
   frameLimiter_.prune();
+}
+
+void SignalingHub::renewIceCredentials() {
+  const std::int64_t now = nowWallMillis();
+  for (auto& [id, c] : conns_) {
+    if (c.vxId.empty() || !c.iceRenewAtMillis || now < *c.iceRenewAtMillis) continue;
+    // A new "registered" with an empty "device_token" (the device keeps its
+    // own) carries fresh credentials before the old ones expire.
+    sendRegistered(c, "");
+    log("registration updated: " + tag(id) + " " + c.vxId + " (relay credentials renewed)");
+  }
 }
 
 void SignalingHub::dispose() {

@@ -19,6 +19,7 @@
 #include "app/core/timer.h"
 #include "server/device_store.h"
 #include "server/device_trust_source.h"
+#include "server/ice_servers.h"
 #include "server/presence_registry.h"
 #include "server/rate_limiter.h"
 #include "server/request_table.h"
@@ -40,7 +41,7 @@ struct SignalingStats {
 
 class SignalingHub {
  public:
-  SignalingHub(DeviceStore& store, SignalingLimits limits, Json ice);
+  SignalingHub(DeviceStore& store, SignalingLimits limits, IceServers ice);
   SignalingHub(const SignalingHub&) = delete;
   SignalingHub& operator=(const SignalingHub&) = delete;
   ~SignalingHub();
@@ -87,6 +88,7 @@ class SignalingHub {
     std::string pubkey;     // as registered
     bool trustedOptIn = false;        // as registered
     std::optional<TrustView> sentTrust;  // what the last "registered" said
+    std::optional<std::int64_t> iceRenewAtMillis;  // when its relay credentials need renewing
     std::int64_t lastFrameMicros = 0;
     int droppedInARow = 0;  // frames refused by the message rate since the last accepted one
   };
@@ -103,6 +105,7 @@ class SignalingHub {
   void unbindDevice(Connection& c, Leave leave);
   void announce(const std::string& vxId, bool online, std::int64_t lastSeenMillis);
   void sweep();
+  void renewIceCredentials();
 
   // Message handlers (signaling_hub_messages.cc).
   void onRegister(Connection& c, const Json& msg);
@@ -121,7 +124,7 @@ class SignalingHub {
   DeviceStore& store_;
   DeviceTrustSource* trust_ = nullptr;
   SignalingLimits limits_;
-  Json ice_;
+  IceServers ice_;
   std::unordered_map<ConnId, Connection> conns_;
   std::unordered_map<std::string, ConnId> online_;  // device ID -> the connection speaking for it
   PresenceRegistry presence_;

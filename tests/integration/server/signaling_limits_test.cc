@@ -21,13 +21,12 @@ TEST(SignalingLimits, OversizedFrameClosesOnlyThatSocket) {
   std::string padding(64 * 1024 - 100, 'x');
   big.ws->send(Json{{"t", "ping"}, {"pad", padding}});
   EXPECT_TRUE(big.ws->nextOf("pong"));
-  // ...one byte over it is not. libsoup drops such a socket at once, often
-  // before its 1009 close frame leaves, so only the close itself is certain.
+  // ...one byte over it is not: the socket is closed with 1009.
   big.ws->sendText(std::string(64 * 1024 + 1, ' '));
-  EXPECT_TRUE(big.ws->waitClosed());
+  EXPECT_EQ(big.ws->waitClosed(), 1009);
 
   ASSERT_TRUE(runLoopUntil([&] { return !server->hub().connectionOf(big.vxId); }));
-  EXPECT_TRUE(log.contains("connection closed: #2 " + big.vxId + " (Received WebSocket payload"));
+  EXPECT_TRUE(log.contains("connection closed: #2 " + big.vxId + " (frame larger than 65536 bytes"));
   EXPECT_TRUE(bystander.ws->roundTrip());
   Device later;
   later.join(server.url());

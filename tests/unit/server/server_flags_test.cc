@@ -2,6 +2,10 @@
 // typed by an operator, and the mistakes it refuses.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include "server/server_flags.h"
 
 namespace vx::server {
@@ -104,11 +108,27 @@ TEST(ServerFlags, TurnServersWithAndWithoutCredentials) {
     EXPECT_THROW(ServerFlags::parseStun(bad), std::invalid_argument) << bad;
 }
 
+TEST(ServerFlags, TurnSecretFromTheFlagOrAFile) {
+  ServerConfig c = parseArgs({"--turn=turn:relay.example.org:3478", "--turn-secret=north wind", "--turn-ttl=600"});
+  EXPECT_EQ(c.turnSecret, "north wind");
+  EXPECT_EQ(c.turnCredentialTtl, std::chrono::seconds(600));
+  EXPECT_EQ(parseArgs({}).turnCredentialTtl, std::chrono::hours(24));
+
+  const std::string path = std::string(g_get_tmp_dir()) + "/vx-turn-secret-" + std::to_string(getpid());
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), "from a file\nsecond line\n", -1, nullptr));
+  c = parseArgs({"--turn=turn:relay.example.org", "--turn-secret-file=" + path});
+  EXPECT_EQ(c.turnSecret, "from a file");
+  g_unlink(path.c_str());
+}
+
 TEST(ServerFlags, MistakesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--tls-cert=c.pem"},        {"--tls-key=k.pem"},       {"--connect-rate=0"}, {"--idle-timeout=-1"},
       {"--message-rate=abc"},      {"--unknown-flag"},        {"stray-argument"},   {"--listen=host"},
-      {"--access-token-ttl=0"},    {"--auth-failures=-2"},
+      {"--access-token-ttl=0"},    {"--auth-failures=-2"},    {"--network-threads=0"}, {"--core=uv"},
+      // a TURN secret needs a TURN URL to give credentials for, and a value
+      {"--turn-secret=s"},         {"--turn-secret=s", "--turn=u:p@turn:t"}, {"--turn-secret=", "--turn=turn:t"},
+      {"--turn-secret-file=/nonexistent", "--turn=turn:t"},   {"--turn=turn:t", "--turn-ttl=0"},
   };
   for (const auto& args : bad) EXPECT_THROW(parseArgs(args), std::invalid_argument) << args[0];
 }
