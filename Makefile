@@ -1,7 +1,7 @@
-# The two commands of the project. Both install what is missing first.
+# The commands of the project. Each installs what is missing first.
 BUILD ?= build
 
-.PHONY: run run-second test build deps clean
+.PHONY: run run-second test build package deps clean
 
 run: build
 	scripts/run-local
@@ -12,6 +12,10 @@ run-second: build
 
 test: build
 	scripts/run-tests $(BUILD)
+
+# The Debian packages vexel and vexel-server, in $(BUILD)/packages.
+package: build
+	cmake --build $(BUILD) --target package
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja

@@ -2,8 +2,12 @@
 
 #include <glib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
+
+#include "server/config_file.h"
 
 namespace vx::server {
 
@@ -110,6 +114,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   gchar* postgres = nullptr;
   gchar* turnSecretFile = nullptr;
   int turnTtl = static_cast<int>(config.turnCredentialTtl.count());
+  gchar* configFile = nullptr;  // read before parsing (ConfigFile::expand)
+  gboolean version = FALSE;
 
   const GOptionEntry entries[] = {
       {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
@@ -159,6 +165,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "Threads for sockets, HTTP, WebSocket framing and TLS (default 1; the services use one more)", "N"},
       {"core", 0, 0, G_OPTION_ARG_STRING, &core,
        "Network core: beast (default), or soup when built with VX_SERVER_SOUP_CORE (for comparison)", "NAME"},
+      {ConfigFile::kFlag, 0, 0, G_OPTION_ARG_FILENAME, &configFile,
+       "Read flags from FILE, one KEY = VALUE per line with the flags' names as keys; flags given here win",
+       "FILE"},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Print the version and exit", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
 
@@ -168,17 +178,33 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
                                "SIGINT or SIGTERM stops the server cleanly.");
   g_option_context_add_main_entries(ctx, entries, nullptr);
   GError* error = nullptr;
-  const gboolean ok = g_option_context_parse(ctx, &argc, &argv, &error);
+  // The configuration files' flags first, then the command line's.
+  std::vector<std::string> expanded;
+  try {
+    expanded = ConfigFile::expand(argc, argv, entries);
+  } catch (...) {
+    g_option_context_free(ctx);
+    throw;
+  }
+  Strv args(g_new0(gchar*, expanded.size() + 1));
+  for (std::size_t i = 0; i < expanded.size(); ++i) args.get()[i] = g_strdup(expanded[i].c_str());
+  gchar** left = args.release();
+  const gboolean ok = g_option_context_parse_strv(ctx, &left, &error);
+  args.reset(left);
   g_option_context_free(ctx);
   GStr listenS(listen), dbS(db), certS(cert), keyS(key), coreS(core), turnSecretS(turnSecret),
-      turnSecretFileS(turnSecretFile), postgresS(postgres);
+      turnSecretFileS(turnSecretFile), postgresS(postgres), configS(configFile);
   Strv stunV(stun), turnV(turn);
   if (!ok) {
     std::string msg = error ? error->message : "invalid arguments";
     g_clear_error(&error);
     throw std::invalid_argument(msg);
   }
-  if (argc > 1) throw std::invalid_argument(std::string("unexpected argument: ") + argv[1]);
+  if (left[0] && left[1]) throw std::invalid_argument(std::string("unexpected argument: ") + left[1]);
+  if (version) {
+    std::printf("vexel-server %s\n", VX_APP_VERSION);
+    std::exit(0);
+  }
 
   if (listenS) parseListen(listenS.get(), config.listenHost, config.listenPort);
   if (dbS) config.dbPath = dbS.get();

@@ -1,6 +1,7 @@
 // ServerProcess: the built vexel-server binary run as a child process for
 // tests and benchmarks. It listens on a free loopback port ("--listen
-// 127.0.0.1:0" unless the arguments say otherwise); start() waits for its
+// 127.0.0.1:0" unless the arguments give an address or a configuration
+// file); start() waits for its
 // "listening on" line and keeps every output line for later checks.
 // Main thread only.
 #pragma once
