@@ -1,7 +1,8 @@
 // RealScreenView: one screen in a real window, with the overlay host for
 // dialogs and snack bars, over a controller that runs on the real GLib main
 // loop (a Device of the controller tests against the real vexel-server).
-// The language follows the settings as under the application root.
+// The language and the theme follow the settings as under the application
+// root.
 // Header-only because the shared test support library has no widgets.
 // Main thread only.
 #pragma once
@@ -14,6 +15,7 @@
 #include "app/l10n/locale_state.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
+#include "app/theme/vx_theme_manager.h"
 #include "tests/support/loop.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
 #include "tests/ui/ui_test_env.h"
@@ -30,9 +32,16 @@ class RealScreenView {
     initGtk();
     await(c->updateSettings(c->settings().copyWith([&](AppSettings& s) { s.locale = lang; })));
     locale.setLocale(lang);
-    localeSub = c->observe([this] { locale.setLocale(c->settings().locale); });
+    // The language and the theme follow the settings, as under the application root.
+    theme.applyNow(c->settings().themeMode == "dark");
+    localeSub = c->observe([this] {
+      locale.setLocale(c->settings().locale);
+      const bool dark = c->settings().themeMode == "dark";
+      if (dark != theme.isDark()) theme.applyNow(dark);
+    });
     screen = std::make_unique<Screen>(c, locale, std::forward<Args>(args)...);
     host = std::make_unique<VxOverlayHost>(*screen);
+    window.get_style_context()->add_class("vx-root");
     window.set_default_size(width, height);
     window.add(*host);
     window.show_all();
@@ -67,6 +76,7 @@ class RealScreenView {
   }
 
   std::shared_ptr<AppController> c;
+  VxThemeManager theme;
   LocaleState locale{"en"};
   Subscription localeSub;
   std::unique_ptr<Screen> screen;

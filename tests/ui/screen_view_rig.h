@@ -21,6 +21,7 @@
 #include "app/core/virtual_scheduler.h"
 #include "app/l10n/locale_state.h"
 #include "app/theme/vx_overlay_host.h"
+#include "app/theme/vx_theme_manager.h"
 #include "app/ui/common/vx_button.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/loop.h"
@@ -38,9 +39,16 @@ class ScreenViewRig {
     c = rig.start();
     rig.run(c->updateSettings(c->settings().copyWith([&](AppSettings& s) { s.locale = lang; })));
     locale.setLocale(lang);
-    localeSub = c->observe([this] { locale.setLocale(c->settings().locale); });
+    // The language and the theme follow the settings, as under the application root.
+    theme.applyNow(c->settings().themeMode == "dark");
+    localeSub = c->observe([this] {
+      locale.setLocale(c->settings().locale);
+      const bool dark = c->settings().themeMode == "dark";
+      if (dark != theme.isDark()) theme.applyNow(dark);
+    });
     screen = std::make_unique<Screen>(c, locale, std::forward<Args>(args)...);
     host = std::make_unique<VxOverlayHost>(*screen);
+    window.get_style_context()->add_class("vx-root");
     window.set_default_size(width, height);
     window.add(*host);
     window.show_all();
@@ -81,6 +89,7 @@ class ScreenViewRig {
 
   ControllerTestRig rig;
   std::shared_ptr<AppController> c;
+  VxThemeManager theme;
   LocaleState locale{"en"};
   Subscription localeSub;
   std::unique_ptr<Screen> screen;

@@ -45,9 +45,10 @@ ContactEditPanel::ContactEditPanel(const std::optional<Contact>& contact, bool t
   trusted_.titleLabel().get_style_context()->add_class("vx-switch-title-small");
   content().pack_start(name_, false, false);
   content().pack_start(id_, false, false);
-  content().pack_start(tags_, false, false);
-  trusted_.set_margin_top(-4);  // 6 units below the tags, the content's spacing being 10
-  content().pack_start(trusted_, false, false);
+  // The switch sits 6 units under the tags, closer than the fields' 10.
+  tagsAndTrust_.pack_start(tags_, false, false);
+  tagsAndTrust_.pack_start(trusted_, false, false);
+  content().pack_start(tagsAndTrust_, false, false);
   if (contact) {
     delete_ = std::make_unique<VxTextButton>(l10n[k::deleteAction], [this] { handle_.close(deleted); },
                                              VxTextButton::Tone::danger);

@@ -59,6 +59,7 @@ class ContactEditPanel : public VxDialogPanel {
   std::shared_ptr<Entry> entry_;
   VxTextField name_;
   VxIdField id_;
+  Gtk::Box tagsAndTrust_{Gtk::ORIENTATION_VERTICAL, 6};
   VxTextField tags_;
   VxSwitchRow trusted_;
   std::unique_ptr<VxTextButton> delete_;

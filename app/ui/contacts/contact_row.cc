@@ -54,7 +54,6 @@ ContactRow::ContactRow(const Model& model, const L10n& l10n, Actions actions)
   tags_.set_column_spacing(4);
   tags_.set_max_children_per_line(64);
   tags_.set_homogeneous(false);
-  tags_.set_halign(Gtk::ALIGN_START);
   tags_.set_margin_top(4);
   tags_.set_no_show_all(true);
   texts_.set_valign(Gtk::ALIGN_CENTER);
@@ -107,7 +106,12 @@ void ContactRow::update(const Model& model, const L10n& l10n) {
       tags_.add(*tagBadges_.back());
       tagBadges_.back()->show();
     }
-    for (auto* wrapper : tags_.get_children()) wrapper->show();
+    // The box's own wrappers hug their badge, so that badges sit 4 apart.
+    for (auto* wrapper : tags_.get_children()) {
+      wrapper->set_halign(Gtk::ALIGN_START);
+      wrapper->set_hexpand(false);
+      wrapper->show();
+    }
   }
   tags_.set_visible(!c.tags.empty());
 

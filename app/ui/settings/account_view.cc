@@ -41,8 +41,6 @@ AccountView::AccountView(const SettingsContext& context)
   twoFactorRow_.pack_start(twoFactor_, false, false);
   twoFactorRow_.pack_start(badge_, false, false);
   twoFactorRow_.pack_end(setUp_, false, false);
-  // The text buttons' own inset lines their labels up with the text above.
-  changePassword_.set_margin_start(-8);
   actions_.pack_start(changePassword_, false, false);
   actions_.pack_start(delete_, false, false);
   pack_start(twoFactorRow_, false, false);

@@ -29,9 +29,9 @@ PermanentPasswordPanel::PermanentPasswordPanel(const L10n& l10n, VxDialogHandle 
   field_.entry().signal_activate().connect([this] { save(); });
   field_.entry().signal_map().connect([this] { field_.entry().grab_focus(); });
   content().pack_start(line_, false, false);
-  content().pack_start(field_, false, false);
-  help_.set_margin_top(-4);
-  content().pack_start(help_, false, false);
+  fieldAndHelp_.pack_start(field_, false, false);
+  fieldAndHelp_.pack_start(help_, false, false);
+  content().pack_start(fieldAndHelp_, false, false);
   addAction(cancel_);
   addAction(save_);
   show_all();

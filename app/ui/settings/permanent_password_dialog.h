@@ -38,6 +38,7 @@ class PermanentPasswordPanel : public VxDialogPanel {
   VxDialogHandle handle_;
   std::shared_ptr<std::string> password_;
   Gtk::Label line_;
+  Gtk::Box fieldAndHelp_{Gtk::ORIENTATION_VERTICAL, 4};
   VxTextField field_;
   Gtk::Label help_;
   VxGhostButton cancel_;

@@ -13,6 +13,7 @@ namespace vx {
 namespace {
 
 using test::ControllerTestRig;
+using test::FakeHttpTransport;
 using test::press;
 
 struct Navigation {

@@ -17,6 +17,7 @@
 namespace vx::test {
 
 inline std::vector<std::string> readQrCode(Gtk::Widget& widget) {
+  using namespace zbar;  // its C interface, declared in that namespace for C++
   const int w = widget.get_allocated_width();
   const int h = widget.get_allocated_height();
   if (w <= 1 || h <= 1) return {};

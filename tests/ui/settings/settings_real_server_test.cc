@@ -28,6 +28,8 @@
 namespace vx {
 namespace {
 
+using namespace std::chrono_literals;
+using test::await;
 using test::Device;
 using test::press;
 using test::runLoopFor;

@@ -20,6 +20,7 @@ namespace vx {
 namespace {
 
 using test::ControllerTestRig;
+using test::FakeHttpTransport;
 using test::press;
 using Rig = test::ScreenViewRig<SettingsScreen>;
 
@@ -345,13 +346,12 @@ TEST_F(SettingsScreenTest, TheConnectionLogShowsThe50NewestNewestFirst) {
 // Screenshots of every card and dialog in both languages, signed out and in,
 // light and dark.
 TEST_F(SettingsScreenTest, Screenshots) {
-  VxThemeManager theme;
   for (const char* lang : {"en", "fr"}) {
     for (bool dark : {false, true}) {
       SCOPED_TRACE(std::string(lang) + (dark ? " dark" : " light"));
-      theme.applyNow(dark);
       const std::string suffix = std::string("_") + lang + (dark ? "_dark" : "");
       auto v = open(lang, 900);
+      v->setSettings([dark](AppSettings& st) { st.themeMode = dark ? "dark" : "light"; });
       SettingsScreen& s = *v->screen;
       v->rig.run(v->c->store()->appendConnectionLog(
           ConnectionLogEntry{DateTime::now(), "refused", ControllerTestRig::kPeerId, "blocked"}));
