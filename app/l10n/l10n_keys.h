@@ -44,6 +44,88 @@ inline constexpr std::string_view minutesSuffix = "minutesSuffix";
 inline constexpr std::string_view dateNever = "dateNever";
 inline constexpr std::string_view dateJustNow = "dateJustNow";
 
+// Address book, settings and permissions assistant.
+inline constexpr std::string_view addDevice = "addDevice";
+inline constexpr std::string_view searchHint = "searchHint";
+inline constexpr std::string_view trustedDeviceNoPassword = "trustedDeviceNoPassword";
+inline constexpr std::string_view online = "online";
+inline constexpr std::string_view lastConnectionPrefix = "lastConnectionPrefix";
+inline constexpr std::string_view editDevice = "editDevice";
+inline constexpr std::string_view nameLabel = "nameLabel";
+inline constexpr std::string_view tagsLabel = "tagsLabel";
+inline constexpr std::string_view deleteAction = "deleteAction";
+inline constexpr std::string_view cancel = "cancel";
+inline constexpr std::string_view save = "save";
+inline constexpr std::string_view confirm = "confirm";
+inline constexpr std::string_view displayName = "displayName";
+inline constexpr std::string_view account = "account";
+inline constexpr std::string_view email = "email";
+inline constexpr std::string_view password = "password";
+inline constexpr std::string_view sixDigitCode = "sixDigitCode";
+inline constexpr std::string_view signIn = "signIn";
+inline constexpr std::string_view createAccount = "createAccount";
+inline constexpr std::string_view continueWithApple = "continueWithApple";
+inline constexpr std::string_view continueWithGoogle = "continueWithGoogle";
+inline constexpr std::string_view idToken = "idToken";
+inline constexpr std::string_view signOut = "signOut";
+inline constexpr std::string_view twoFactor = "twoFactor";
+inline constexpr std::string_view enabledState = "enabledState";
+inline constexpr std::string_view disabledState = "disabledState";
+inline constexpr std::string_view setUp = "setUp";
+inline constexpr std::string_view changePassword = "changePassword";
+inline constexpr std::string_view deleteMyAccount = "deleteMyAccount";
+inline constexpr std::string_view totpScanText = "totpScanText";
+inline constexpr std::string_view currentPassword = "currentPassword";
+inline constexpr std::string_view newPassword = "newPassword";
+inline constexpr std::string_view confirmNewPassword = "confirmNewPassword";
+inline constexpr std::string_view eightCharactersMinimum = "eightCharactersMinimum";
+inline constexpr std::string_view passwordsDoNotMatch = "passwordsDoNotMatch";
+inline constexpr std::string_view signOutOthersQuestion = "signOutOthersQuestion";
+inline constexpr std::string_view signOutOthersText = "signOutOthersText";
+inline constexpr std::string_view noKeepThem = "noKeepThem";
+inline constexpr std::string_view yesSignThemOut = "yesSignThemOut";
+inline constexpr std::string_view passwordChanged = "passwordChanged";
+inline constexpr std::string_view deleteAccountText = "deleteAccountText";
+inline constexpr std::string_view acceptIncomingSubtitle = "acceptIncomingSubtitle";
+inline constexpr std::string_view autoLockSwitch = "autoLockSwitch";
+inline constexpr std::string_view autoAcceptSwitch = "autoAcceptSwitch";
+inline constexpr std::string_view autoAcceptSubtitle = "autoAcceptSubtitle";
+inline constexpr std::string_view myDevicesNoPassword = "myDevicesNoPassword";
+inline constexpr std::string_view enableTwoFactorFirst = "enableTwoFactorFirst";
+inline constexpr std::string_view deviceNotLinked = "deviceNotLinked";
+inline constexpr std::string_view myDevicesExplained = "myDevicesExplained";
+inline constexpr std::string_view permanentPassword = "permanentPassword";
+inline constexpr std::string_view permanentPasswordHelp = "permanentPasswordHelp";
+inline constexpr std::string_view confirmOnThisDevice = "confirmOnThisDevice";
+inline constexpr std::string_view setState = "setState";
+inline constexpr std::string_view notSetState = "notSetState";
+inline constexpr std::string_view failedAttemptsPrefix = "failedAttemptsPrefix";
+inline constexpr std::string_view failedAttemptsSuffix = "failedAttemptsSuffix";
+inline constexpr std::string_view allowList = "allowList";
+inline constexpr std::string_view blockList = "blockList";
+inline constexpr std::string_view oneIdPerLine = "oneIdPerLine";
+inline constexpr std::string_view permissions = "permissions";
+inline constexpr std::string_view granted = "granted";
+inline constexpr std::string_view backgroundAndStartup = "backgroundAndStartup";
+inline constexpr std::string_view runInBackground = "runInBackground";
+inline constexpr std::string_view runInBackgroundSubtitle = "runInBackgroundSubtitle";
+inline constexpr std::string_view floatingSessionTools = "floatingSessionTools";
+inline constexpr std::string_view floatingSessionToolsSubtitle = "floatingSessionToolsSubtitle";
+inline constexpr std::string_view showSessionStats = "showSessionStats";
+inline constexpr std::string_view showSessionStatsSubtitle = "showSessionStatsSubtitle";
+inline constexpr std::string_view miniWhenHosted = "miniWhenHosted";
+inline constexpr std::string_view miniWhenHostedSubtitle = "miniWhenHostedSubtitle";
+inline constexpr std::string_view launchAtLogin = "launchAtLogin";
+inline constexpr std::string_view connectionLog = "connectionLog";
+inline constexpr std::string_view noEntry = "noEntry";
+inline constexpr std::string_view about = "about";
+inline constexpr std::string_view telemetry = "telemetry";
+inline constexpr std::string_view telemetrySubtitle = "telemetrySubtitle";
+inline constexpr std::string_view aboutPrefix = "aboutPrefix";
+inline constexpr std::string_view aboutSuffix = "aboutSuffix";
+inline constexpr std::string_view checkAgain = "checkAgain";
+inline constexpr std::string_view done = "done";
+
 // Shared controls.
 inline constexpr std::string_view dismiss = "dismiss";
 inline constexpr std::string_view close = "close";
@@ -188,6 +270,19 @@ inline constexpr std::array all = {
     trayEndAll,      traySettings,     trayQuit,           historyTitle,      historyClear,
     historyEmpty,    historyIncoming,  historyOutgoing,    historyViaRelay,   historyDirect,
     minutesSuffix,   dateNever,        dateJustNow,        dismiss,           close,
+    addDevice, searchHint, trustedDeviceNoPassword, online, lastConnectionPrefix, editDevice, nameLabel,
+    tagsLabel, deleteAction, cancel, save, confirm, displayName, account, email, password, sixDigitCode,
+    signIn, createAccount, continueWithApple, continueWithGoogle, idToken, signOut, twoFactor, enabledState,
+    disabledState, setUp, changePassword, deleteMyAccount, totpScanText, currentPassword, newPassword,
+    confirmNewPassword, eightCharactersMinimum, passwordsDoNotMatch, signOutOthersQuestion, signOutOthersText,
+    noKeepThem, yesSignThemOut, passwordChanged, deleteAccountText, acceptIncomingSubtitle, autoLockSwitch,
+    autoAcceptSwitch, autoAcceptSubtitle, myDevicesNoPassword, enableTwoFactorFirst, deviceNotLinked,
+    myDevicesExplained, permanentPassword, permanentPasswordHelp, confirmOnThisDevice, setState, notSetState,
+    failedAttemptsPrefix, failedAttemptsSuffix, allowList, blockList, oneIdPerLine, permissions, granted,
+    backgroundAndStartup, runInBackground, runInBackgroundSubtitle, floatingSessionTools,
+    floatingSessionToolsSubtitle, showSessionStats, showSessionStatsSubtitle, miniWhenHosted,
+    miniWhenHostedSubtitle, launchAtLogin, connectionLog, noEntry, about, telemetry, telemetrySubtitle,
+    aboutPrefix, aboutSuffix, checkAgain, done,
     homeThisDevice,
     homeThisDeviceSubtitle,
     copy,

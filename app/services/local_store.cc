@@ -176,11 +176,12 @@ Task<std::vector<ConnectionLogEntry>> LocalStore::loadConnectionLog() {
 Task<void> LocalStore::appendConnectionLog(ConnectionLogEntry entry) {
   auto self = shared_from_this();
   auto entries = co_await loadConnectionLog();
-  entries.push_back(std::move(entry));
+  entries.push_back(entry);
   if (entries.size() > kConnectionLogLimit) {
     entries.erase(entries.begin(), entries.end() - kConnectionLogLimit);
   }
   co_await saveList(key::connectionLog, entries);
+  connectionLogAppended_.emit(entry);
 }
 
 Task<std::map<std::string, std::string>> LocalStore::loadDeletedContacts() {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/stream.h"
 #include "app/core/task.h"
 #include "app/models/models.h"
 #include "app/services/auth_token_store.h"
@@ -60,6 +61,8 @@ class LocalStore : public AuthTokenStore, public std::enable_shared_from_this<Lo
   // Oldest first, at most kConnectionLogLimit entries.
   Task<std::vector<ConnectionLogEntry>> loadConnectionLog();
   Task<void> appendConnectionLog(ConnectionLogEntry entry);
+  // Emits each entry once it is stored, for views of the log.
+  Stream<ConnectionLogEntry>& connectionLogAppended() { return connectionLogAppended_; }
   // Device ID of a deleted contact -> that contact's server id.
   Task<std::map<std::string, std::string>> loadDeletedContacts();
   Task<void> saveDeletedContacts(std::map<std::string, std::string> deleted);
@@ -115,6 +118,7 @@ class LocalStore : public AuthTokenStore, public std::enable_shared_from_this<Lo
   std::shared_ptr<KeyringProbe> keyringProbe_;
   std::shared_ptr<SecretsFile> secrets_;
   SerialFileWriter sessionPasswordWriter_;
+  Stream<ConnectionLogEntry> connectionLogAppended_;
 };
 
 }  // namespace vx

@@ -79,6 +79,8 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   const std::shared_ptr<ApiClient>& api() const { return api_; }
   const std::shared_ptr<InputInjector>& input() const { return input_; }
   const std::shared_ptr<Telemetry>& telemetry() const { return telemetry_; }
+  // The shell functions channel (launch at login), for the settings screen.
+  const std::shared_ptr<AppShellChannel>& appShell() const { return appShell_; }
   DeepLinks& deepLinks() { return *deepLinks_; }
   bool ready() const { return ready_; }
   const std::string& vxId() const { return vxId_; }

@@ -151,6 +151,46 @@ tooltip label { color: #FFFFFF; font-size: 12px; }
 .vx-history-time { font-size: 11px; color: @vx_text_muted; }
 .vx-history-duration { font-size: 12px; color: @vx_text; }
 
+/* text buttons in other tones, icon buttons */
+button.vx-text-button.vx-tone-danger label { color: @vx_danger_red; }
+button.vx-text-button.vx-tone-muted label, button.vx-text-button:disabled label { color: @vx_dot_grey; }
+button.vx-text-button:hover { background-color: alpha(@vx_selection, 0.55); }
+button.vx-icon-button { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  border-radius: 8px; padding: 6px; min-height: 0; min-width: 0; }
+button.vx-icon-button:hover { background-color: alpha(@vx_selection, 0.55); }
+button.vx-icon-button .vx-icon { color: @vx_text_muted; }
+
+/* switch rows, choices, text areas, search field */
+.vx-switch-title { font-size: 14px; font-weight: 500; color: @vx_text; }
+.vx-switch-title-small { font-size: 13px; }
+combobox.vx-choice button { background-image: none; background-color: @vx_surface; color: @vx_text;
+  border: 1px solid @vx_outline; border-radius: 8px; box-shadow: none; min-height: 40px; padding: 0 12px;
+  font-family: "Inter", sans-serif; font-size: 14px; }
+combobox.vx-choice button:hover { border-color: @vx_dot_grey; }
+combobox.vx-choice arrow { color: @vx_text_muted; }
+.vx-text-area-frame { background-color: @vx_surface; border: 1px solid @vx_outline; border-radius: 8px; }
+.vx-text-area-frame.vx-focused { border-color: @vx_brand_blue; box-shadow: inset 0 0 0 1px alpha(@vx_brand_blue, 0.5); }
+textview.vx-text-area, textview.vx-text-area text { background-color: transparent; color: @vx_text;
+  font-family: "Inter", sans-serif; font-size: 14px; }
+.vx-text-area-hint { color: @vx_text_muted; font-size: 14px; }
+.vx-search-field { background-color: @vx_surface; border: 1px solid @vx_outline; border-radius: 8px; }
+.vx-search-field.vx-focused { border-color: @vx_brand_blue; box-shadow: inset 0 0 0 1px alpha(@vx_brand_blue, 0.5); }
+.vx-search-field .vx-icon { color: @vx_text_muted; }
+entry.vx-bare-entry { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  color: @vx_text; padding: 12px 12px 12px 0; min-height: 0; font-family: "Inter", sans-serif; font-size: 14px; }
+.vx-qr-frame { background-color: #FFFFFF; border: 1px solid @vx_outline; border-radius: 8px; padding: 8px; }
+.vx-secret-text { font-family: "Sora", monospace; font-size: 13px; font-weight: 600; color: @vx_text; }
+
+/* address book */
+.vx-contact-name { font-size: 13px; font-weight: 500; color: @vx_text; }
+.vx-contact-detail { font-size: 11px; color: @vx_text_muted; }
+
+/* settings */
+.vx-log-row { padding: 6px 0; }
+.vx-log-time { font-size: 12px; color: @vx_text_muted; }
+.vx-log-text { font-size: 12px; color: @vx_text; }
+#vx-permissions-wizard { padding: 24px; }
+
 /* splash */
 .vx-splash-name { font-family: "Sora", sans-serif; font-size: 26px; font-weight: 700; letter-spacing: -0.5px; }
 

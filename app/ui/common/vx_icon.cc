@@ -171,6 +171,26 @@ void VxIcon::paint(const Cr& cr, VxIconKind kind, double size) {
       line(cr, 6, 6, 18, 18);
       line(cr, 18, 6, 6, 18);
       break;
+    case VxIconKind::search:
+      cr->arc(10.5, 10.5, 6.5, 0, 2 * M_PI);
+      line(cr, 15.2, 15.2, 20, 20);
+      break;
+    case VxIconKind::edit:
+      // A pencil: body, tip and the line where the eraser begins.
+      cr->move_to(4, 20);
+      cr->line_to(5, 15.5);
+      cr->line_to(15.5, 5);
+      cr->line_to(19, 8.5);
+      cr->line_to(8.5, 19);
+      cr->close_path();
+      line(cr, 13, 7.5, 16.5, 11);
+      break;
+    case VxIconKind::google:
+      // A "G": an open ring and its bar.
+      cr->arc(12, 12, 8, 0, 7 * M_PI / 4);
+      cr->move_to(20, 12);
+      cr->line_to(12.5, 12);
+      break;
     default:
       fill = sessionPath(cr, kind);
       break;

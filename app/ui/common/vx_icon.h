@@ -10,7 +10,7 @@ namespace vx {
 
 enum class VxIconKind {
   home, book, clock, gear, monitor, arrowDownLeft, arrowUpRight, check, copy,
-  apple, android, desktop, computer, globe, plus, close,
+  apple, android, desktop, computer, globe, plus, close, search, edit, google,
   // Session commands and states (vx_icon_session.cc).
   eye, pointer, tune, folder, chat, microphone, camera, keyboard, record, shield, bolt, link, crop, lock,
   power, alert, checkCircle, upload, download, arrowUp, refresh, file, expand, send,

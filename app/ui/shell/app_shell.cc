@@ -6,12 +6,12 @@
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
+#include "app/ui/contacts/contacts_screen.h"
 #include "app/ui/history/history_screen.h"
+#include "app/ui/settings/settings_screen.h"
 #include "app/ui/shell/basic_shell_screens.h"
-#include "app/ui/shell/contacts_page.h"
 #include "app/ui/shell/controller_history_source.h"
 #include "app/ui/shell/home_page.h"
-#include "app/ui/shell/settings_page.h"
 #include "app/ui/shell/shell_sessions.h"
 #include "app/ui/shell/shell_style.h"
 #include "app/ui/tray/tray_service.h"
@@ -174,9 +174,12 @@ void AppShell::makePages() {
   auto connect = [this](std::string id) { connectFromPage(id); };
   historySource_ = std::make_unique<ControllerHistorySource>(controller_);
   pageWidgets_.push_back(std::make_unique<HomePage>(controller_, locale_, connect));
-  pageWidgets_.push_back(std::make_unique<ContactsPage>(controller_, locale_, connect));
+  ContactsScreen::Navigation contactsNavigation;
+  contactsNavigation.connect = [this](const Contact& contact) { connectFromPage(contact.vxId); };
+  contactsNavigation.openSession = [this](const std::shared_ptr<SessionEngine>& e) { openSession(e); };
+  pageWidgets_.push_back(std::make_unique<ContactsScreen>(controller_, locale_, std::move(contactsNavigation)));
   pageWidgets_.push_back(std::make_unique<HistoryScreen>(*historySource_, locale_));
-  pageWidgets_.push_back(std::make_unique<SettingsPage>(controller_, locale_));
+  pageWidgets_.push_back(std::make_unique<SettingsScreen>(controller_, locale_));
   std::vector<Gtk::Widget*> raw;
   for (auto& p : pageWidgets_) {
     p->show();

@@ -36,8 +36,11 @@ using namespace std::chrono_literals;
 // One installation. restart() is the same installation started again.
 struct Device {
   // webrtc: the stack the sessions use; the fake one (`stack`) when null.
-  Device(const std::string& name, const ServerProcess& server, std::shared_ptr<webrtc::WebRtcStack> webrtc = nullptr)
-      : name(name), server(&server), webrtc(std::move(webrtc)) {
+  // appChannel: the "com.vexel/app" channel; the recording one (`native`)
+  // when null.
+  Device(const std::string& name, const ServerProcess& server, std::shared_ptr<webrtc::WebRtcStack> webrtc = nullptr,
+         std::shared_ptr<NativeChannel> appChannel = nullptr)
+      : name(name), server(&server), webrtc(std::move(webrtc)), appChannel(std::move(appChannel)) {
     dir.write("machine-id", name + "-0123456789abcdef\n");
     dir.write("os-release", "PRETTY_NAME=\"" + name + "\"\nVERSION_ID=\"12\"\n");
     dir.write("net/.keep", "");
@@ -57,7 +60,7 @@ struct Device {
     f.http = std::make_shared<SoupHttpTransport>();
     f.apiBaseUrl = server->baseUrl() + "/v1";
     f.inputChannel = native;
-    f.appChannel = native;
+    f.appChannel = appChannel ? appChannel : native;
     f.windowManager = window;
     f.deepLinkSource = links;
     f.webrtc = webrtc ? webrtc : std::shared_ptr<webrtc::WebRtcStack>(stack);
@@ -107,6 +110,7 @@ struct Device {
   std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
   std::shared_ptr<FakeKeyringProbe> keyring = std::make_shared<FakeKeyringProbe>(false);
   std::shared_ptr<webrtc::WebRtcStack> webrtc;
+  std::shared_ptr<NativeChannel> appChannel;
   std::shared_ptr<FakeWebRtcStack> stack = std::make_shared<FakeWebRtcStack>();
   std::shared_ptr<SessionNativeChannel> native = std::make_shared<SessionNativeChannel>(stack->calls);
   std::shared_ptr<FakeWindowManager> window = std::make_shared<FakeWindowManager>();

@@ -7,13 +7,13 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/models/vx_ids.h"
+#include "app/ui/contacts/contacts_screen.h"
 #include "app/ui/history/history_screen.h"
+#include "app/ui/settings/settings_screen.h"
 #include "app/ui/shell/connect_sheet_panel.h"
-#include "app/ui/shell/contacts_page.h"
 #include "app/ui/shell/home_page.h"
 #include "app/ui/shell/incoming_request_panel.h"
 #include "app/ui/session/session_screen.h"
-#include "app/ui/shell/settings_page.h"
 #include "app/ui/shell/shell_layout.h"
 #include "app/ui/shell/shell_sessions.h"
 #include "app/ui/shell/shell_status.h"
@@ -402,7 +402,7 @@ TEST_F(AppShellTest, ThePagesShowTheDeviceTheContactsAndChangeTheSettings) {
   EXPECT_NE(v.c->sessionPassword(), before);
   EXPECT_EQ(home->passwordLabel().get_text(), v.c->sessionPassword());
 
-  auto* contacts = dynamic_cast<ContactsPage*>(v.shell->page(AppShell::kContactsPage));
+  auto* contacts = dynamic_cast<ContactsScreen*>(v.shell->page(AppShell::kContactsPage));
   ASSERT_NE(contacts, nullptr);
   EXPECT_NE(contacts->emptyState(), nullptr);
   Contact bob;
@@ -413,23 +413,25 @@ TEST_F(AppShellTest, ThePagesShowTheDeviceTheContactsAndChangeTheSettings) {
   ann.name = "Ann";
   v.rig.run(v.c->saveContact(bob));
   v.rig.run(v.c->saveContact(ann));
-  EXPECT_EQ(contacts->names(), (std::vector<std::string>{"Ann", "Bob"}));
+  std::vector<std::string> names;
+  for (auto* row : contacts->rows()) names.push_back(row->contact().name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob"}));
   EXPECT_EQ(contacts->emptyState(), nullptr);
 
-  auto* settings = dynamic_cast<SettingsPage*>(v.shell->page(AppShell::kSettingsPage));
+  auto* settings = dynamic_cast<SettingsScreen*>(v.shell->page(AppShell::kSettingsPage));
   ASSERT_NE(settings, nullptr);
-  EXPECT_EQ(settings->languageChoice().get_active_id(), "en");
-  settings->themeChoice().set_active_id("dark");
+  EXPECT_EQ(settings->profile().languageChoice().get_active_id(), "en");
+  settings->profile().themeChoice().set_active_id("dark");
   v.rig.settle();
   EXPECT_EQ(v.c->settings().themeMode, "dark");
-  settings->incomingSwitch().set_active(false);
+  settings->security().incomingSwitch().control().set_active(false);
   v.rig.settle();
   EXPECT_FALSE(v.c->settings().acceptsIncoming);
-  settings->languageChoice().set_active_id("fr");
+  settings->profile().languageChoice().set_active_id("fr");
   v.rig.settle();
   EXPECT_EQ(v.c->settings().locale, "fr");
   EXPECT_EQ(settings->title().get_text(), "Paramètres");
-  EXPECT_EQ(settings->themeChoice().get_active_id(), "dark") << "relabelling keeps the choice";
+  EXPECT_EQ(settings->profile().themeChoice().get_active_id(), "dark") << "relabelling keeps the choice";
   EXPECT_EQ(v.c->settings().themeMode, "dark");
 }
 
