@@ -91,6 +91,29 @@ inline constexpr std::string_view profile = "profile";
 inline constexpr std::string_view security = "security";
 inline constexpr std::string_view acceptIncomingSwitch = "acceptIncomingSwitch";
 
+// Home cards, invitation, link confirmation, request dialog and hosted-session card.
+inline constexpr std::string_view homeAddressBook = "homeAddressBook";
+inline constexpr std::string_view linkDeviceTitle = "linkDeviceTitle";
+inline constexpr std::string_view linkDeviceBody = "linkDeviceBody";
+inline constexpr std::string_view linkDeviceConfirm = "linkDeviceConfirm";
+inline constexpr std::string_view linkDeviceCancel = "linkDeviceCancel";
+inline constexpr std::string_view incomingInAddressBook = "incomingInAddressBook";
+inline constexpr std::string_view badgeKnown = "badgeKnown";
+inline constexpr std::string_view badgeUnknown = "badgeUnknown";
+inline constexpr std::string_view incomingWarning = "incomingWarning";
+inline constexpr std::string_view allowControl = "allowControl";
+inline constexpr std::string_view allowFiles = "allowFiles";
+inline constexpr std::string_view allowRecording = "allowRecording";
+inline constexpr std::string_view hostedTitle = "hostedTitle";
+inline constexpr std::string_view hostedSubtitle = "hostedSubtitle";
+inline constexpr std::string_view hostConnecting = "hostConnecting";
+inline constexpr std::string_view badgeViewing = "badgeViewing";
+inline constexpr std::string_view rightControl = "rightControl";
+inline constexpr std::string_view rightFiles = "rightFiles";
+inline constexpr std::string_view rightClipboard = "rightClipboard";
+inline constexpr std::string_view rightAudio = "rightAudio";
+inline constexpr std::string_view rightRecording = "rightRecording";
+
 inline constexpr std::array all = {
     appTitle,        navHome,          navAddressBook,     navHistory,        navSettings,
     sessionsHeading, versionPrefix,    statusIncomingDisabled, statusReady,   statusConnecting,
@@ -137,6 +160,27 @@ inline constexpr std::array all = {
     profile,
     security,
     acceptIncomingSwitch,
+    homeAddressBook,
+    linkDeviceTitle,
+    linkDeviceBody,
+    linkDeviceConfirm,
+    linkDeviceCancel,
+    incomingInAddressBook,
+    badgeKnown,
+    badgeUnknown,
+    incomingWarning,
+    allowControl,
+    allowFiles,
+    allowRecording,
+    hostedTitle,
+    hostedSubtitle,
+    hostConnecting,
+    badgeViewing,
+    rightControl,
+    rightFiles,
+    rightClipboard,
+    rightAudio,
+    rightRecording,
 };
 
 }  // namespace vx::L10nKey

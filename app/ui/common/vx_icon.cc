@@ -174,6 +174,16 @@ void VxIcon::paint(const Cr& cr, VxIconKind kind, double size) {
       line(cr, 6, 6, 18, 18);
       line(cr, 18, 6, 6, 18);
       break;
+    case VxIconKind::eye:
+      cr->move_to(2.5, 12);
+      cr->curve_to(5.5, 6.5, 8.5, 5, 12, 5);
+      cr->curve_to(15.5, 5, 18.5, 6.5, 21.5, 12);
+      cr->curve_to(18.5, 17.5, 15.5, 19, 12, 19);
+      cr->curve_to(8.5, 19, 5.5, 17.5, 2.5, 12);
+      cr->close_path();
+      cr->begin_new_sub_path();
+      cr->arc(12, 12, 3, 0, 2 * M_PI);
+      break;
   }
   if (fill) {
     cr->fill();

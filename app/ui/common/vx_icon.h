@@ -10,7 +10,7 @@ namespace vx {
 
 enum class VxIconKind {
   home, book, clock, gear, monitor, arrowDownLeft, arrowUpRight, check, copy,
-  apple, android, desktop, computer, globe, plus, close,
+  apple, android, desktop, computer, globe, plus, close, eye,
 };
 
 class VxIcon : public Gtk::DrawingArea {

@@ -5,10 +5,10 @@
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/ui/history/history_screen.h"
+#include "app/ui/home/home_screen.h"
 #include "app/ui/shell/basic_shell_screens.h"
 #include "app/ui/shell/contacts_page.h"
 #include "app/ui/shell/controller_history_source.h"
-#include "app/ui/shell/home_page.h"
 #include "app/ui/shell/settings_page.h"
 #include "app/ui/shell/shell_sessions.h"
 #include "app/ui/shell/shell_style.h"
@@ -35,13 +35,15 @@ AppShell::AppShell(std::shared_ptr<AppController> controller, LocaleState& local
       locale_(locale),
       trayFacility_(std::move(tray)),
       window_(std::move(window)),
-      screens_(screens ? std::move(screens) : [this] {
-        auto basic = std::make_shared<BasicShellScreens>(controller_, locale_);
-        basic->setOpenSession([this, alive = lifetime_.token()](std::shared_ptr<SessionEngine> e) {
-          if (alive.alive()) openSession(std::move(e));
-        });
-        return std::shared_ptr<ShellScreens>(basic);
-      }()),
+      screens_(screens ? std::move(screens)
+                       : std::make_shared<BasicShellScreens>(
+                             controller_, locale_,
+                             [this, alive = lifetime_.token()](std::shared_ptr<SessionEngine> e) {
+                               if (alive.alive()) openSession(std::move(e));
+                             },
+                             [this, alive = lifetime_.token()]() -> Gtk::Window* {
+                               return alive.alive() ? shownWindow() : nullptr;
+                             })),
       requestLoop_(controller_, *screens_, [this] { return shownWindow(); }),
       deepLinks_(controller_, *screens_, [this] { return shownWindow(); },
                  [this](std::shared_ptr<SessionEngine> e) { openSession(std::move(e)); }) {
@@ -168,9 +170,14 @@ void AppShell::showPages() {
 
 void AppShell::makePages() {
   dropPages();
-  auto connect = [this](std::string id) { connectFromPage(id); };
+  auto connect = [this](std::string id) { showConnectSheet(ConnectSheetRequest{std::move(id)}); };
   historySource_ = std::make_unique<ControllerHistorySource>(controller_);
-  pageWidgets_.push_back(std::make_unique<HomePage>(controller_, locale_, connect));
+  HomeScreen::Actions home;
+  home.showConnectSheet = [this](ConnectSheetRequest request) { showConnectSheet(std::move(request)); };
+  home.openSession = [this](std::shared_ptr<SessionEngine> e) { openSession(std::move(e)); };
+  // The permissions assistant lives with the settings for now.
+  home.openPermissions = [this] { selectPage(kSettingsPage); };
+  pageWidgets_.push_back(std::make_unique<HomeScreen>(controller_, locale_, std::move(home)));
   pageWidgets_.push_back(std::make_unique<ContactsPage>(controller_, locale_, connect));
   pageWidgets_.push_back(std::make_unique<HistoryScreen>(*historySource_, locale_));
   pageWidgets_.push_back(std::make_unique<SettingsPage>(controller_, locale_));
@@ -323,8 +330,8 @@ void AppShell::openSession(std::shared_ptr<SessionEngine> engine) {
   sessionPages_.push_back(std::move(page));
 }
 
-void AppShell::connectFromPage(const std::string& id) {
-  if (auto* window = shownWindow()) screens_->showConnectSheet(*window, id, std::nullopt);
+void AppShell::showConnectSheet(ConnectSheetRequest request) {
+  if (auto* window = shownWindow()) screens_->showConnectSheet(*window, std::move(request));
 }
 
 Gtk::Window* AppShell::shownWindow() {

@@ -58,6 +58,8 @@ class AppShell : public Gtk::Stack {
   void selectPage(int index);
   // Pushes the session page of `engine` over the shell and returns at once.
   void openSession(std::shared_ptr<SessionEngine> engine);
+  // The connect sheet over the shell's window (nothing when not shown).
+  void showConnectSheet(ConnectSheetRequest request);
 
   int selectedPage() const { return selected_; }
   Mode mode() const { return mode_; }
@@ -89,7 +91,6 @@ class AppShell : public Gtk::Stack {
   void applyLayout(const ShellLayout& layout);
   void updateHostedViews();
   void updateNavigation();
-  void connectFromPage(const std::string& id);
   Gtk::Window* shownWindow();
 
   // First: the callbacks made while constructing the rest take its token.

@@ -1,14 +1,16 @@
-// BasicShellScreens: the shell's screens in their simplest complete form:
-// the request dialog (IncomingRequestPanel), the connect sheet
-// (ConnectSheetPanel), the session page (SessionPage), a banner per hosted
-// session (HostBannerStrip) and a mini view made of those banners. There is
-// no camera picture. Texts follow the current language. Main thread only.
+// BasicShellScreens: the shell's screens: the request dialog
+// (IncomingRequestDialog), the connect sheet (ConnectSheet), the link
+// confirmation (LinkDeviceSheet), the session page (SessionPage), a banner
+// per hosted session (HostBannerStrip) and a mini view made of those
+// banners. There is no camera picture. Texts follow the current language.
+// Main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "app/l10n/locale_state.h"
+#include "app/ui/home/connect_sheet.h"
 #include "app/ui/shell/shell_screens.h"
 
 namespace vx {
@@ -18,14 +20,17 @@ class AppController;
 class BasicShellScreens : public ShellScreens {
  public:
   using OpenSession = std::function<void(std::shared_ptr<SessionEngine>)>;
+  using WindowOf = ConnectSheet::WindowOf;
 
-  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale);
-
-  // Where the connect sheet sends the sessions it starts (the shell's openSession).
-  void setOpenSession(OpenSession open) { openSession_ = std::move(open); }
+  // `open`: where the connect sheet sends the sessions it starts (the
+  // shell's openSession); `window`: the window it shows over, null once the
+  // shell is gone.
+  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale, OpenSession open,
+                    WindowOf window);
 
   Task<void> showIncomingRequest(Gtk::Window& window, IncomingRequest request) override;
-  void showConnectSheet(Gtk::Window& window, std::string id, std::optional<std::string> password) override;
+  void showConnectSheet(Gtk::Window& window, ConnectSheetRequest request) override;
+  Task<bool> confirmDeviceLink(Gtk::Window& window, std::shared_ptr<SessionEngine> engine) override;
   std::unique_ptr<Gtk::Widget> sessionScreen(std::shared_ptr<SessionEngine> engine,
                                              std::function<void()> leave) override;
   std::unique_ptr<Gtk::Widget> hostMiniView(std::vector<std::shared_ptr<SessionEngine>> sessions) override;
@@ -35,7 +40,7 @@ class BasicShellScreens : public ShellScreens {
  private:
   std::shared_ptr<AppController> controller_;
   LocaleState& locale_;
-  OpenSession openSession_;
+  ConnectSheet connectSheet_;
 };
 
 }  // namespace vx
