@@ -9,7 +9,8 @@ namespace vx {
 namespace k = L10nKey;
 
 AddressBookCard::AddressBookCard(const L10n& l10n, Connect connect, Resume resume)
-    : VxCard(content_, VxCard::Options{.title = l10n[k::homeAddressBook], .subtitle = l10n.devicesSummary(0, 0)}),
+    : VxCardContent(0),
+      VxCard(content_, VxCard::Options{.title = l10n[k::homeAddressBook], .subtitle = l10n.devicesSummary(0, 0)}),
       connect_(std::move(connect)),
       resume_(std::move(resume)) {
   set_name("vx-address-book-card");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ui/common/vx_card.h"
+#include "app/ui/common/vx_card_content.h"
 #include "app/ui/home/contact_row.h"
 
 namespace vx {
@@ -23,7 +24,7 @@ namespace vx {
 class AppController;
 class L10n;
 
-class AddressBookCard : public VxCard {
+class AddressBookCard : private VxCardContent, public VxCard {
  public:
   static constexpr std::size_t kMaxRows = 6;
   using Connect = std::function<void(const Contact&)>;
@@ -39,7 +40,6 @@ class AddressBookCard : public VxCard {
  private:
   Connect connect_;
   Resume resume_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label empty_;
   std::vector<std::unique_ptr<ContactRow>> rows_;
 };

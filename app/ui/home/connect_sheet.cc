@@ -48,15 +48,19 @@ Task<void> ConnectSheet::run(ConnectSheet* self, WeakToken alive, ConnectSheetRe
   }
   const bool trusted = request.contact && request.contact->trusted && controller->isLoggedIn();
 
+  // Attempts are built before the co_await: GCC 12 destroys braced
+  // temporaries inside one twice.
   if (!request.initialPassword && controller->canControlWithoutPassword(id)) {
-    co_await go(self, alive, Attempt{id, "", request.rights, /*trusted=*/true, false, std::nullopt, {}});
+    Attempt attempt{id, "", request.rights, /*trusted=*/true, false, std::nullopt, {}};
+    co_await go(self, alive, std::move(attempt));
     co_return;
   }
   if (!trusted && !request.initialPassword) {
     auto remembered = co_await controller->store()->loadRemotePassword(id);
     if (!alive.alive() || !self->window_()) co_return;
     if (remembered && !remembered->empty()) {
-      co_await go(self, alive, Attempt{id, *remembered, request.rights, false, /*remember=*/true, std::nullopt, {}});
+      Attempt attempt{id, *remembered, request.rights, false, /*remember=*/true, std::nullopt, {}};
+      co_await go(self, alive, std::move(attempt));
       co_return;
     }
   }

@@ -26,7 +26,12 @@ namespace vx {
 class L10n;
 class SessionEngine;
 
-class ContactRow : public VxHoverable {
+// The row's content box, built before the hoverable that holds it.
+struct ContactRowContent {
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
+};
+
+class ContactRow : private ContactRowContent, public VxHoverable {
  public:
   struct Model {
     Contact contact;
@@ -55,7 +60,6 @@ class ContactRow : public VxHoverable {
   void onAction();
 
   Model model_;
-  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
   VxAvatar avatar_;
   VxOnlineDot dot_;
   Gtk::Box lines_{Gtk::ORIENTATION_VERTICAL, 2};

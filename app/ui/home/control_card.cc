@@ -8,7 +8,8 @@ namespace vx {
 namespace k = L10nKey;
 
 ControlCard::ControlCard(const L10n& l10n, Connect connect)
-    : VxCard(content_, VxCard::Options{.title = l10n[k::controlDevice], .subtitle = l10n[k::controlDeviceSubtitle]}),
+    : VxCardContent(12),
+      VxCard(content_, VxCard::Options{.title = l10n[k::controlDevice], .subtitle = l10n[k::controlDeviceSubtitle]}),
       onConnect_(std::move(connect)),
       idField_([this] { request(std::nullopt); }),
       connect_(l10n[k::connect], [this] { request(std::nullopt); }, VxIconKind::monitor, /*fillWidth=*/true) {
@@ -19,16 +20,8 @@ ControlCard::ControlCard(const L10n& l10n, Connect connect)
   }
   filesOnly_.signal_clicked().connect([this] { request(std::vector<SessionRight>{SessionRight::files}); });
   viewOnly_.signal_clicked().connect([this] { request(std::vector<SessionRight>{SessionRight::clipboard}); });
-  options_.set_selection_mode(Gtk::SELECTION_NONE);
-  options_.set_column_spacing(14);
-  options_.set_row_spacing(4);
-  options_.set_homogeneous(false);
-  options_.set_max_children_per_line(2);
-  options_.set_halign(Gtk::ALIGN_START);
   options_.add(filesOnly_);
   options_.add(viewOnly_);
-  // The row is a layout, not a list: its cells take no focus of their own.
-  for (auto* child : options_.get_children()) child->set_can_focus(false);
   content_.pack_start(idField_, Gtk::PACK_SHRINK);
   content_.pack_start(connect_, Gtk::PACK_SHRINK);
   content_.pack_start(options_, Gtk::PACK_SHRINK);

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
 
 #include <functional>
 #include <optional>
@@ -16,14 +15,16 @@
 
 #include "app/models/enums.h"
 #include "app/ui/common/vx_card.h"
+#include "app/ui/common/vx_card_content.h"
 #include "app/ui/common/vx_id_field.h"
 #include "app/ui/common/vx_primary_button.h"
+#include "app/ui/common/vx_wrap_row.h"
 
 namespace vx {
 
 class L10n;
 
-class ControlCard : public VxCard {
+class ControlCard : private VxCardContent, public VxCard {
  public:
   using Connect = std::function<void(std::optional<std::vector<SessionRight>> rights)>;
 
@@ -40,10 +41,9 @@ class ControlCard : public VxCard {
   void request(std::optional<std::vector<SessionRight>> rights);
 
   Connect onConnect_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 12};
   VxIdField idField_;
   VxPrimaryButton connect_;
-  Gtk::FlowBox options_;
+  VxWrapRow options_{14, 4};
   Gtk::Button filesOnly_;
   Gtk::Button viewOnly_;
 };

@@ -11,7 +11,8 @@ namespace vx {
 namespace k = L10nKey;
 
 DeviceCard::DeviceCard(const L10n& l10n, Actions actions)
-    : VxCard(content_, VxCard::Options{.title = l10n[k::homeThisDevice], .subtitle = l10n[k::homeThisDeviceSubtitle]}),
+    : VxCardContent(12),
+      VxCard(content_, VxCard::Options{.title = l10n[k::homeThisDevice], .subtitle = l10n[k::homeThisDeviceSubtitle]}),
       actions_(std::move(actions)),
       idBox_("", l10n[k::copy], l10n[k::copied],
              [this] {

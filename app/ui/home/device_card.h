@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/ui/common/vx_card.h"
+#include "app/ui/common/vx_card_content.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_id_box.h"
 #include "app/ui/common/vx_warning_box.h"
@@ -22,7 +23,7 @@ namespace vx {
 class AppController;
 class L10n;
 
-class DeviceCard : public VxCard {
+class DeviceCard : private VxCardContent, public VxCard {
  public:
   struct Actions {
     std::function<void()> copyId;
@@ -45,7 +46,6 @@ class DeviceCard : public VxCard {
 
  private:
   Actions actions_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 12};
   VxIdBox idBox_;
   Gtk::Box passwordRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Label passwordCaption_;

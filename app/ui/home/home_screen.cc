@@ -42,7 +42,9 @@ HomeScreen::HomeScreen(std::shared_ptr<AppController> controller, LocaleState& l
   HomeStyle::install();
   set_name("vx-home-screen");
   get_style_context()->add_class("vx-page");
-  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // External: the page's minimum width never holds the window wider; a
+  // narrow page stacks the cards instead.
+  set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   page_.get_style_context()->add_class("vx-page");
   page_.set_margin_start(24);
   page_.set_margin_end(24);
@@ -87,7 +89,7 @@ void HomeScreen::refresh() {
     control_.show();
   }
   addressBook_.update(*controller_, l10n);
-  layout(windowWidth() >= kSideBySideWidth);
+  layout(pageWidth() >= kSideBySideWidth);
 }
 
 void HomeScreen::layout(bool sideBySide) {
@@ -100,11 +102,11 @@ void HomeScreen::layout(bool sideBySide) {
 
 void HomeScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::ScrolledWindow::on_size_allocate(allocation);
-  const bool wanted = windowWidth() >= kSideBySideWidth;
+  const bool wanted = pageWidth() >= kSideBySideWidth;
   if (layoutKnown_ && wanted == sideBySide_) return;
   // Not while GTK lays widgets out: next turn.
   currentScheduler()->post([this, alive = lifetime_.token()] {
-    if (alive.alive()) layout(windowWidth() >= kSideBySideWidth);
+    if (alive.alive()) layout(pageWidth() >= kSideBySideWidth);
   });
 }
 
@@ -129,15 +131,16 @@ Gtk::Window* HomeScreen::window() {
   return dynamic_cast<Gtk::Window*>(top);
 }
 
-int HomeScreen::windowWidth() {
+int HomeScreen::pageWidth() {
+  const int width = get_allocated_width();
+  // Not laid out yet: the window's width is the best guess.
+  if (width > 1) return width;
   Gtk::Window* w = window();
-  if (!w) return get_allocated_width();
-  int width = w->get_allocated_width();
-  if (width <= 1) {
-    int height = 0;
-    w->get_size(width, height);
-  }
-  return width;
+  if (!w) return 0;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  w->get_size(windowWidth, windowHeight);
+  return windowWidth;
 }
 
 }  // namespace vx

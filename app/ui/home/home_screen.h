@@ -1,6 +1,6 @@
 // HomeScreen: the first page. It scrolls vertically with 24 units of margin
 // and holds three cards: "This device" (DeviceCard) and, beside it when the
-// window is at least 700 wide or under it otherwise, "Control a device"
+// page is at least 700 wide or under it otherwise, "Control a device"
 // (ControlCard), replaced by the hosted-session card while this device hosts
 // a live session; the address-book card (AddressBookCard) follows across
 // the full width. Connecting from the control card checks the ID ("This ID
@@ -59,7 +59,7 @@ class HomeScreen : public Gtk::ScrolledWindow {
   void connectFromCard(std::optional<std::vector<SessionRight>> rights);
   void share();
   Gtk::Window* window();
-  int windowWidth();
+  int pageWidth();
 
   Lifetime lifetime_;
   std::shared_ptr<AppController> controller_;

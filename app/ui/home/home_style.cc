@@ -13,6 +13,7 @@ constexpr const char* kCss = R"css(
 .vx-contact-row { border-top: 1px solid alpha(@vx_outline, 0.6); }
 .vx-contact-name { font-size: 13px; font-weight: 500; color: @vx_text; }
 .vx-contact-meta { font-size: 11px; color: @vx_text_muted; }
+button.vx-text-button:disabled, button.vx-text-button:disabled label { color: @vx_text_muted; }
 .vx-warning-box.vx-clickable:hover { border-color: @vx_warn_text; }
 .vx-sheet-content { background-color: transparent; }
 .vx-sheet-id { font-family: "Sora", sans-serif; font-size: 18px; font-weight: 700; color: @vx_id_text; }

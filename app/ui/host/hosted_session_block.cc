@@ -57,11 +57,6 @@ HostedSessionBlock::HostedSessionBlock(std::shared_ptr<SessionEngine> engine, co
   lines_.pack_start(detail_, Gtk::PACK_SHRINK);
   head_.pack_start(avatar_, Gtk::PACK_SHRINK);
   head_.pack_start(lines_, Gtk::PACK_EXPAND_WIDGET);
-  badgeRow_.set_selection_mode(Gtk::SELECTION_NONE);
-  badgeRow_.set_column_spacing(6);
-  badgeRow_.set_row_spacing(6);
-  badgeRow_.set_homogeneous(false);
-  badgeRow_.set_halign(Gtk::ALIGN_START);
   badgeRow_.set_margin_top(10);
   end_.set_halign(Gtk::ALIGN_START);
   end_.set_margin_top(12);
@@ -109,9 +104,7 @@ void HostedSessionBlock::refresh() {
   auto texts = badgeTexts(*engine_, l10n_);
   if (texts == badgeTexts_) return;
   badgeTexts_ = texts;
-  // The cells add() made go with their removal; the badges are ours.
-  for (auto* child : badgeRow_.get_children()) badgeRow_.remove(*child);
-  badges_.clear();
+  badges_.clear();  // destroying a badge takes it out of the row
   std::vector<SessionRight> rights = engine_->rights();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     // The "Viewing" badge, when present, comes before the rights.
@@ -120,10 +113,6 @@ void HostedSessionBlock::refresh() {
     badges_.push_back(std::make_unique<VxBadge>(texts[i], tone));
     badgeRow_.add(*badges_.back());
     badges_.back()->show();
-  }
-  for (auto* child : badgeRow_.get_children()) {
-    child->set_can_focus(false);
-    child->show();
   }
 }
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
 #include <functional>
@@ -21,6 +20,7 @@
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_danger_button.h"
 #include "app/ui/common/vx_platform_icon.h"
+#include "app/ui/common/vx_wrap_row.h"
 
 namespace vx {
 
@@ -58,7 +58,7 @@ class HostedSessionBlock : public Gtk::Box {
   std::unique_ptr<VxPlatformIcon> platform_;
   std::string platformName_;
   Gtk::Label detail_;
-  Gtk::FlowBox badgeRow_;
+  VxWrapRow badgeRow_{6, 6};
   std::vector<std::unique_ptr<VxBadge>> badges_;
   std::vector<std::string> badgeTexts_;
   VxDangerButton end_;

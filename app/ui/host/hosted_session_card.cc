@@ -11,7 +11,8 @@ namespace vx {
 namespace k = L10nKey;
 
 HostedSessionCard::HostedSessionCard(std::shared_ptr<AppController> controller, const L10n& l10n)
-    : VxCard(content_, VxCard::Options{.title = l10n[k::hostedTitle], .subtitle = l10n[k::hostedSubtitle]}),
+    : VxCardContent(0),
+      VxCard(content_, VxCard::Options{.title = l10n[k::hostedTitle], .subtitle = l10n[k::hostedSubtitle]}),
       controller_(std::move(controller)),
       l10n_(&l10n) {
   set_name("vx-hosted-session-card");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ui/common/vx_card.h"
+#include "app/ui/common/vx_card_content.h"
 #include "app/ui/host/hosted_session_block.h"
 
 namespace vx {
@@ -17,7 +18,7 @@ namespace vx {
 class AppController;
 class L10n;
 
-class HostedSessionCard : public VxCard {
+class HostedSessionCard : private VxCardContent, public VxCard {
  public:
   HostedSessionCard(std::shared_ptr<AppController> controller, const L10n& l10n);
 
@@ -29,7 +30,6 @@ class HostedSessionCard : public VxCard {
  private:
   std::shared_ptr<AppController> controller_;
   const L10n* l10n_;
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
   std::vector<std::unique_ptr<HostedSessionBlock>> blocks_;
 };
 

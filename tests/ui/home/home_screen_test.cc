@@ -24,8 +24,11 @@ using test::ShellViewRig;
 class HomeScreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::initGtk(); }
+  void SetUp() override { theme.applyNow(false); }
   ScopedVirtualScheduler sched;
   test::ScopedReducedMotion reduced{true};
+  // The screenshots show the product's own look.
+  VxThemeManager theme;
 };
 
 HomeScreen& homeOf(ShellViewRig& v) {
@@ -72,7 +75,9 @@ std::pair<int, int> placeOf(Gtk::Widget& w, Gtk::Window& window) {
   return {x, y};
 }
 
-TEST_F(HomeScreenTest, TheFirstTwoCardsStandSideBySideFrom700WideAndAreStackedBelow) {
+// The page (the window less the sidebar) decides: 1200 wide leaves 1000,
+// 690 leaves 626 beside the compact sidebar, 900 leaves exactly 700.
+TEST_F(HomeScreenTest, TheFirstTwoCardsStandSideBySideOnAPageFrom700WideAndAreStackedBelow) {
   ShellViewRig v(*sched, 1200, 800);
   auto& home = homeOf(v);
   EXPECT_TRUE(home.sideBySide());
@@ -95,9 +100,10 @@ TEST_F(HomeScreenTest, TheFirstTwoCardsStandSideBySideFrom700WideAndAreStackedBe
   control = placeOf(home.controlCard(), v.window);
   EXPECT_EQ(device.first, control.first);
   EXPECT_EQ(control.second, device.second + home.deviceCard().get_allocated_height() + HomeScreen::kGap);
-  v.resize(700, 800);
+  v.resize(900, 800);
   v.settleUntil([&] { return home.sideBySide(); });
   EXPECT_TRUE(home.sideBySide());
+  EXPECT_EQ(home.get_allocated_width(), HomeScreen::kSideBySideWidth);
 }
 
 TEST_F(HomeScreenTest, AnInvalidOrOwnIdIsRefusedWithASnackAndAValidOneOpensTheSheet) {
@@ -236,13 +242,14 @@ TEST_F(HomeScreenTest, TheAccountsTrustedDeviceConnectsWithoutPasswordUntilItRef
 
 TEST_F(HomeScreenTest, ATrustedContactGetsASheetWithoutPasswordThatConnectsOverTheTrustedPath) {
   ShellViewRig v(*sched, 1200, 800);
-  v.rig.signIn();
+  // Saved before signing in: the fake account service would answer a save
+  // with an empty contact.
   Contact desk;
   desk.vxId = ControllerTestRig::kPeerId;
   desk.name = "Front desk";
   desk.trusted = true;
-  desk.online = true;
   v.rig.run(v.c->saveContact(desk));
+  v.rig.signIn();
   v.rig.deliver(PresenceMessage{{PresenceItem{ControllerTestRig::kPeerId, true, std::nullopt}}});
   v.rig.settle();
   auto& rows = homeOf(v).addressBookCard().rows();
