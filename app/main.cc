@@ -74,6 +74,9 @@ extern "C" __attribute__((visibility("default"))) int vexel_app_main(const vx::r
   auto* app = Gtk::make_managed<vx::VexelApp>(controller, *root.theme, locale, [controller, &locale, tray, window] {
     return static_cast<Gtk::Widget*>(Gtk::make_managed<vx::AppShell>(controller, locale, tray, window));
   });
+  // Started for the tray the window stays unmapped and draws no frame: the
+  // device must still register and take requests.
+  if (background) app->startWithoutFrame();
   // Dialogs, sheets and snack bars are layers of the window.
   auto* host = Gtk::make_managed<vx::VxOverlayHost>(*app);
   host->set_name("vexel-root");

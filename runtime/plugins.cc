@@ -1,7 +1,7 @@
 #include "runtime/plugins.h"
 
+#include "runtime/application_deep_link_source.h"
 #include "runtime/ayatana_tray.h"
-#include "runtime/command_line_deep_link_source.h"
 #include "runtime/gdk_screen_geometry.h"
 #include "runtime/gio_url_launcher.h"
 #include "runtime/gtk_window_manager.h"
@@ -10,7 +10,11 @@
 using namespace vx::rt;
 
 void deep_links_plugin_register_with_registrar(PluginRegistrar* registrar) {
-  registrar->provide<DeepLinkSource>(std::make_shared<CommandLineDeepLinkSource>(registrar->arguments()));
+  // Links opened while the program runs arrive as the application's "open".
+  GtkWindow* window = registrar->window();
+  GtkApplication* application = window ? gtk_window_get_application(window) : nullptr;
+  registrar->provide<DeepLinkSource>(std::make_shared<ApplicationDeepLinkSource>(
+      registrar->arguments(), application ? G_APPLICATION(application) : nullptr));
 }
 
 void screen_geometry_plugin_register_with_registrar(PluginRegistrar* registrar) {

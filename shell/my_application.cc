@@ -2,13 +2,16 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "runtime/project.h"
 #include "runtime/view.h"
 #include "shell/app_channel.h"
+#include "shell/application_id.h"
 #include "shell/generated_plugin_registrant.h"
 #include "shell/input_channel.h"
 #include "shell/title_bar.h"
+#include "shell/url_scheme_registration.h"
 
 // Last: Xlib's macros (Success, None, ...) would break the headers above.
 #include <gdk/gdkx.h>
@@ -22,7 +25,6 @@ G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
 
 namespace {
 
-constexpr char kApplicationId[] = "com.vexel.vexel";
 constexpr char kTitle[] = "Vexel";
 
 bool HasArgument(char** arguments, const char* wanted) {
@@ -30,6 +32,32 @@ bool HasArgument(char** arguments, const char* wanted) {
     if (std::strcmp(*a, wanted) == 0) return true;
   }
   return false;
+}
+
+// The first argument with a URI scheme: the link the program was opened with.
+const char* LinkArgument(char** arguments) {
+  for (char** a = arguments; a && *a; ++a) {
+    if (g_uri_peek_scheme(*a)) return *a;
+  }
+  return nullptr;
+}
+
+GtkWindow* FirstWindow(GApplication* application) {
+  GList* windows = gtk_application_get_windows(GTK_APPLICATION(application));
+  return windows ? GTK_WINDOW(windows->data) : nullptr;
+}
+
+// Hands this start to the instance of the same device that already runs:
+// its link, or else a request to come to the front. A start for the
+// background has nothing to hand over.
+void ForwardToRunningInstance(GApplication* application, char** arguments) {
+  if (const char* link = LinkArgument(arguments)) {
+    GFile* file = g_file_new_for_uri(link);
+    g_application_open(application, &file, 1, "");
+    g_object_unref(file);
+  } else if (!HasArgument(arguments, "--background")) {
+    g_application_activate(application);
+  }
 }
 
 void ApplyTitleBar(GtkWindow* window) {
@@ -51,6 +79,12 @@ void ApplyTitleBar(GtkWindow* window) {
 
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
+  // Activated again (another start of this device without a link): the
+  // window comes to the front.
+  if (GtkWindow* existing = FirstWindow(application)) {
+    gtk_window_present(existing);
+    return;
+  }
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
   ApplyTitleBar(window);
   gtk_window_set_icon_name(window, "vexel");
@@ -74,6 +108,16 @@ static void my_application_activate(GApplication* application) {
   });
 
   gtk_widget_grab_focus(view);
+
+  // Off the start's path: the desktop learns where links of our schemes go.
+  g_idle_add_once([](gpointer) { RegisterUrlSchemesForThisUser(); }, nullptr);
+}
+
+// A link handed over by another start of this device: the deep-link facility
+// has taken it (it listens to "open" too); the window comes to the front so
+// the user sees what the link does.
+static void my_application_open(GApplication* application, GFile**, gint, const gchar*) {
+  if (GtkWindow* window = FirstWindow(application)) gtk_window_present(window);
 }
 
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
@@ -98,7 +142,11 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     *exit_status = 1;
     return TRUE;
   }
-  g_application_activate(application);
+  if (g_application_get_is_remote(application)) {
+    ForwardToRunningInstance(application, self->entrypoint_arguments);
+  } else {
+    g_application_activate(application);
+  }
   *exit_status = 0;
   return TRUE;
 }
@@ -111,6 +159,7 @@ static void my_application_dispose(GObject* object) {
 
 static void my_application_class_init(MyApplicationClass* klass) {
   G_APPLICATION_CLASS(klass)->activate = my_application_activate;
+  G_APPLICATION_CLASS(klass)->open = my_application_open;
   G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
   G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
 }
@@ -118,8 +167,11 @@ static void my_application_class_init(MyApplicationClass* klass) {
 static void my_application_init(MyApplication* self) {}
 
 MyApplication* my_application_new() {
-  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", kApplicationId, "flags",
-                                     G_APPLICATION_NON_UNIQUE, nullptr));
+  // Unique per device: a second start of the same device is handed to the
+  // first (see ForwardToRunningInstance).
+  std::string id = CurrentApplicationId();
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", id.c_str(), "flags",
+                                     G_APPLICATION_HANDLES_OPEN, nullptr));
 }
 
 char** my_application_get_arguments(MyApplication* self) { return self->entrypoint_arguments; }

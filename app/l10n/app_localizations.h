@@ -35,6 +35,11 @@ class L10n {
   virtual std::string invitationText(std::string_view link, std::string_view groupedId,
                                      std::string_view password) const = 0;
 
+  // Request dialog: the notice for a second visitor while someone controls
+  // the device, and the countdown.
+  virtual std::string observerNotice(std::string_view name) const = 0;
+  virtual std::string requestExpiresIn(long long seconds) const = 0;
+
   // The language of a locale setting, falling back to English for anything
   // but a French locale ("fr", "fr_FR", "fr-CA"): never fails.
   static const L10n& forLocale(std::string_view locale);

@@ -235,17 +235,30 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::hostControlledBy), "Your screen is controlled by "},
       {std::string(k::hostWatchedBy), "Your screen is being watched by "},
       {std::string(k::hostStop), "Stop"},
-      {std::string(k::hostSessionInProgress), "Session in progress"},
-      {std::string(k::hostSessionSubtitle), "This device is being controlled remotely."},
-      {std::string(k::hostViewing), "Viewing"},
+      {std::string(k::homeAddressBook), "Address book"},
+      {std::string(k::linkDeviceTitle), "Link this device to your account?"},
+      {std::string(k::linkDeviceBody), "The link you opened asks to add this device to your Vexel account. Confirm only if the device is yours or you look after it."},
+      {std::string(k::linkDeviceConfirm), "Link to my account"},
+      {std::string(k::linkDeviceCancel), "Not now"},
+      {std::string(k::incomingInAddressBook), "in your address book"},
+      {std::string(k::badgeKnown), "Known"},
+      {std::string(k::badgeUnknown), "Unknown"},
+      {std::string(k::incomingWarning), "Never give access to someone claiming to call from your bank, a technical service or an administration. Vexel will never contact you."},
+      {std::string(k::allowControl), "Allow keyboard and screen control"},
+      {std::string(k::allowFiles), "Allow file transfer"},
+      {std::string(k::allowRecording), "Allow session recording"},
+      {std::string(k::hostedTitle), "Session in progress"},
+      {std::string(k::hostedSubtitle), "This device is being controlled remotely."},
+      {std::string(k::hostConnecting), "Connecting"},
+      {std::string(k::badgeViewing), "Viewing"},
       {std::string(k::rightControl), "Control"},
       {std::string(k::rightFiles), "Files"},
       {std::string(k::rightClipboard), "Clipboard"},
       {std::string(k::rightAudio), "Audio"},
-      {std::string(k::rightRecord), "Recording"},
       {std::string(k::hostMore), " more"},
       {std::string(k::hostExpandWindow), "Expand the window"},
       {std::string(k::hostCameraCaption), "{name}'s camera"},
+      {std::string(k::rightRecording), "Recording"},
   };
   return table;
 }
@@ -262,6 +275,14 @@ std::string L10nEn::invitationText(std::string_view link, std::string_view group
                                    std::string_view password) const {
   return "Connect to my device with Vexel: " + std::string(link) + " (ID " + std::string(groupedId) +
          ", password " + std::string(password) + ")";
+}
+
+std::string L10nEn::observerNotice(std::string_view name) const {
+  return "This device is already being controlled. " + std::string(name) + " will only be able to watch the screen.";
+}
+
+std::string L10nEn::requestExpiresIn(long long seconds) const {
+  return "The request expires in " + std::to_string(seconds) + " s";
 }
 
 }  // namespace vx

@@ -18,6 +18,8 @@ class L10nEn final : public L10n {
   std::string devicesSummary(long long devices, long long online) const override;
   std::string invitationText(std::string_view link, std::string_view groupedId,
                              std::string_view password) const override;
+  std::string observerNotice(std::string_view name) const override;
+  std::string requestExpiresIn(long long seconds) const override;
 
  private:
   L10nEn() = default;

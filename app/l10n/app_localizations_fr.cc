@@ -235,17 +235,30 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::hostControlledBy), "Votre écran est contrôlé par "},
       {std::string(k::hostWatchedBy), "Votre écran est observé par "},
       {std::string(k::hostStop), "Arrêter"},
-      {std::string(k::hostSessionInProgress), "Session en cours"},
-      {std::string(k::hostSessionSubtitle), "Cet appareil est contrôlé à distance."},
-      {std::string(k::hostViewing), "Observation"},
+      {std::string(k::homeAddressBook), "Carnet d'adresses"},
+      {std::string(k::linkDeviceTitle), "Lier cet appareil à votre compte ?"},
+      {std::string(k::linkDeviceBody), "Le lien que vous avez ouvert demande d'ajouter cet appareil à votre compte Vexel. Ne confirmez que s'il vous appartient ou si vous en avez la charge."},
+      {std::string(k::linkDeviceConfirm), "Lier à mon compte"},
+      {std::string(k::linkDeviceCancel), "Pas maintenant"},
+      {std::string(k::incomingInAddressBook), "dans votre carnet d'adresses"},
+      {std::string(k::badgeKnown), "Connue"},
+      {std::string(k::badgeUnknown), "Inconnue"},
+      {std::string(k::incomingWarning), "Ne donnez jamais l'accès à une personne qui prétend appeler de votre banque, d'un service technique ou d'une administration. Vexel ne vous contactera jamais."},
+      {std::string(k::allowControl), "Autoriser le contrôle du clavier et de l'écran"},
+      {std::string(k::allowFiles), "Autoriser le transfert de fichiers"},
+      {std::string(k::allowRecording), "Autoriser l'enregistrement de la session"},
+      {std::string(k::hostedTitle), "Session en cours"},
+      {std::string(k::hostedSubtitle), "Cet appareil est contrôlé à distance."},
+      {std::string(k::hostConnecting), "Connexion"},
+      {std::string(k::badgeViewing), "Observation"},
       {std::string(k::rightControl), "Contrôle"},
       {std::string(k::rightFiles), "Fichiers"},
       {std::string(k::rightClipboard), "Presse-papiers"},
       {std::string(k::rightAudio), "Audio"},
-      {std::string(k::rightRecord), "Enregistrement"},
       {std::string(k::hostMore), " autre(s)"},
       {std::string(k::hostExpandWindow), "Agrandir la fenêtre"},
       {std::string(k::hostCameraCaption), "Caméra de {name}"},
+      {std::string(k::rightRecording), "Enregistrement"},
   };
   return table;
 }
@@ -264,6 +277,14 @@ std::string L10nFr::invitationText(std::string_view link, std::string_view group
                                    std::string_view password) const {
   return "Connectez-vous à mon appareil avec Vexel : " + std::string(link) + " (ID " + std::string(groupedId) +
          ", mot de passe " + std::string(password) + ")";
+}
+
+std::string L10nFr::observerNotice(std::string_view name) const {
+  return "Cet appareil est déjà contrôlé. " + std::string(name) + " pourra seulement observer l'écran.";
+}
+
+std::string L10nFr::requestExpiresIn(long long seconds) const {
+  return "La demande expire dans " + std::to_string(seconds) + " s";
 }
 
 }  // namespace vx

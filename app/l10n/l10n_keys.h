@@ -250,18 +250,32 @@ inline constexpr std::string_view statsMbits = "statsMbits";
 inline constexpr std::string_view hostControlledBy = "hostControlledBy";
 inline constexpr std::string_view hostWatchedBy = "hostWatchedBy";
 inline constexpr std::string_view hostStop = "hostStop";
-inline constexpr std::string_view hostSessionInProgress = "hostSessionInProgress";
-inline constexpr std::string_view hostSessionSubtitle = "hostSessionSubtitle";
-inline constexpr std::string_view hostViewing = "hostViewing";
+// Home cards, invitation, link confirmation, request dialog and hosted-session card.
+inline constexpr std::string_view homeAddressBook = "homeAddressBook";
+inline constexpr std::string_view linkDeviceTitle = "linkDeviceTitle";
+inline constexpr std::string_view linkDeviceBody = "linkDeviceBody";
+inline constexpr std::string_view linkDeviceConfirm = "linkDeviceConfirm";
+inline constexpr std::string_view linkDeviceCancel = "linkDeviceCancel";
+inline constexpr std::string_view incomingInAddressBook = "incomingInAddressBook";
+inline constexpr std::string_view badgeKnown = "badgeKnown";
+inline constexpr std::string_view badgeUnknown = "badgeUnknown";
+inline constexpr std::string_view incomingWarning = "incomingWarning";
+inline constexpr std::string_view allowControl = "allowControl";
+inline constexpr std::string_view allowFiles = "allowFiles";
+inline constexpr std::string_view allowRecording = "allowRecording";
+inline constexpr std::string_view hostedTitle = "hostedTitle";
+inline constexpr std::string_view hostedSubtitle = "hostedSubtitle";
+inline constexpr std::string_view hostConnecting = "hostConnecting";
+inline constexpr std::string_view badgeViewing = "badgeViewing";
 inline constexpr std::string_view rightControl = "rightControl";
 inline constexpr std::string_view rightFiles = "rightFiles";
 inline constexpr std::string_view rightClipboard = "rightClipboard";
 inline constexpr std::string_view rightAudio = "rightAudio";
-inline constexpr std::string_view rightRecord = "rightRecord";
 inline constexpr std::string_view hostMore = "hostMore";
 inline constexpr std::string_view hostExpandWindow = "hostExpandWindow";
 // "{name}" stands for the peer's display name.
 inline constexpr std::string_view hostCameraCaption = "hostCameraCaption";
+inline constexpr std::string_view rightRecording = "rightRecording";
 
 inline constexpr std::array all = {
     appTitle,        navHome,          navAddressBook,     navHistory,        navSettings,
@@ -396,17 +410,30 @@ inline constexpr std::array all = {
     hostControlledBy,
     hostWatchedBy,
     hostStop,
-    hostSessionInProgress,
-    hostSessionSubtitle,
-    hostViewing,
+    homeAddressBook,
+    linkDeviceTitle,
+    linkDeviceBody,
+    linkDeviceConfirm,
+    linkDeviceCancel,
+    incomingInAddressBook,
+    badgeKnown,
+    badgeUnknown,
+    incomingWarning,
+    allowControl,
+    allowFiles,
+    allowRecording,
+    hostedTitle,
+    hostedSubtitle,
+    hostConnecting,
+    badgeViewing,
     rightControl,
     rightFiles,
     rightClipboard,
     rightAudio,
-    rightRecord,
     hostMore,
     hostExpandWindow,
     hostCameraCaption,
+    rightRecording,
 };
 
 }  // namespace vx::L10nKey

@@ -172,6 +172,9 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   Task<void> updateSettings(AppSettings settings);
   Task<bool> linkHostToAccount(std::shared_ptr<SessionEngine> engine);
   void linkWhenConnected(const std::shared_ptr<SessionEngine>& engine);
+  // Sets the trusted-access entry of a device ID (normalised), so that a
+  // device that refused the trusted path is asked for a password next time.
+  void setTrustedAccess(const std::string& id, bool trusted);
 
   // ---- Provisioning file ----
   Task<void> applyProvisioning();

@@ -338,6 +338,11 @@ Task<void> AppController::runLinkWhenConnected(std::shared_ptr<SessionEngine> en
   if (!engine->disposed()) engine->events().emit(linked ? "linked_host" : "link_refused");
 }
 
+void AppController::setTrustedAccess(const std::string& id, bool trusted) {
+  trustedDevices_[VxIds::normalize(id)] = trusted;
+  notify();
+}
+
 // ---- Permanent password and settings ----
 
 Task<void> AppController::setPermanentPassword(std::optional<std::string> password) {

@@ -48,14 +48,14 @@ std::string cardDetails(const L10n& l10n, const HostedFacts& f) {
 std::vector<Badge> rightBadges(const L10n& l10n, const std::vector<SessionRight>& rights) {
   std::vector<Badge> out;
   if (std::find(rights.begin(), rights.end(), SessionRight::control) == rights.end())
-    out.push_back({l10n[k::hostViewing], VxBadgeTone::grey});
+    out.push_back({l10n[k::badgeViewing], VxBadgeTone::grey});
   for (SessionRight r : rights) {
     switch (r) {
       case SessionRight::control: out.push_back({l10n[k::rightControl], VxBadgeTone::blue}); break;
       case SessionRight::files: out.push_back({l10n[k::rightFiles], VxBadgeTone::grey}); break;
       case SessionRight::clipboard: out.push_back({l10n[k::rightClipboard], VxBadgeTone::grey}); break;
       case SessionRight::audio: out.push_back({l10n[k::rightAudio], VxBadgeTone::grey}); break;
-      case SessionRight::record: out.push_back({l10n[k::rightRecord], VxBadgeTone::grey}); break;
+      case SessionRight::record: out.push_back({l10n[k::rightRecording], VxBadgeTone::grey}); break;
     }
   }
   return out;

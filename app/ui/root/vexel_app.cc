@@ -1,5 +1,6 @@
 #include "app/ui/root/vexel_app.h"
 
+#include "app/core/scheduler.h"
 #include "app/core/task.h"
 
 namespace vx {
@@ -24,6 +25,7 @@ VexelApp::VexelApp(std::shared_ptr<AppController> controller, VxThemeManager& th
 }
 
 VexelApp::~VexelApp() {
+  lifetime_.end();
   realized_.disconnect();
   stopWatchingFrames();
 }
@@ -42,14 +44,23 @@ void VexelApp::watchFirstFrame() {
   if (!clock_) return;
   g_object_ref(clock_);
   afterPaint_ = g_signal_connect(clock_, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-    auto* self = static_cast<VexelApp*>(data);
-    self->stopWatchingFrames();
-    if (self->started_) return;
-    self->started_ = true;
-    spawn(self->controller_->init(), "vexel: start-up failed: ");
+    static_cast<VexelApp*>(data)->startController();
   }), this);
   // Nothing is drawn unless something asks for a frame.
   gdk_frame_clock_request_phase(clock_, GDK_FRAME_CLOCK_PHASE_PAINT);
+}
+
+void VexelApp::startWithoutFrame() {
+  currentScheduler()->post([this, alive = lifetime_.token()] {
+    if (alive.alive()) startController();
+  });
+}
+
+void VexelApp::startController() {
+  stopWatchingFrames();
+  if (started_) return;
+  started_ = true;
+  spawn(controller_->init(), "vexel: start-up failed: ");
 }
 
 void VexelApp::stopWatchingFrames() {

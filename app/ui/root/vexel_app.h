@@ -2,14 +2,15 @@
 // notification it applies the theme mode and the language of the settings
 // and hands the ready flag to the root view (splash, then shell). Before
 // anything is drawn it asks for the end of the first drawn frame and starts
-// the controller there, so the window appears before any start-up work.
-// Main thread only.
+// the controller there, so the window appears before any start-up work; a
+// start without a window starts it at once. Main thread only.
 #pragma once
 
 #include <gtkmm/box.h>
 
 #include <memory>
 
+#include "app/core/lifetime.h"
 #include "app/core/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/state/app_controller.h"
@@ -26,6 +27,11 @@ class VexelApp : public Gtk::Box {
            RootView::MakeShell makeShell);
   ~VexelApp() override;
 
+  // For a start without a window (the tray only): nothing will be drawn, so
+  // the controller starts on the next turn of the loop instead of after the
+  // first frame. Registration, the tray and requests then work hidden.
+  void startWithoutFrame();
+
   RootView& root() { return root_; }
   bool started() const { return started_; }
 
@@ -33,6 +39,7 @@ class VexelApp : public Gtk::Box {
   void follow();
   void watchFirstFrame();
   void stopWatchingFrames();
+  void startController();
 
   std::shared_ptr<AppController> controller_;
   VxThemeManager& theme_;
@@ -43,6 +50,7 @@ class VexelApp : public Gtk::Box {
   gulong afterPaint_ = 0;
   sigc::connection realized_;
   bool started_ = false;
+  Lifetime lifetime_;
 };
 
 }  // namespace vx

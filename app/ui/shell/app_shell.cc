@@ -8,10 +8,10 @@
 #include "app/theme/vx_overlay_host.h"
 #include "app/ui/contacts/contacts_screen.h"
 #include "app/ui/history/history_screen.h"
+#include "app/ui/home/home_screen.h"
 #include "app/ui/settings/settings_screen.h"
 #include "app/ui/shell/basic_shell_screens.h"
 #include "app/ui/shell/controller_history_source.h"
-#include "app/ui/shell/home_page.h"
 #include "app/ui/shell/shell_sessions.h"
 #include "app/ui/shell/shell_style.h"
 #include "app/ui/tray/tray_service.h"
@@ -37,13 +37,15 @@ AppShell::AppShell(std::shared_ptr<AppController> controller, LocaleState& local
       locale_(locale),
       trayFacility_(std::move(tray)),
       window_(std::move(window)),
-      screens_(screens ? std::move(screens) : [this] {
-        auto basic = std::make_shared<BasicShellScreens>(controller_, locale_, window_);
-        basic->setOpenSession([this, alive = lifetime_.token()](std::shared_ptr<SessionEngine> e) {
-          if (alive.alive()) openSession(std::move(e));
-        });
-        return std::shared_ptr<ShellScreens>(basic);
-      }()),
+      screens_(screens ? std::move(screens)
+                       : std::make_shared<BasicShellScreens>(
+                             controller_, locale_,
+                             [this, alive = lifetime_.token()](std::shared_ptr<SessionEngine> e) {
+                               if (alive.alive()) openSession(std::move(e));
+                             },
+                             [this, alive = lifetime_.token()]() -> Gtk::Window* {
+                               return alive.alive() ? shownWindow() : nullptr;
+                             })),
       requestLoop_(controller_, *screens_, [this] { return shownWindow(); }),
       deepLinks_(controller_, *screens_, [this] { return shownWindow(); },
                  [this](std::shared_ptr<SessionEngine> e) { openSession(std::move(e)); }) {
@@ -171,11 +173,17 @@ void AppShell::showPages() {
 
 void AppShell::makePages() {
   dropPages();
-  auto connect = [this](std::string id) { connectFromPage(id); };
   historySource_ = std::make_unique<ControllerHistorySource>(controller_);
-  pageWidgets_.push_back(std::make_unique<HomePage>(controller_, locale_, connect));
+  HomeScreen::Actions home;
+  home.showConnectSheet = [this](ConnectSheetRequest request) { showConnectSheet(std::move(request)); };
+  home.openSession = [this](std::shared_ptr<SessionEngine> e) { openSession(std::move(e)); };
+  // The permissions assistant lives with the settings for now.
+  home.openPermissions = [this] { selectPage(kSettingsPage); };
+  pageWidgets_.push_back(std::make_unique<HomeScreen>(controller_, locale_, std::move(home)));
   ContactsScreen::Navigation contactsNavigation;
-  contactsNavigation.connect = [this](const Contact& contact) { connectFromPage(contact.vxId); };
+  contactsNavigation.connect = [this](const Contact& contact) {
+    showConnectSheet(ConnectSheetRequest{contact.vxId, contact, std::nullopt, std::nullopt});
+  };
   contactsNavigation.openSession = [this](const std::shared_ptr<SessionEngine>& e) { openSession(e); };
   pageWidgets_.push_back(std::make_unique<ContactsScreen>(controller_, locale_, std::move(contactsNavigation)));
   pageWidgets_.push_back(std::make_unique<HistoryScreen>(*historySource_, locale_));
@@ -354,8 +362,8 @@ void AppShell::dropUnshownEndedSessions() {
   });
 }
 
-void AppShell::connectFromPage(const std::string& id) {
-  if (auto* window = shownWindow()) screens_->showConnectSheet(*window, id, std::nullopt);
+void AppShell::showConnectSheet(ConnectSheetRequest request) {
+  if (auto* window = shownWindow()) screens_->showConnectSheet(*window, std::move(request));
 }
 
 Gtk::Window* AppShell::shownWindow() {

@@ -59,6 +59,8 @@ class AppShell : public Gtk::Stack {
   void selectPage(int index);
   // Pushes the session page of `engine` over the shell and returns at once.
   void openSession(std::shared_ptr<SessionEngine> engine);
+  // The connect sheet over the shell's window (nothing when not shown).
+  void showConnectSheet(ConnectSheetRequest request);
 
   int selectedPage() const { return selected_; }
   Mode mode() const { return mode_; }
@@ -94,7 +96,6 @@ class AppShell : public Gtk::Stack {
   void applyLayout(const ShellLayout& layout);
   void updateHostedViews();
   void updateNavigation();
-  void connectFromPage(const std::string& id);
   // Outgoing sessions that ended while no page showed them: nobody will
   // close them, so they go once archived.
   void dropUnshownEndedSessions();

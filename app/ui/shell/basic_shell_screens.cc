@@ -4,42 +4,36 @@
 
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
-#include "app/ui/shell/connect_sheet_panel.h"
+#include "app/ui/home/link_device_sheet.h"
 #include "app/ui/host/controller_host_actions.h"
 #include "app/ui/host/host_banner.h"
 #include "app/ui/host/host_camera_pip.h"
 #include "app/ui/host/host_mini_view.h"
-#include "app/ui/shell/incoming_request_panel.h"
+#include "app/ui/host/incoming_request_dialog.h"
 #include "app/ui/session/controller_session_context.h"
 #include "app/ui/session/session_screen.h"
 
 namespace vx {
 
 BasicShellScreens::BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale,
-                                     std::shared_ptr<rt::WindowManager> window)
+                                     OpenSession open, WindowOf window,
+                                     std::shared_ptr<rt::WindowManager> windowManager)
     : controller_(std::move(controller)),
       locale_(locale),
-      hostActions_(std::make_shared<ControllerHostActions>(controller_, std::move(window))) {}
+      hostActions_(std::make_shared<ControllerHostActions>(controller_, std::move(windowManager))),
+      connectSheet_(controller_, locale_, std::move(window), std::move(open)) {}
 
 Task<void> BasicShellScreens::showIncomingRequest(Gtk::Window& window, IncomingRequest request) {
-  auto controller = controller_;
-  const L10n& l10n = locale_.l10n();
-  VxDialogBuilder build = [controller, request = std::move(request), &l10n](const VxDialogHandle& handle) {
-    return std::make_unique<IncomingRequestPanel>(controller, request, l10n, handle);
-  };
-  co_await showVxDialog(window, std::move(build), /*barrierDismissible=*/false);
+  co_await IncomingRequestDialog::show(window, controller_, std::move(request), locale_.l10n());
 }
 
-void BasicShellScreens::showConnectSheet(Gtk::Window& window, std::string id, std::optional<std::string> password) {
-  auto controller = controller_;
-  const L10n& l10n = locale_.l10n();
-  auto open = openSession_;
-  VxDialogBuilder build = [controller, &l10n, id = std::move(id), pw = password.value_or(""),
-                           open](const VxDialogHandle& handle) {
-    return std::make_unique<ConnectSheetPanel>(controller, l10n, id, pw, handle, open);
-  };
-  spawn([](Task<int> shown) -> Task<void> { co_await std::move(shown); }(showVxSheet(window, std::move(build))),
-        "connect sheet failed: ");
+void BasicShellScreens::showConnectSheet(Gtk::Window&, ConnectSheetRequest request) {
+  // The sheet finds the shell's window itself, at each of its steps.
+  spawn(connectSheet_.show(std::move(request)), "connect sheet failed: ");
+}
+
+Task<bool> BasicShellScreens::confirmDeviceLink(Gtk::Window& window, std::shared_ptr<SessionEngine> engine) {
+  co_return co_await LinkDeviceSheet::show(window, std::move(engine), locale_.l10n());
 }
 
 std::unique_ptr<Gtk::Widget> BasicShellScreens::sessionScreen(std::shared_ptr<SessionEngine> engine,

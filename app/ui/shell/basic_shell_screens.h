@@ -1,14 +1,15 @@
 // BasicShellScreens: the shell's screens: the request dialog
-// (IncomingRequestPanel), the connect sheet (ConnectSheetPanel), the session
-// screen (SessionScreen with its panels), and the views of hosted sessions
-// (HostBanner, HostMiniView, HostCameraPip). Texts follow the current
-// language. Main thread only.
+// (IncomingRequestDialog), the connect sheet (ConnectSheet), the link
+// confirmation (LinkDeviceSheet), the session screen (SessionScreen with its
+// panels), and the views of hosted sessions (HostBanner, HostMiniView,
+// HostCameraPip). Texts follow the current language. Main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "app/l10n/locale_state.h"
+#include "app/ui/home/connect_sheet.h"
 #include "app/ui/host/host_session_actions.h"
 #include "app/ui/shell/shell_screens.h"
 #include "runtime/window_manager.h"
@@ -20,16 +21,18 @@ class AppController;
 class BasicShellScreens : public ShellScreens {
  public:
   using OpenSession = std::function<void(std::shared_ptr<SessionEngine>)>;
+  using WindowOf = ConnectSheet::WindowOf;
 
-  // window may be null (no window facility: the mini view cannot be dragged).
-  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale,
-                    std::shared_ptr<rt::WindowManager> window = nullptr);
-
-  // Where the connect sheet sends the sessions it starts (the shell's openSession).
-  void setOpenSession(OpenSession open) { openSession_ = std::move(open); }
+  // `open`: where the connect sheet sends the sessions it starts (the
+  // shell's openSession); `window`: the window it shows over, null once the
+  // shell is gone; `windowManager` may be null (no window facility: the mini
+  // view cannot be dragged).
+  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale, OpenSession open,
+                    WindowOf window, std::shared_ptr<rt::WindowManager> windowManager = nullptr);
 
   Task<void> showIncomingRequest(Gtk::Window& window, IncomingRequest request) override;
-  void showConnectSheet(Gtk::Window& window, std::string id, std::optional<std::string> password) override;
+  void showConnectSheet(Gtk::Window& window, ConnectSheetRequest request) override;
+  Task<bool> confirmDeviceLink(Gtk::Window& window, std::shared_ptr<SessionEngine> engine) override;
   std::unique_ptr<Gtk::Widget> sessionScreen(std::shared_ptr<SessionEngine> engine,
                                              std::function<void()> leave) override;
   std::unique_ptr<Gtk::Widget> hostMiniView(std::vector<std::shared_ptr<SessionEngine>> sessions) override;
@@ -40,7 +43,7 @@ class BasicShellScreens : public ShellScreens {
   std::shared_ptr<AppController> controller_;
   LocaleState& locale_;
   std::shared_ptr<HostSessionActions> hostActions_;
-  OpenSession openSession_;
+  ConnectSheet connectSheet_;
 };
 
 }  // namespace vx

@@ -28,7 +28,7 @@ Task<void> ShellDeepLinks::handle(ShellDeepLinks* self, WeakToken alive, DeepLin
   if (!alive.alive()) co_return;
   if (!target.password || target.password->empty()) {
     if (Gtk::Window* window = self->window_()) {
-      self->screens_.showConnectSheet(*window, target.identifier, target.password);
+      self->screens_.showConnectSheet(*window, ConnectSheetRequest{target.identifier, std::nullopt, target.password});
     }
     co_return;
   }
@@ -38,15 +38,22 @@ Task<void> ShellDeepLinks::handle(ShellDeepLinks* self, WeakToken alive, DeepLin
   } catch (const std::exception&) {
     // No error of its own: the sheet lets the user correct the password.
   }
-  if (engine && target.link) controller->linkWhenConnected(engine);
+  // Signed out there is no account to take the device in: asking the
+  // controller then only ends in its refusal notice, as without a screen.
+  if (engine && target.link && !controller->isLoggedIn()) controller->linkWhenConnected(engine);
   if (!alive.alive()) co_return;
   Gtk::Window* window = self->window_();
   if (!window) co_return;
-  if (engine) {
-    if (self->openSession_) self->openSession_(engine);
-  } else {
-    self->screens_.showConnectSheet(*window, target.identifier, target.password);
+  if (!engine) {
+    self->screens_.showConnectSheet(*window, ConnectSheetRequest{target.identifier, std::nullopt, target.password});
+    co_return;
   }
+  if (self->openSession_) self->openSession_(engine);
+  if (!target.link || !controller->isLoggedIn()) co_return;
+  // A link never takes a device into the account on its own: the user
+  // confirms in a sheet that names the device.
+  bool confirmed = co_await self->screens_.confirmDeviceLink(*window, engine);
+  if (confirmed && !controller->disposed()) controller->linkWhenConnected(engine);
 }
 
 }  // namespace vx

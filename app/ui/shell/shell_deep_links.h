@@ -1,10 +1,11 @@
 // ShellDeepLinks: acts on the deep-link target the controller holds. A
 // rebuild that finds a target whose identifier differs from the last one
 // handled remembers it and, after the current frame, clears the pending
-// target and handles it: with a non-empty password it connects at once
-// (asking the controller to link the device to the account once connected
-// when the link says so) and opens the session; when that fails it opens
-// the connect sheet with the password filled in. Without a password, or
+// target and handles it: with a non-empty password it connects at once and
+// opens the session; when the link asks to link the device to the signed-in
+// account, it does so only once the user confirmed in a sheet naming the
+// device. When connecting fails it opens the connect sheet with the
+// password filled in. Without a password, or
 // with an empty one, it opens the connect sheet. The same target twice in a
 // row is ignored and stays pending. Main thread only; owned by the shell.
 #pragma once

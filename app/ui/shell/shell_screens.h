@@ -1,8 +1,8 @@
 // ShellScreens: what the shell asks of the screens it does not draw itself:
-// the incoming-request dialog, the connect sheet, the session screen and the
-// views of sessions hosted by this device (mini view, banner, camera
-// picture). The shell decides when; an implementation decides how. Main
-// thread only.
+// the incoming-request dialog, the connect sheet, the confirmation before a
+// link joins a device to the account, the session screen and the views of
+// sessions hosted by this device (mini view, banner, camera picture). The
+// shell decides when; an implementation decides how. Main thread only.
 #pragma once
 
 #include <gtkmm/widget.h>
@@ -16,6 +16,7 @@
 
 #include "app/core/task.h"
 #include "app/models/incoming_request.h"
+#include "app/ui/home/connect_sheet_request.h"
 
 namespace vx {
 
@@ -31,7 +32,10 @@ class ShellScreens {
   // The only way from an ID to a new outgoing session: asks for what is
   // missing and connects. An absent password lets the sheet try its
   // automatic paths; an empty one shows an empty password field.
-  virtual void showConnectSheet(Gtk::Window& window, std::string id, std::optional<std::string> password) = 0;
+  virtual void showConnectSheet(Gtk::Window& window, ConnectSheetRequest request) = 0;
+  // Asks whether the device of a session started by a link may be linked to
+  // the signed-in account; completes with the answer.
+  virtual Task<bool> confirmDeviceLink(Gtk::Window& window, std::shared_ptr<SessionEngine> engine) = 0;
   // The session screen for an engine, as a full-window page the shell
   // pushes; `leave` removes the page again.
   virtual std::unique_ptr<Gtk::Widget> sessionScreen(std::shared_ptr<SessionEngine> engine,

@@ -1,8 +1,6 @@
 #include "app/ui/shell/shell_style.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
+#include "app/theme/vx_style_rules.h"
 
 namespace vx {
 
@@ -39,13 +37,7 @@ button.vx-nav-item.vx-selected .vx-icon { color: @vx_brand_blue; }
 
 void ShellStyle::install() {
   static bool installed = false;
-  auto screen = Gdk::Screen::get_default();
-  if (installed || !screen) return;
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kCss);
-  // Above the generated theme so that these more specific rules win.
-  Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  installed = true;
+  installVxStyleRules(kCss, installed);
 }
 
 }  // namespace vx

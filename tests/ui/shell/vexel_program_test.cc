@@ -1,8 +1,9 @@
 // The built program: started under the test display it maps a "Vexel"
 // window whose content is drawn by libapp.so, loaded through the real path
 // (bin/vexel finds bin/lib/libapp.so). A screenshot of the window is kept as
-// artifacts/vexel-window.png. Two starts are two independent processes with
-// a window each.
+// artifacts/vexel-window.png. Two devices (two configuration directories)
+// are two independent processes with a window each; a second start of the
+// same device hands itself to the running one and ends.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -15,13 +16,13 @@
 #include "tests/support/temp_dir.h"
 
 // Last: Xlib's macros would clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
+#include "tests/ui/shell/program_windows.h"
 
 namespace {
 
+using vx::test::FindWindowOf;
 using vx::test::runLoopUntil;
+using vx::test::TopLevel;
 
 struct Program {
   GSubprocess* process = nullptr;
@@ -36,10 +37,10 @@ struct Program {
 };
 
 std::unique_ptr<Program> Start(const vx::test::TempDir& home, const std::string& name,
-                               std::vector<std::string> args = {}) {
+                               std::vector<std::string> args = {}, const std::string& config = "config") {
   auto program = std::make_unique<Program>();
   g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-  g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", home.file("config").c_str(), TRUE);
+  g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", home.file(config).c_str(), TRUE);
   program->stderrPath = home.file(name + ".stderr");
   g_subprocess_launcher_set_stderr_file_path(launcher, program->stderrPath.c_str());
   g_subprocess_launcher_set_stdout_file_path(launcher, home.file(name + ".stdout").c_str());
@@ -51,48 +52,6 @@ std::unique_ptr<Program> Start(const vx::test::TempDir& home, const std::string&
   EXPECT_NE(program->process, nullptr) << (error ? error->message : "");
   g_clear_error(&error);
   return program;
-}
-
-Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
-
-// A viewable top-level window of the process, with its title.
-struct TopLevel {
-  Window id = 0;
-  std::string title;
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<TopLevel> FindWindowOf(pid_t pid) {
-  Display* d = XDisplay();
-  Window root = DefaultRootWindow(d);
-  Window parent;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return std::nullopt;
-  std::optional<TopLevel> found;
-  Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-  Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
-  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) != 0 ||
-        !data) continue;
-    long owner = *reinterpret_cast<long*>(data);
-    XFree(data);
-    XWindowAttributes attrs;
-    if (owner != pid || !XGetWindowAttributes(d, children[i], &attrs) || attrs.map_state != IsViewable) continue;
-    TopLevel t{children[i], "", attrs.x, attrs.y, attrs.width, attrs.height};
-    if (XGetWindowProperty(d, children[i], nameAtom, 0, 256, False, utf8, &type, &format, &n, &after, &data) == 0 && data) {
-      t.title.assign(reinterpret_cast<char*>(data), n);
-      XFree(data);
-    }
-    found = t;
-  }
-  if (children) XFree(children);
-  return found;
 }
 
 // Pixels darker than the toolkit's light background, in a rectangle.
@@ -150,10 +109,10 @@ TEST_F(VexelProgram, ShowsAVexelWindowWithTheAppsRootViewDrawn) {
   EXPECT_EQ(home.read("first.stderr").find("Failed"), std::string::npos) << home.read("first.stderr");
 }
 
-TEST_F(VexelProgram, TwoStartsAreTwoIndependentProcessesWithTheirOwnWindows) {
+TEST_F(VexelProgram, TwoDevicesAreTwoIndependentProcessesWithTheirOwnWindows) {
   vx::test::TempDir home;
-  auto first = Start(home, "one");
-  auto second = Start(home, "two");
+  auto first = Start(home, "one", {}, "config-one");
+  auto second = Start(home, "two", {}, "config-two");
   ASSERT_NE(first->process, nullptr);
   ASSERT_NE(second->process, nullptr);
   std::optional<TopLevel> a;
@@ -171,6 +130,19 @@ TEST_F(VexelProgram, TwoStartsAreTwoIndependentProcessesWithTheirOwnWindows) {
   first.reset();
   EXPECT_TRUE(FindWindowOf(second->pid()).has_value());
   EXPECT_EQ(kill(second->pid(), 0), 0);
+}
+
+TEST_F(VexelProgram, ASecondStartOfTheSameDeviceHandsItselfToTheRunningOneAndEnds) {
+  vx::test::TempDir home;
+  auto first = Start(home, "one");
+  ASSERT_TRUE(runLoopUntil([&] { return FindWindowOf(first->pid()).has_value(); }, std::chrono::seconds(30)))
+      << home.read("one.stderr");
+  auto again = Start(home, "again");
+  bool ended = runLoopUntil([&] { return g_subprocess_get_identifier(again->process) == nullptr; },
+                            std::chrono::seconds(20));
+  ASSERT_TRUE(ended) << "the second start kept running; " << home.read("again.stderr");
+  EXPECT_EQ(g_subprocess_get_exit_status(again->process), 0) << home.read("again.stderr");
+  EXPECT_TRUE(FindWindowOf(first->pid()).has_value()) << "the first one runs on";
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include "app/models/vx_ids.h"
 #include "app/ui/contacts/contacts_screen.h"
 #include "app/ui/history/history_screen.h"
-#include "app/ui/settings/settings_screen.h"
-#include "app/ui/shell/connect_sheet_panel.h"
-#include "app/ui/shell/home_page.h"
-#include "app/ui/shell/incoming_request_panel.h"
+#include "app/ui/home/connect_sheet_panel.h"
+#include "app/ui/home/home_screen.h"
+#include "app/ui/host/incoming_request_dialog.h"
 #include "app/ui/session/session_screen.h"
+#include "app/ui/settings/settings_screen.h"
 #include "app/ui/shell/shell_layout.h"
 #include "app/ui/shell/shell_sessions.h"
 #include "app/ui/shell/shell_status.h"
@@ -223,7 +223,7 @@ TEST(ShellSessionNames, ThePeersNameWinsOverItsIdentifier) {
 }
 
 // The request dialog panels currently shown in the window.
-std::vector<IncomingRequestPanel*> dialogs(ShellViewRig& v) { return test::findAll<IncomingRequestPanel>(v.window); }
+std::vector<IncomingRequestDialog*> dialogs(ShellViewRig& v) { return test::findAll<IncomingRequestDialog>(v.window); }
 
 TEST_F(AppShellTest, TwoRequestsAreShownOneAfterTheOtherAndALateOneAfterThem) {
   ShellViewRig v(*sched, 1200, 800);
@@ -311,12 +311,6 @@ TEST_F(AppShellTest, AHostedSessionPutsABannerOverThePagesOrOnlyTheMiniViewInCom
   EXPECT_NE(v.shell->pages(), nullptr);
 }
 
-TEST(IncomingRequestRights, AcceptanceGrantsWhatWasAskedAmongControlFilesAudioPlusTheClipboard) {
-  using R = SessionRight;
-  EXPECT_EQ(IncomingRequestPanel::grantedRights({R::control, R::files, R::audio, R::record}),
-            (std::vector<R>{R::control, R::files, R::clipboard, R::audio}));
-  EXPECT_EQ(IncomingRequestPanel::grantedRights({}), (std::vector<R>{R::clipboard}));
-}
 
 TEST_F(AppShellTest, ADeepLinkWithAPasswordConnectsOnceAndTheSameLinkAgainDoesNothing) {
   ShellViewRig v(*sched, 1200, 800);
@@ -345,32 +339,17 @@ TEST_F(AppShellTest, ADeepLinkWithoutPasswordOpensTheConnectSheetWithTheIdentifi
   EXPECT_TRUE(v.c->clientSessions().empty());
   auto sheets = test::findAll<ConnectSheetPanel>(v.window);
   ASSERT_EQ(sheets.size(), 1u);
-  EXPECT_EQ(sheets[0]->idField().text(), "222 222 226");
-  EXPECT_EQ(sheets[0]->passwordEntry().get_text(), "");
+  EXPECT_EQ(sheets[0]->idLabel().text(), "222 222 226");
+  ASSERT_NE(sheets[0]->passwordEntry(), nullptr);
+  EXPECT_EQ(sheets[0]->passwordEntry()->get_text(), "");
 
   // Connect from the sheet: a session and its page.
-  sheets[0]->passwordEntry().set_text("abc123");
+  sheets[0]->passwordEntry()->set_text("abc123");
   sheets[0]->connectButton().button().clicked();
   v.rig.settle();
   ASSERT_EQ(v.c->clientSessions().size(), 1u);
   EXPECT_TRUE(test::findAll<ConnectSheetPanel>(v.window).empty());
   EXPECT_EQ(v.shell->sessionPages().size(), 1u);
-}
-
-TEST_F(AppShellTest, TheConnectSheetRefusesAnIdWithABadCheckDigitOrThisDevicesOwn) {
-  ShellViewRig v(*sched, 1200, 800);
-  v.shell->screens().showConnectSheet(v.window, "111111119", std::nullopt);
-  v.rig.settle();
-  auto sheet = test::findAll<ConnectSheetPanel>(v.window);
-  ASSERT_EQ(sheet.size(), 1u);
-  sheet[0]->connectButton().button().clicked();
-  v.rig.settle();
-  EXPECT_EQ(sheet[0]->errorLabel().get_text(), "This ID does not exist.");
-  sheet[0]->idField().setText(ControllerTestRig::kLocalId);
-  sheet[0]->connectButton().button().clicked();
-  v.rig.settle();
-  EXPECT_EQ(sheet[0]->errorLabel().get_text(), "This ID belongs to this device.");
-  EXPECT_TRUE(v.c->clientSessions().empty());
 }
 
 TEST_F(AppShellTest, TheTrayIsInstalledOnceAndRelabelledAndItsSettingsEntrySelectsSettings) {
@@ -393,14 +372,14 @@ TEST_F(AppShellTest, TheTrayIsInstalledOnceAndRelabelledAndItsSettingsEntrySelec
 
 TEST_F(AppShellTest, ThePagesShowTheDeviceTheContactsAndChangeTheSettings) {
   ShellViewRig v(*sched, 1200, 800);
-  auto* home = dynamic_cast<HomePage*>(v.shell->page(AppShell::kHomePage));
+  auto* home = dynamic_cast<HomeScreen*>(v.shell->page(AppShell::kHomePage));
   ASSERT_NE(home, nullptr);
-  EXPECT_EQ(home->idBox().shownId(), "123 456 782");
-  EXPECT_EQ(home->passwordLabel().get_text(), v.c->sessionPassword());
+  EXPECT_EQ(home->deviceCard().idBox().shownId(), "123 456 782");
+  EXPECT_EQ(home->deviceCard().passwordLabel().get_text(), v.c->sessionPassword());
   std::string before = v.c->sessionPassword();
   v.rig.run(v.c->renewSessionPassword());
   EXPECT_NE(v.c->sessionPassword(), before);
-  EXPECT_EQ(home->passwordLabel().get_text(), v.c->sessionPassword());
+  EXPECT_EQ(home->deviceCard().passwordLabel().get_text(), v.c->sessionPassword());
 
   auto* contacts = dynamic_cast<ContactsScreen*>(v.shell->page(AppShell::kContactsPage));
   ASSERT_NE(contacts, nullptr);

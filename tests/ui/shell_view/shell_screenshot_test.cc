@@ -3,7 +3,7 @@
 // that the sidebar, its session row and the home page are laid out.
 #include <gtest/gtest.h>
 
-#include "app/ui/shell/home_page.h"
+#include "app/ui/home/home_screen.h"
 #include "tests/support/loop.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
 

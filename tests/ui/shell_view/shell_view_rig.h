@@ -6,7 +6,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/container.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -43,6 +45,15 @@ std::vector<W*> findAll(Gtk::Widget& root) {
   std::vector<W*> out;
   collect(root, out);
   return out;
+}
+
+// The text of the snack bar shown over a window, or "" when none is.
+inline std::string snackText(Gtk::Widget& root) {
+  for (auto* box : findAll<Gtk::Box>(root)) {
+    if (!box->get_style_context()->has_class("vx-snack")) continue;
+    for (auto* label : findAll<Gtk::Label>(*box)) return label->get_text();
+  }
+  return "";
 }
 
 class ShellViewRig {

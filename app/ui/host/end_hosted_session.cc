@@ -1,0 +1,18 @@
+#include "app/ui/host/end_hosted_session.h"
+
+#include "app/core/log.h"
+#include "app/state/app_controller.h"
+
+namespace vx {
+
+Task<void> endHostedSession(std::shared_ptr<AppController> controller, std::shared_ptr<SessionEngine> engine) {
+  if (!controller || !engine) co_return;
+  try {
+    co_await engine->end("ended_by_host");
+  } catch (const std::exception& e) {
+    log(std::string("session end failed: ") + e.what());
+  }
+  if (!controller->disposed()) controller->removeSession(engine);
+}
+
+}  // namespace vx

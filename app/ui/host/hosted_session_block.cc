@@ -1,0 +1,119 @@
+#include "app/ui/host/hosted_session_block.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/l10n_keys.h"
+#include "app/models/vx_ids.h"
+#include "app/services/session/session_engine.h"
+#include "app/ui/home/home_style.h"
+#include "app/ui/util/formatters.h"
+
+namespace vx {
+
+namespace k = L10nKey;
+
+namespace {
+
+std::string_view rightKey(SessionRight right) {
+  switch (right) {
+    case SessionRight::control:
+      return k::rightControl;
+    case SessionRight::files:
+      return k::rightFiles;
+    case SessionRight::clipboard:
+      return k::rightClipboard;
+    case SessionRight::audio:
+      return k::rightAudio;
+    case SessionRight::record:
+      return k::rightRecording;
+  }
+  return k::rightFiles;
+}
+
+VxBadgeTone rightTone(SessionRight right) { return right == SessionRight::control ? VxBadgeTone::blue : VxBadgeTone::grey; }
+
+}  // namespace
+
+HostedSessionBlock::HostedSessionBlock(std::shared_ptr<SessionEngine> engine, const L10n& l10n, End end)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      engine_(std::move(engine)),
+      l10n_(l10n),
+      avatar_("?", 36),
+      end_(l10n[k::endSession], [this, end = std::move(end)] {
+        if (end) end(engine_);
+      }) {
+  HomeStyle::install();
+  set_name("vx-hosted-session");
+  set_margin_top(6);
+  set_margin_bottom(6);
+  name_.get_style_context()->add_class("vx-hosted-name");
+  name_.set_ellipsize(Pango::ELLIPSIZE_END);
+  name_.set_xalign(0);
+  detail_.get_style_context()->add_class("vx-hosted-meta");
+  detail_.set_ellipsize(Pango::ELLIPSIZE_END);
+  detail_.set_xalign(0);
+  nameLine_.pack_start(name_, Gtk::PACK_SHRINK);
+  lines_.set_valign(Gtk::ALIGN_CENTER);
+  lines_.pack_start(nameLine_, Gtk::PACK_SHRINK);
+  lines_.pack_start(detail_, Gtk::PACK_SHRINK);
+  head_.pack_start(avatar_, Gtk::PACK_SHRINK);
+  head_.pack_start(lines_, Gtk::PACK_EXPAND_WIDGET);
+  badgeRow_.set_margin_top(10);
+  end_.set_halign(Gtk::ALIGN_START);
+  end_.set_margin_top(12);
+  pack_start(head_, Gtk::PACK_SHRINK);
+  pack_start(badgeRow_, Gtk::PACK_SHRINK);
+  pack_start(end_, Gtk::PACK_SHRINK);
+  show_all();
+  changes_ = engine_->observe([this] { refresh(); });
+  refresh();
+}
+
+std::string HostedSessionBlock::displayName(const SessionEngine& engine) {
+  const auto& peer = engine.remotePeer();
+  if (!peer) return "";
+  return peer->name.empty() ? VxIds::format(peer->vxId) : peer->name;
+}
+
+std::vector<std::string> HostedSessionBlock::badgeTexts(const SessionEngine& engine, const L10n& l10n) {
+  std::vector<std::string> texts;
+  if (!engine.hasRight(SessionRight::control)) texts.push_back(l10n[k::badgeViewing]);
+  for (SessionRight right : engine.rights()) texts.push_back(l10n[rightKey(right)]);
+  return texts;
+}
+
+void HostedSessionBlock::refresh() {
+  const auto& peer = engine_->remotePeer();
+  std::string initials = peer ? peer->initials : "";
+  avatar_.setInitials(initials.empty() ? "?" : initials);
+  name_.set_text(displayName(*engine_));
+  const std::string platform = peer ? peer->platform : "";
+  if (platform != platformName_ || (!platform_ && !platform.empty())) {
+    if (platform_) nameLine_.remove(*platform_);
+    platform_.reset();
+    platformName_ = platform;
+    if (!platform.empty()) {
+      platform_ = std::make_unique<VxPlatformIcon>(platform);
+      nameLine_.pack_start(*platform_, Gtk::PACK_SHRINK);
+    }
+  }
+  const std::string id = peer ? VxIds::format(peer->vxId) : "";
+  const bool connected = engine_->phase() == SessionPhase::connected;
+  detail_.set_text(l10n_[k::idPrefix] + id + ", " +
+                   (connected ? durationLabel(engine_->elapsed()) : l10n_[k::hostConnecting]));
+
+  auto texts = badgeTexts(*engine_, l10n_);
+  if (texts == badgeTexts_) return;
+  badgeTexts_ = texts;
+  badges_.clear();  // destroying a badge takes it out of the row
+  std::vector<SessionRight> rights = engine_->rights();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    // The "Viewing" badge, when present, comes before the rights.
+    const std::size_t offset = texts.size() - rights.size();
+    VxBadgeTone tone = i < offset ? VxBadgeTone::grey : rightTone(rights[i - offset]);
+    badges_.push_back(std::make_unique<VxBadge>(texts[i], tone));
+    badgeRow_.add(*badges_.back());
+    badges_.back()->show();
+  }
+}
+
+}  // namespace vx
