@@ -249,7 +249,6 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::allowRecording), "Allow session recording"},
       {std::string(k::hostedTitle), "Session in progress"},
       {std::string(k::hostedSubtitle), "This device is being controlled remotely."},
-      {std::string(k::hostConnecting), "Connecting"},
       {std::string(k::badgeViewing), "Viewing"},
       {std::string(k::rightControl), "Control"},
       {std::string(k::rightFiles), "Files"},

@@ -249,7 +249,6 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::allowRecording), "Autoriser l'enregistrement de la session"},
       {std::string(k::hostedTitle), "Session en cours"},
       {std::string(k::hostedSubtitle), "Cet appareil est contrôlé à distance."},
-      {std::string(k::hostConnecting), "Connexion"},
       {std::string(k::badgeViewing), "Observation"},
       {std::string(k::rightControl), "Contrôle"},
       {std::string(k::rightFiles), "Fichiers"},

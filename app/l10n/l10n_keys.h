@@ -265,7 +265,6 @@ inline constexpr std::string_view allowFiles = "allowFiles";
 inline constexpr std::string_view allowRecording = "allowRecording";
 inline constexpr std::string_view hostedTitle = "hostedTitle";
 inline constexpr std::string_view hostedSubtitle = "hostedSubtitle";
-inline constexpr std::string_view hostConnecting = "hostConnecting";
 inline constexpr std::string_view badgeViewing = "badgeViewing";
 inline constexpr std::string_view rightControl = "rightControl";
 inline constexpr std::string_view rightFiles = "rightFiles";
@@ -424,7 +423,6 @@ inline constexpr std::array all = {
     allowRecording,
     hostedTitle,
     hostedSubtitle,
-    hostConnecting,
     badgeViewing,
     rightControl,
     rightFiles,

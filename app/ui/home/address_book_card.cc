@@ -38,7 +38,7 @@ void AddressBookCard::update(const AppController& controller, const L10n& l10n) 
 
   for (std::size_t i = 0; i < count; ++i) {
     const Contact& contact = peers[i];
-    ContactRow::Model model;
+    AddressBookRow::Model model;
     model.contact = contact;
     model.session = controller.sessionTo(contact.vxId);
     if (contact.online && !hosting && connect_) {
@@ -48,7 +48,7 @@ void AddressBookCard::update(const AppController& controller, const L10n& l10n) 
     if (sameDevices) {
       rows_[i]->update(std::move(model), l10n);
     } else {
-      rows_.push_back(std::make_unique<ContactRow>(std::move(model), l10n));
+      rows_.push_back(std::make_unique<AddressBookRow>(std::move(model), l10n));
       content_.pack_start(*rows_.back(), Gtk::PACK_SHRINK);
       rows_.back()->show();
     }

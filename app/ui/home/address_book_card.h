@@ -17,7 +17,7 @@
 
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_card_content.h"
-#include "app/ui/home/contact_row.h"
+#include "app/ui/home/address_book_row.h"
 
 namespace vx {
 
@@ -34,14 +34,14 @@ class AddressBookCard : private VxCardContent, public VxCard {
 
   void update(const AppController& controller, const L10n& l10n);
 
-  const std::vector<std::unique_ptr<ContactRow>>& rows() const { return rows_; }
+  const std::vector<std::unique_ptr<AddressBookRow>>& rows() const { return rows_; }
   Gtk::Label& emptyLabel() { return empty_; }
 
  private:
   Connect connect_;
   Resume resume_;
   Gtk::Label empty_;
-  std::vector<std::unique_ptr<ContactRow>> rows_;
+  std::vector<std::unique_ptr<AddressBookRow>> rows_;
 };
 
 }  // namespace vx

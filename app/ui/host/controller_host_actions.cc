@@ -1,6 +1,7 @@
 #include "app/ui/host/controller_host_actions.h"
 
 #include "app/state/app_controller.h"
+#include "app/ui/host/end_hosted_session.h"
 
 namespace vx {
 
@@ -9,9 +10,7 @@ ControllerHostActions::ControllerHostActions(std::shared_ptr<AppController> cont
     : controller_(std::move(controller)), window_(std::move(window)) {}
 
 Task<void> ControllerHostActions::endSession(std::shared_ptr<SessionEngine> engine) {
-  auto controller = controller_;
-  co_await engine->end("ended_by_host");
-  controller->removeSession(engine);
+  return endHostedSession(controller_, std::move(engine));
 }
 
 void ControllerHostActions::expandWindow() { spawn(controller_->expandHostWindow(), "host window failed: "); }

@@ -5,6 +5,7 @@
 #include "app/models/vx_ids.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/home/home_style.h"
+#include "app/ui/host/host_texts.h"
 #include "app/ui/util/formatters.h"
 
 namespace vx {
@@ -13,23 +14,7 @@ namespace k = L10nKey;
 
 namespace {
 
-std::string_view rightKey(SessionRight right) {
-  switch (right) {
-    case SessionRight::control:
-      return k::rightControl;
-    case SessionRight::files:
-      return k::rightFiles;
-    case SessionRight::clipboard:
-      return k::rightClipboard;
-    case SessionRight::audio:
-      return k::rightAudio;
-    case SessionRight::record:
-      return k::rightRecording;
-  }
-  return k::rightFiles;
-}
-
-VxBadgeTone rightTone(SessionRight right) { return right == SessionRight::control ? VxBadgeTone::blue : VxBadgeTone::grey; }
+HostedFacts factsOf(const SessionEngine& e) { return {e.remotePeer(), e.phase(), e.rights(), e.elapsed()}; }
 
 }  // namespace
 
@@ -69,15 +54,12 @@ HostedSessionBlock::HostedSessionBlock(std::shared_ptr<SessionEngine> engine, co
 }
 
 std::string HostedSessionBlock::displayName(const SessionEngine& engine) {
-  const auto& peer = engine.remotePeer();
-  if (!peer) return "";
-  return peer->name.empty() ? VxIds::format(peer->vxId) : peer->name;
+  return host_texts::displayName(engine.remotePeer());
 }
 
 std::vector<std::string> HostedSessionBlock::badgeTexts(const SessionEngine& engine, const L10n& l10n) {
   std::vector<std::string> texts;
-  if (!engine.hasRight(SessionRight::control)) texts.push_back(l10n[k::badgeViewing]);
-  for (SessionRight right : engine.rights()) texts.push_back(l10n[rightKey(right)]);
+  for (const auto& badge : host_texts::rightBadges(l10n, engine.rights())) texts.push_back(badge.text);
   return texts;
 }
 
@@ -96,21 +78,14 @@ void HostedSessionBlock::refresh() {
       nameLine_.pack_start(*platform_, Gtk::PACK_SHRINK);
     }
   }
-  const std::string id = peer ? VxIds::format(peer->vxId) : "";
-  const bool connected = engine_->phase() == SessionPhase::connected;
-  detail_.set_text(l10n_[k::idPrefix] + id + ", " +
-                   (connected ? durationLabel(engine_->elapsed()) : l10n_[k::hostConnecting]));
+  detail_.set_text(host_texts::cardDetails(l10n_, factsOf(*engine_)));
 
   auto texts = badgeTexts(*engine_, l10n_);
   if (texts == badgeTexts_) return;
   badgeTexts_ = texts;
   badges_.clear();  // destroying a badge takes it out of the row
-  std::vector<SessionRight> rights = engine_->rights();
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    // The "Viewing" badge, when present, comes before the rights.
-    const std::size_t offset = texts.size() - rights.size();
-    VxBadgeTone tone = i < offset ? VxBadgeTone::grey : rightTone(rights[i - offset]);
-    badges_.push_back(std::make_unique<VxBadge>(texts[i], tone));
+  for (const auto& badge : host_texts::rightBadges(l10n_, engine_->rights())) {
+    badges_.push_back(std::make_unique<VxBadge>(badge.text, badge.tone));
     badgeRow_.add(*badges_.back());
     badges_.back()->show();
   }

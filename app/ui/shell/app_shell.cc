@@ -9,6 +9,7 @@
 #include "app/ui/contacts/contacts_screen.h"
 #include "app/ui/history/history_screen.h"
 #include "app/ui/home/home_screen.h"
+#include "app/ui/permissions/permissions_wizard.h"
 #include "app/ui/settings/settings_screen.h"
 #include "app/ui/shell/basic_shell_screens.h"
 #include "app/ui/shell/controller_history_source.h"
@@ -177,8 +178,10 @@ void AppShell::makePages() {
   HomeScreen::Actions home;
   home.showConnectSheet = [this](ConnectSheetRequest request) { showConnectSheet(std::move(request)); };
   home.openSession = [this](std::shared_ptr<SessionEngine> e) { openSession(std::move(e)); };
-  // The permissions assistant lives with the settings for now.
-  home.openPermissions = [this] { selectPage(kSettingsPage); };
+  home.openPermissions = [this] {
+    if (auto* window = shownWindow())
+      spawn(showPermissionsWizard(*window, controller_, locale_.l10n()), "permissions assistant failed: ");
+  };
   pageWidgets_.push_back(std::make_unique<HomeScreen>(controller_, locale_, std::move(home)));
   ContactsScreen::Navigation contactsNavigation;
   contactsNavigation.connect = [this](const Contact& contact) {

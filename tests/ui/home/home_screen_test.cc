@@ -11,6 +11,7 @@
 #include "app/models/vx_ids.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/home_screen.h"
+#include "app/ui/permissions/permissions_wizard.h"
 #include "tests/support/loop.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
 
@@ -293,7 +294,8 @@ TEST_F(HomeScreenTest, ThePermissionsBoxShowsOnlyForAKnownStatusLackingAPermissi
   release.button = 1;
   card.permissionsBox().event(reinterpret_cast<GdkEvent*>(&release));
   v.rig.settle();
-  EXPECT_EQ(v.shell->selectedPage(), AppShell::kSettingsPage);
+  EXPECT_EQ(test::findAll<PermissionsWizard>(v.window).size(), 1u) << "the assistant opened over the home page";
+  EXPECT_EQ(v.shell->selectedPage(), AppShell::kHomePage);
   v.setSettings([](AppSettings& s) { s.locale = "fr"; });
   EXPECT_EQ(card.permissionsWarning().label().get_text(), "Assistant de permissions: À accorder");
 }

@@ -1,4 +1,4 @@
-// ContactRow: one saved device in the home screen's address-book card: a
+// AddressBookRow: one saved device in the home screen's address-book card: a
 // hoverable row under a thin line with the contact's initials, its presence
 // dot, its name (with "Session in progress" while an outgoing session to it
 // is open) over its grouped ID, platform and last connection (or "offline"),
@@ -27,11 +27,11 @@ class L10n;
 class SessionEngine;
 
 // The row's content box, built before the hoverable that holds it.
-struct ContactRowContent {
+struct AddressBookRowContent {
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
 };
 
-class ContactRow : private ContactRowContent, public VxHoverable {
+class AddressBookRow : private AddressBookRowContent, public VxHoverable {
  public:
   struct Model {
     Contact contact;
@@ -42,7 +42,7 @@ class ContactRow : private ContactRowContent, public VxHoverable {
     std::function<void(std::shared_ptr<SessionEngine>)> resume;
   };
 
-  ContactRow(Model model, const L10n& l10n);
+  AddressBookRow(Model model, const L10n& l10n);
 
   void update(Model model, const L10n& l10n);
   // The second line for a contact (grouped ID, platform, last connection or

@@ -1,4 +1,4 @@
-#include "app/ui/home/contact_row.h"
+#include "app/ui/home/address_book_row.h"
 
 #include <glib.h>
 
@@ -24,7 +24,7 @@ std::string lowerCase(const std::string& text) {
 
 }  // namespace
 
-ContactRow::ContactRow(Model model, const L10n& l10n)
+AddressBookRow::AddressBookRow(Model model, const L10n& l10n)
     : VxHoverable(row_),
       avatar_(model.contact.initials(), 28),
       dot_(model.contact.online, 8),
@@ -60,7 +60,7 @@ ContactRow::ContactRow(Model model, const L10n& l10n)
   update(std::move(model), l10n);
 }
 
-std::string ContactRow::detailLine(const Contact& contact, const L10n& l10n) {
+std::string AddressBookRow::detailLine(const Contact& contact, const L10n& l10n) {
   std::string line = VxIds::format(contact.vxId);
   if (contact.platform && !contact.platform->empty()) line += ", " + *contact.platform;
   line += ", ";
@@ -68,7 +68,7 @@ std::string ContactRow::detailLine(const Contact& contact, const L10n& l10n) {
   return line;
 }
 
-void ContactRow::update(Model model, const L10n& l10n) {
+void AddressBookRow::update(Model model, const L10n& l10n) {
   model_ = std::move(model);
   const Contact& c = model_.contact;
   avatar_.setInitials(c.initials());
@@ -86,7 +86,7 @@ void ContactRow::update(Model model, const L10n& l10n) {
   }
 }
 
-void ContactRow::onAction() {
+void AddressBookRow::onAction() {
   // Runs on the next turn: what it starts may rebuild the card and remove
   // this row inside its own click.
   std::function<void()> action;
