@@ -14,7 +14,8 @@ SignInForm::SignInForm(const SettingsContext& context)
       ctx_(context),
       email_("", VxTextField::Options{.purpose = Gtk::INPUT_PURPOSE_EMAIL}),
       password_("", VxTextField::Options{.hidden = true}),
-      code_("", VxTextField::Options{.purpose = Gtk::INPUT_PURPOSE_DIGITS, .maxLength = 6}),
+      // No length limit: a pasted code often brings spaces, trimmed on use.
+      code_("", VxTextField::Options{.purpose = Gtk::INPUT_PURPOSE_DIGITS}),
       signIn_("", [this] { signIn(); }, std::nullopt, true),
       create_("", [this] { createAccount(); }, std::nullopt, true),
       apple_("", [this] { providerSignIn("apple"); }, VxIconKind::apple, true),
@@ -35,6 +36,7 @@ SignInForm::SignInForm(const SettingsContext& context)
   providers_.pack_start(google_, true, true);
   pack_start(providers_, false, false);
   show_all();
+  code_.hide();  // until the service asks for a code
   refresh();
 }
 

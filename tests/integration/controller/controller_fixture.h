@@ -142,8 +142,12 @@ class ControllerServerTest : public ::testing::Test {
   static bool linkPeers(Device& client, Device& host) {
     bool ready = runLoopUntil(
         [&] {
+          // The newest connections, not yet joined: an earlier session's
+          // stay in the list.
           return !client.stack->peers.empty() && !host.stack->peers.empty() &&
-                 !client.stack->pc().remoteDescriptions.empty() && !host.stack->pc().remoteDescriptions.empty();
+                 !client.stack->pc().remoteDescriptions.empty() && !host.stack->pc().remoteDescriptions.empty() &&
+                 client.stack->pc().connectionState() == webrtc::PeerConnectionState::newState &&
+                 host.stack->pc().connectionState() == webrtc::PeerConnectionState::newState;
         },
         15s);
     if (!ready) return false;

@@ -23,6 +23,7 @@ TEST(VxWrapRow, PlacesChildrenSideBySideAndWrapsWhatDoesNotFit) {
     row.add(*items.back());
     items.back()->show();
   }
+  row.show();  // GTK measures a hidden widget as 0 by 0
   int min = 0;
   int nat = 0;
   row.get_preferred_width(min, nat);
@@ -43,7 +44,10 @@ TEST(VxWrapRow, PlacesChildrenSideBySideAndWrapsWhatDoesNotFit) {
   EXPECT_EQ(at(*items[1]), (std::pair{56, 0}));
   EXPECT_EQ(at(*items[2]), (std::pair{0, 14}));
   EXPECT_EQ(at(*items[3]), (std::pair{76, 19})) << "centred in its line";
-  EXPECT_EQ(row.get_allocated_height(), 10 + 4 + 20);
+  // The window gives the row all its height; what the row asks for at
+  // this width is its two lines.
+  row.get_preferred_height_for_width(130, min, nat);
+  EXPECT_EQ(nat, 10 + 4 + 20);
 
   items[1]->hide();
   test::runLoopFor(std::chrono::milliseconds(30));

@@ -4,7 +4,7 @@
 // the next connection needs no sheet; once the other device no longer takes
 // that password it is forgotten and the sheet asks again. A link that asks
 // to link the device to the signed-in account waits for the user's answer
-// in a sheet that names the device.
+// in a sheet that names the device by its ID.
 #include <gtest/gtest.h>
 
 #include "app/models/vx_ids.h"
@@ -99,7 +99,7 @@ TEST_F(ConnectSheetServerTest, ALinkAskingToLinkTheDeviceWaitsForTheUsersConfirm
   test::await(helped->updateSettings(helped->settings().copyWith([](AppSettings& s) {
     s.autoAcceptSessionPassword = true;
     s.miniWhenHosted = false;
-    s.displayName = "Grandma's laptop";
+    s.trustAccountDevices = true;  // so that only the user's answer stands in the way
   })));
   test::await(helper->registerAccount("helper@example.test", "correct horse battery"));
   ASSERT_TRUE(helper->isLoggedIn());
@@ -113,8 +113,9 @@ TEST_F(ConnectSheetServerTest, ALinkAskingToLinkTheDeviceWaitsForTheUsersConfirm
   ASSERT_TRUE(linkPeers(helper, helped));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
   auto* sheet = w.all<LinkDeviceSheet>()[0];
-  ASSERT_TRUE(test::runLoopUntil([&] { return sheet->deviceName().get_text() == "Grandma's laptop"; }, 10s));
+  // A client learns the host's ID, not its name: the sheet names it by ID.
   EXPECT_EQ(sheet->deviceId().get_text(), VxIds::format(helped->vxId()));
+  EXPECT_FALSE(sheet->deviceName().get_visible());
   test::saveScreenshot(w.window, "link_device_sheet_en_light");
   sheet->cancelButton().button().clicked();
   ASSERT_TRUE(w.waitFor<LinkDeviceSheet>(0));
@@ -134,6 +135,7 @@ TEST_F(ConnectSheetServerTest, AConfirmedLinkTakesTheDeviceIntoTheSignedInAccoun
   test::await(helped->updateSettings(helped->settings().copyWith([](AppSettings& s) {
     s.autoAcceptSessionPassword = true;
     s.miniWhenHosted = false;
+    s.trustAccountDevices = true;  // the device gives its token only with this opt-in
   })));
   test::await(helper->registerAccount("helper@example.test", "correct horse battery"));
   ASSERT_TRUE(helper->isLoggedIn());

@@ -65,7 +65,7 @@ TEST_F(RequestDialogServerTest, ShowsTheRequesterCountsDownAndGrantsExactlyTheTi
   EXPECT_EQ(d->idLabel().get_text(), "ID " + VxIds::format(client->vxId()));
   EXPECT_EQ(d->badge().get_text(), "Unknown");
   EXPECT_EQ(d->badge().tone(), VxBadgeTone::warn);
-  EXPECT_EQ(d->avatar().initials(), "RE");
+  EXPECT_EQ(d->avatar().initials(), "R") << "one word gives its first letter";
   ASSERT_NE(d->controlChoice(), nullptr);
   ASSERT_NE(d->filesChoice(), nullptr);
   EXPECT_TRUE(d->controlChoice()->checked()) << "asked for";
@@ -122,10 +122,15 @@ TEST_F(RequestDialogServerTest, EscapeRefusesAndTwoRequestsAreShownOneAfterTheOt
   ASSERT_TRUE(test::runLoopUntil([&] { return isFinal(fromAlice->phase()); }, 15s));
   EXPECT_EQ(fromAlice->reason(), std::optional<std::string>("declined"));
 
-  // Then Bob's: no name, so the grouped ID; known from the address book.
-  ASSERT_TRUE(test::runLoopUntil([&] { auto* n = dialog(w); return n && n != d; }, 15s));
+  // Then Bob's: without a display name it goes by its device name; known
+  // from the address book.
+  // (Compared by what it shows: the next dialog may reuse the first one's memory.)
+  ASSERT_TRUE(test::runLoopUntil([&] {
+    auto* n = dialog(w);
+    return n && n->nameLabel().get_text() == "bob";
+  }, 15s)) << "shown: " << (dialog(w) ? std::string(dialog(w)->nameLabel().get_text()) : "no dialog") << ", "
+           << host->incoming().size() << " request(s) waiting";
   d = dialog(w);
-  EXPECT_EQ(d->nameLabel().get_text(), VxIds::format(bob->vxId()));
   EXPECT_EQ(d->idLabel().get_text(), "ID " + VxIds::format(bob->vxId()) + ", in your address book");
   EXPECT_EQ(d->badge().get_text(), "Known");
   EXPECT_EQ(d->badge().tone(), VxBadgeTone::ok);

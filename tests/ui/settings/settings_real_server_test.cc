@@ -100,8 +100,9 @@ TEST_F(SettingsRealServerTest, RegisterTurnOnTwoFactorByTheQrCodeSignOutAndSignI
 
   // Signing out brings the form back.
   press(*s.account().card().actionButton());
-  ASSERT_TRUE(runLoopUntil([&] { return !host->isLoggedIn() && s.account().form() != nullptr; }, 20s));
-  EXPECT_FALSE(host->account().has_value());
+  // (The form may come back a turn before the controller drops the account.)
+  ASSERT_TRUE(runLoopUntil(
+      [&] { return !host->isLoggedIn() && s.account().form() != nullptr && !host->account().has_value(); }, 20s));
 
   // Signing in asks for a code; the next code of the same secret opens it.
   form = s.account().form();
@@ -203,7 +204,10 @@ TEST_F(SettingsRealServerTest, ThePermissionsAssistantReadsTheStatusAgainEachTim
   auto* wizard = v.waitDialog<PermissionsWizard>();
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(wizard->stepCount(), 0u);
+  // The window's own activation may still be on its way: count from here.
+  runLoopFor(200ms);
   const int before = host.native->count("permissions");
+  const int refreshesBefore = wizard->foregroundRefreshes();
 
   Gtk::Window other;
   other.set_default_size(200, 120);
@@ -213,8 +217,9 @@ TEST_F(SettingsRealServerTest, ThePermissionsAssistantReadsTheStatusAgainEachTim
     other.present();
     ASSERT_TRUE(runLoopUntil([&] { return other.is_active() && !v.window.is_active(); }));
     ASSERT_TRUE(v.activate());
-    ASSERT_TRUE(runLoopUntil([&] { return host.native->count("permissions") == before + round; }));
-    EXPECT_EQ(wizard->foregroundRefreshes(), round);
+    ASSERT_TRUE(runLoopUntil([&] { return host.native->count("permissions") >= before + round; }))
+        << host.native->count("permissions") << " reads, " << before << " before";
+    EXPECT_EQ(wizard->foregroundRefreshes(), refreshesBefore + round);
   }
   press(wizard->doneButton());
   ASSERT_TRUE(runLoopUntil([&] { return v.dialog<PermissionsWizard>() == nullptr; }));

@@ -334,8 +334,9 @@ TEST_F(SettingsScreenTest, TheConnectionLogShowsThe50NewestNewestFirst) {
   v->settleUntil([&] { return log.rows().size() == 50; });
   ASSERT_EQ(log.rows().size(), 50u);
   EXPECT_FALSE(log.emptyLabel().get_visible());
-  EXPECT_EQ(log.entries().front().at, DateTime::fromMillis(1'700'000'000'000 + 59 * 60'000LL, true));
-  EXPECT_EQ(log.entries().back().at, DateTime::fromMillis(1'700'000'000'000 + 10 * 60'000LL, true));
+  // The same instants (the store reads them back in local time).
+  EXPECT_EQ(log.entries().front().at.millis(), 1'700'000'000'000 + 59 * 60'000LL);
+  EXPECT_EQ(log.entries().back().at.millis(), 1'700'000'000'000 + 10 * 60'000LL);
   EXPECT_EQ(log.rows()[0].event->get_text(), "refused");
   EXPECT_EQ(log.rows()[0].event->tone(), VxBadgeTone::warn);
   EXPECT_EQ(log.rows()[0].text->get_text(), "111 111 118 blocked");

@@ -69,7 +69,9 @@ class VexelProgramServerTest : public test::ControllerServerTest {
             {"XDG_CONFIG_HOME", home.file("config")},
             {"XDG_DATA_HOME", home.file("data")},
             {"XDG_CACHE_HOME", home.file("cache")},
-            {"XDG_DATA_DIRS", home.file("system")},
+            // A private folder first; the system's after it for GTK's own
+            // data (settings schemas, icons).
+            {"XDG_DATA_DIRS", home.file("system") + ":/usr/local/share:/usr/share"},
             {"VEXEL_SIGNALING_URL", server.signalingUrl()},
             {"VEXEL_API_URL", server.baseUrl() + "/v1"}};
   }
