@@ -177,9 +177,19 @@ Task<int> showVxSheet(Gtk::Window& parent, VxDialogBuilder builder) {
       scroller->add(*Gtk::manage(content.release()));
     }
     scroller->show_all();
+    fitScrolledHeight(*scroller, width, maxHeight);
     return scroller;
   };
   co_return co_await showVxDialog(parent, std::move(wrap), true);
+}
+
+void fitScrolledHeight(Gtk::ScrolledWindow& scroller, int width, int maxHeight) {
+  Gtk::Widget* content = scroller.get_child();
+  if (!content || width <= 0) return;
+  int minimum = 0;
+  int natural = 0;
+  content->get_preferred_height_for_width(width, minimum, natural);
+  scroller.set_min_content_height(maxHeight > 0 ? std::min(natural, maxHeight) : natural);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 // Main thread only.
 #pragma once
 
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
@@ -49,6 +50,12 @@ using VxDialogBuilder = std::function<std::unique_ptr<Gtk::Widget>(const VxDialo
 Task<int> showVxDialog(Gtk::Window& parent, VxDialogBuilder builder, bool barrierDismissible = true);
 Task<int> showVxSheet(Gtk::Window& parent, VxDialogBuilder builder);
 void showVxSnack(Gtk::Window& parent, const std::string& text);
+
+// GTK 3's scrolled window asks its content for a height without a width, so
+// wrapped text counts as one line and a panel comes out too short: this asks
+// the content (shown) at the width it will have and keeps that as the least
+// height, up to maxHeight (0: no limit) beyond which it scrolls.
+void fitScrolledHeight(Gtk::ScrolledWindow& scroller, int width, int maxHeight);
 
 inline constexpr std::chrono::milliseconds kVxDialogDuration{220};
 inline constexpr std::chrono::milliseconds kVxSnackDuration{3000};

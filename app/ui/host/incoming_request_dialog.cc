@@ -9,6 +9,7 @@
 #include "app/l10n/l10n_keys.h"
 #include "app/models/vx_ids.h"
 #include "app/state/app_controller.h"
+#include "app/theme/vx_presentation.h"
 #include "app/ui/home/home_style.h"
 
 namespace vx {
@@ -142,6 +143,7 @@ IncomingRequestDialog::IncomingRequestDialog(std::shared_ptr<AppController> cont
   add(body_);
   add_events(Gdk::KEY_PRESS_MASK);
   show_all();
+  fitScrolledHeight(*this, kWidth, maxHeight);
   tick_ = Timer::periodic(std::chrono::seconds(1), [this] { tick(); });
 }
 

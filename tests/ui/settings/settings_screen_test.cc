@@ -198,7 +198,8 @@ TEST_F(SettingsScreenTest, ThePermanentPasswordNeedsTwoFactorAndEightCharacters)
   panel->passwordField().setText("unattended");
   v->shoot("settings_permanent_password_dialog_en");
   press(panel->saveButton());
-  v->settle();
+  // The hash goes through the store's worker: wait for the outcome.
+  v->settleUntil([&] { return v->c->settings().permanentPasswordSet; });
   EXPECT_TRUE(v->c->settings().permanentPasswordSet);
   EXPECT_EQ(v->rig.run(v->c->store()->loadPermanentPasswordHash()), CryptoService::sha256Hex(std::string_view("unattended")));
   EXPECT_EQ(row.badge().get_text(), "Set");
@@ -209,7 +210,7 @@ TEST_F(SettingsScreenTest, ThePermanentPasswordNeedsTwoFactorAndEightCharacters)
   v->rig.run(v->c->logout());
   EXPECT_TRUE(row.button().get_sensitive());
   press(row.button());
-  v->settle();
+  v->settleUntil([&] { return !v->c->settings().permanentPasswordSet; });
   EXPECT_FALSE(v->c->settings().permanentPasswordSet);
   EXPECT_FALSE(v->rig.run(v->c->store()->loadPermanentPasswordHash()));
 }
