@@ -2,12 +2,14 @@
 
 namespace vx::test {
 
-ServerProcess::ServerProcess(std::string binary) : binary_(std::move(binary)) {
+ServerProcess::ServerProcess(std::string binary, std::vector<std::string> prefix)
+    : binary_(std::move(binary)), prefix_(std::move(prefix)) {
   if (binary_.empty()) binary_ = std::string(VX_BIN_DIR) + "/vexel-server";
 }
 
 bool ServerProcess::start(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
-  std::vector<std::string> argv{binary_};
+  std::vector<std::string> argv = prefix_;
+  argv.push_back(binary_);
   bool hasListen = false;
   for (const auto& a : args) {
     argv.push_back(a);

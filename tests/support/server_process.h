@@ -18,7 +18,8 @@ namespace vx::test {
 class ServerProcess {
  public:
   // binary: path of vexel-server; empty means the one in this build tree.
-  explicit ServerProcess(std::string binary = {});
+  // prefix: a command that runs it elsewhere ("ip netns exec NS"), or none.
+  explicit ServerProcess(std::string binary = {}, std::vector<std::string> prefix = {});
 
   // Starts the server with args; true once it listens (within limit).
   bool start(const std::vector<std::string>& args,
@@ -43,6 +44,7 @@ class ServerProcess {
 
  private:
   std::string binary_;
+  std::vector<std::string> prefix_;
   ChildProcess child_;
   std::string baseUrl_;
 };

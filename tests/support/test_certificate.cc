@@ -7,7 +7,7 @@
 
 namespace vx::test {
 
-TestCertificate makeCertificate() {
+TestCertificate makeCertificate(const std::string& ip) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* x = X509_new();
   X509_set_version(x, 2);
@@ -22,7 +22,8 @@ TestCertificate makeCertificate() {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-  X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+  X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name,
+                                             ip.empty() ? "IP:127.0.0.1" : ("IP:127.0.0.1,IP:" + ip).c_str());
   X509_add_ext(x, san, -1);
   X509_EXTENSION_free(san);
   X509_sign(x, key, EVP_sha256());

@@ -1,5 +1,6 @@
-// A self-signed certificate for 127.0.0.1 (P-256, valid for an hour either
-// side of now), as PEM texts, for tests of servers that speak TLS.
+// A self-signed certificate for 127.0.0.1 and optionally one more address
+// (P-256, valid for an hour either side of now), as PEM texts, for tests of
+// servers that speak TLS.
 #pragma once
 
 #include <string>
@@ -11,6 +12,7 @@ struct TestCertificate {
   std::string keyPem;
 };
 
-TestCertificate makeCertificate();
+// ip: the address the certificate names besides 127.0.0.1, if any.
+TestCertificate makeCertificate(const std::string& ip = {});
 
 }  // namespace vx::test

@@ -3,14 +3,12 @@
 // It registers at the signaling server, prints "id <device id>", admits
 // requests proven with the given session password (control and files),
 // streams the X screen of $DISPLAY with the real GStreamer stack and prints
-// "phase <name>" at each change of its session. SIGTERM ends it.
-// --ca names a PEM certificate to trust (a test server's own).
+// "phase <name>" at each change of its session, "transport <p2p|relay>" once
+// known and "ice ..." for each TURN relay handed out (tests/support/peer_tool.h).
+// SIGTERM ends it. --ca names a PEM certificate to trust (a test server's own).
 //   test_host_peer --server=wss://HOST:PORT/v1/ws --password=SECRET [--name=NAME] [--ca=FILE]
-#include <gio/gio.h>
-#include <glib-unix.h>
 #include <gst/gst.h>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,19 +22,11 @@
 #include "app/services/signaling_client.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/fake_native_channel.h"
+#include "tests/support/peer_tool.h"
 
 namespace {
 
 using namespace vx;
-
-std::string option(int argc, char** argv, const std::string& name, const std::string& fallback = {}) {
-  const std::string prefix = "--" + name + "=";
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
-  }
-  return fallback;
-}
 
 class HostPeer {
  public:
@@ -58,6 +48,7 @@ class HostPeer {
     RegisteredMessage registered = co_await signaling_->connect(reg);
     id_ = registered.vxId;
     log("id " + id_);
+    test::printIceServers(registered);
   }
 
   void dispose() {
@@ -86,12 +77,7 @@ class HostPeer {
     }
     if (engine_) engine_->dispose();
     engine_ = engine;
-    watch_ = engine->observe([this, weak = std::weak_ptr<SessionEngine>(engine)] {
-      auto e = weak.lock();
-      if (!e || e->phase() == shown_) return;
-      shown_ = e->phase();
-      log("phase " + std::string(toName(shown_)) + (e->reason() ? " " + *e->reason() : ""));
-    });
+    report_ = std::make_unique<test::EngineReport>(engine);
     std::vector<SessionRight> rights{SessionRight::control, SessionRight::files};
     co_await engine->startAsHost(request, rights);
   }
@@ -104,43 +90,25 @@ class HostPeer {
   std::shared_ptr<webrtc::gst::GstWebRtcStack> stack_ = std::make_shared<webrtc::gst::GstWebRtcStack>();
   std::shared_ptr<test::FakeNativeChannel> native_ = std::make_shared<test::FakeNativeChannel>();
   std::shared_ptr<SessionEngine> engine_;
-  SessionPhase shown_ = SessionPhase::idle;
   std::string id_;
   Subscription incoming_;
-  Subscription watch_;
+  std::unique_ptr<test::EngineReport> report_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   gst_init(&argc, &argv);
-  const std::string url = option(argc, argv, "server");
-  const std::string password = option(argc, argv, "password");
+  const std::string url = test::peerOption(argc, argv, "server");
+  const std::string password = test::peerOption(argc, argv, "password");
   if (url.empty() || password.empty()) {
-    std::fprintf(stderr, "usage: test_host_peer --server=URL --password=SECRET [--name=NAME]\n");
+    std::fprintf(stderr, "usage: test_host_peer --server=URL --password=SECRET [--name=NAME] [--ca=FILE]\n");
     return 2;
   }
-  if (const std::string ca = option(argc, argv, "ca"); !ca.empty()) {
-    GError* error = nullptr;
-    GTlsDatabase* db = g_tls_file_database_new(ca.c_str(), &error);
-    if (!db) {
-      std::fprintf(stderr, "cannot read %s: %s\n", ca.c_str(), error ? error->message : "?");
-      return 2;
-    }
-    g_tls_backend_set_default_database(g_tls_backend_get_default(), db);
-    g_object_unref(db);
-  }
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_unix_signal_add(SIGTERM, +[](gpointer l) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
-  {
-    HostPeer peer(url, password, option(argc, argv, "name", "far host"));
-    spawn(peer.registerDevice(), "registration failed: ");
-    g_main_loop_run(loop);
-    peer.dispose();
-  }
-  g_main_loop_unref(loop);
+  if (!test::trustPeerCa(argc, argv)) return 2;
+  HostPeer peer(url, password, test::peerOption(argc, argv, "name", "far host"));
+  spawn(peer.registerDevice(), "registration failed: ");
+  test::runUntilTerminated();
+  peer.dispose();
   return 0;
 }
