@@ -165,8 +165,7 @@ TEST_F(SettingsScreenTest, SignInNeedsBothFieldsAndAsksForTheCodeWhenTheServiceD
   v->shoot("settings_account_signed_in_en");
 
   press(*v->screen->account().card().actionButton());
-  v->settleUntil([&] { return !v->c->isLoggedIn(); });
-  v->settle();
+  v->settleUntil([&] { return !v->c->isLoggedIn() && v->screen->account().form() != nullptr; });
   ASSERT_NE(v->screen->account().form(), nullptr);
   EXPECT_EQ(v->screen->account().form()->passwordField().text(), "") << "a new form after signing out";
 }
