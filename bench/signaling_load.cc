@@ -378,7 +378,8 @@ int main(int argc, char** argv) {
   vx::test::ServerProcess server(serverPath ? serverPath : "");
   // Limits raised so that the load, not the abuse protection, is measured.
   if (!server.start({"--db=" + dir.file("bench.db"), "--connect-rate=1000000", "--host-rate=1000000",
-                     "--message-rate=10000", "--idle-timeout=600"})) {
+                     "--message-rate=10000", "--idle-timeout=600",
+                     "--device-rate=1000000"})) {
     std::fprintf(stderr, "server did not start\n");
     return 1;
   }

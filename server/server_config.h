@@ -37,6 +37,15 @@ struct SignalingLimits {
   std::chrono::milliseconds pendingRequestLifetime{120'000};
   // An answered request stays relayable this long after its last relay.
   std::chrono::milliseconds sessionRequestLifetime{24 * 3600 * 1000};
+  // New devices (registrations without a known token) from one address
+  // (IPv6: one /64) per hour, as a burst and then at that rate.
+  int newDevicesPerAddressPerHour = 60;
+  // Open sockets one address (IPv6: one /64) may hold; for the network core.
+  std::size_t socketsPerAddress = 256;
+  // A device not seen for this long is removed and its ID retired.
+  std::chrono::hours deviceRetention{180 * 24};
+  // How often such devices are looked for.
+  std::chrono::milliseconds retentionSweep{3600 * 1000};
 };
 
 // Settings of the account service.
@@ -50,6 +59,8 @@ struct AccountLimits {
   std::chrono::milliseconds failureWindow{15 * 60 * 1000};
   int registrationsPerAddressPerHour = 20;
   int telemetryPerAddressPerHour = 60;
+  // Password hashes running at once (64 MiB each); more sign-ins get 503.
+  std::size_t maxPasswordJobs = 4;
   // Tests only: the cheapest Argon2id parameters instead of the interactive ones.
   bool minimumPasswordCost = false;
 };

@@ -104,6 +104,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int refreshDays = static_cast<int>(config.accounts.refreshTokenTtl.count() / 86400);
   int authFailures = config.accounts.failuresPerAccount;
   int registerRate = config.accounts.registrationsPerAddressPerHour;
+  int retentionDays = static_cast<int>(config.limits.deviceRetention.count() / 24);
+  int deviceRate = config.limits.newDevicesPerAddressPerHour;
 
   const GOptionEntry entries[] = {
       {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
@@ -137,6 +139,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "N"},
       {"register-rate", 0, 0, G_OPTION_ARG_INT, &registerRate,
        "Accounts one IP address may register per hour (default 20)", "N"},
+      {"device-rate", 0, 0, G_OPTION_ARG_INT, &deviceRate,
+       "New devices one IP address (IPv6: one /64) may register per hour (default 60)", "N"},
+      {"device-retention", 0, 0, G_OPTION_ARG_INT, &retentionDays,
+       "Days after which a device that has not come back is removed and its ID retired (default 180)", "DAYS"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
 
@@ -176,6 +182,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.accounts.failuresPerAccount = positive(authFailures, "--auth-failures");
   config.accounts.failuresPerAddress = config.accounts.failuresPerAccount * 5;
   config.accounts.registrationsPerAddressPerHour = positive(registerRate, "--register-rate");
+  config.limits.deviceRetention = std::chrono::hours(24) * positive(retentionDays, "--device-retention");
+  config.limits.newDevicesPerAddressPerHour = positive(deviceRate, "--device-rate");
 
   return config;
 }

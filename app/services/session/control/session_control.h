@@ -39,6 +39,7 @@
 #include "app/core/task.h"
 #include "app/models/enums.h"
 #include "app/services/crypto_primitives.h"
+#include "app/services/received_frames.h"
 #include "app/services/session/control/chat_message.h"
 #include "app/services/session/control/input_log.h"
 #include "app/services/session/control/link_request.h"
@@ -177,6 +178,7 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   PointerCoalescer pointer_;
   InputLog inputLog_;
   std::uint64_t earlyFrames_ = 0;
+  ReceivedFrames received_;  // replays on the control channel are refused
 };
 
 }  // namespace vx
