@@ -1,13 +1,21 @@
-# The two commands of the project. Both install what is missing first.
+# The commands of the project. Each installs what is missing first.
 BUILD ?= build
 
-.PHONY: run test build deps clean test-sanitize fuzz
+.PHONY: run run-second test build package deps clean test-sanitize fuzz
 
 run: build
 	scripts/run-local
 
+# A second device beside `make run`, with its own folders, on the same server.
+run-second: build
+	scripts/run-second-device
+
 test: build
 	scripts/run-tests $(BUILD)
+
+# The Debian packages vexel and vexel-server, in $(BUILD)/packages.
+package: build
+	cmake --build $(BUILD) --target package
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja

@@ -1,25 +1,30 @@
 // bench_signaling_load: many devices on one vexel-server over real
 // WebSockets on loopback. It spawns the built server and a few worker
-// processes (copies of itself) that connect and register the devices; each
-// worker pairs its devices up and relays session requests and answers
-// ("connect" -> "incoming", "answer" -> "answer") at its share of a series of
-// fixed rates, timing every relay from the send to the receipt. The devices
-// are spread over workers because a GLib loop costs time in proportion to
-// its sockets on every wake-up: one load process holding all of them would
-// measure itself. Reports connections held, relay latency p50/p99 per rate,
-// and the highest rate whose p99 stays within 10 ms. Bounded in count and
-// time; loopback only. Usage:
-//   bench_signaling_load [--clients=5000] [--workers=4] [--seconds=3]
-//                        [--rates=500,1000,2000,3000] [--server=PATH]
+// processes (copies of itself, each holding its share of the devices on
+// Beast over epoll) that connect and register the devices; each worker pairs
+// its devices up and relays session requests and answers ("connect" ->
+// "incoming", "answer" -> "answer") at its share of a series of fixed rates,
+// timing every relay from the send to the receipt. With --cores=beast,soup
+// it measures the server's network cores one after the other in the same
+// run (the libsoup core exists only in a build with VX_SERVER_SOUP_CORE).
+// Reports the time to connect and register, relay latency p50/p99/max per
+// rate, connections held and the server's memory. Bounded in count and time;
+// loopback only. Usage:
+//   bench_signaling_load [--clients=20000] [--workers=4] [--seconds=3]
+//                        [--rates=500,1000,2000,3000] [--cores=beast,soup] [--server=PATH]
 #include <gio/gio.h>
 #include <glib.h>
-#include <libsoup/soup.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "app/core/json.h"
+#include "bench/signaling_load_worker.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,8 +43,14 @@ using vx::Json;
 
 // ---------------------------------------------------------------- shared
 
+// Every device holds one socket in a worker and one in the server (which
+// inherits the limit): 20,000 devices need more than a common hard limit of
+// 20,000, so raise the hard limit too where allowed (root), else up to it.
 void raiseFileLimit() {
+  rlimit wanted{65536, 65536};
   rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_max < wanted.rlim_max && setrlimit(RLIMIT_NOFILE, &wanted) == 0)
+    return;
   if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
     lim.rlim_cur = lim.rlim_max;
     setrlimit(RLIMIT_NOFILE, &lim);
@@ -67,211 +79,6 @@ bool runUntil(const std::function<bool()>& pred, double limitSeconds) {
   g_source_remove(check);
   g_main_loop_unref(st.loop);
   return pred();
-}
-
-// ---------------------------------------------------------------- worker
-
-struct Worker;
-
-struct Client {
-  Worker* worker = nullptr;
-  std::size_t index = 0;
-  SoupWebsocketConnection* conn = nullptr;
-  std::string vxId;
-  bool open = false;
-};
-
-struct Worker {
-  SoupSession* session = nullptr;
-  std::string url;
-  std::vector<std::unique_ptr<Client>> clients;
-  std::unordered_map<std::string, gint64> sentAt;  // request id (+ "/a" for its answer) -> send time
-  std::vector<gint64> latenciesMicros;
-  std::size_t connecting = 0;
-  std::size_t registered = 0;
-  std::size_t failed = 0;
-  std::size_t errors = 0;
-};
-
-void onMessage(SoupWebsocketConnection*, gint, GBytes* message, gpointer data) {
-  auto* c = static_cast<Client*>(data);
-  Worker& w = *c->worker;
-  const gint64 now = g_get_monotonic_time();
-  gsize size = 0;
-  const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
-  Json j = Json::parse(bytes, bytes + size, nullptr, false);
-  if (!j.is_object()) return;
-  const std::string t = j.value("t", "");
-  if (t == "registered") {
-    c->vxId = j["vx_id"].get<std::string>();
-    ++w.registered;
-  } else if (t == "incoming" || t == "answer") {
-    const std::string req = j["req"].get<std::string>();
-    auto it = w.sentAt.find(t == "answer" ? req + "/a" : req);
-    if (it != w.sentAt.end()) {
-      w.latenciesMicros.push_back(now - it->second);
-      w.sentAt.erase(it);
-    }
-    if (t == "incoming") {
-      // The host refuses at once, which ends the request on the server.
-      Json answer{{"t", "answer"}, {"req", req}, {"accepted", false}, {"rights", Json::array()},
-                  {"reason", "declined"}};
-      w.sentAt[req + "/a"] = g_get_monotonic_time();
-      soup_websocket_connection_send_text(c->conn, answer.dump().c_str());
-    }
-  } else if (t == "error") {
-    ++w.errors;
-  }
-}
-
-void onClosed(SoupWebsocketConnection*, gpointer data) { static_cast<Client*>(data)->open = false; }
-
-std::string randomPubkey() {
-  std::array<guint8, 32> bytes{};
-  for (auto& x : bytes) x = static_cast<guint8>(g_random_int_range(0, 256));
-  gchar* b64 = g_base64_encode(bytes.data(), bytes.size());
-  std::string s(b64);
-  g_free(b64);
-  return s;
-}
-
-void onConnected(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* c = static_cast<Client*>(data);
-  Worker& w = *c->worker;
-  --w.connecting;
-  GError* err = nullptr;
-  c->conn = soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &err);
-  if (!c->conn) {
-    if (w.failed++ == 0) g_printerr("connect failed: %s\n", err ? err->message : "?");
-    g_clear_error(&err);
-    return;
-  }
-  c->open = true;
-  g_signal_connect(c->conn, "message", G_CALLBACK(onMessage), c);
-  g_signal_connect(c->conn, "closed", G_CALLBACK(onClosed), c);
-  Json reg{{"t", "register"},
-           {"pubkey", randomPubkey()},
-           {"device_token", nullptr},
-           {"device", Json{{"name", "bench " + std::to_string(c->index)}, {"platform", "linux"},
-                           {"os_version", "12"}, {"app_version", "1.0.0"}}},
-           {"accepts_incoming", true},
-           {"trusted", false}};
-  soup_websocket_connection_send_text(c->conn, reg.dump().c_str());
-}
-
-void connectAll(Worker& w, int count) {
-  w.session = soup_session_new_with_options("max-conns", 100000, "max-conns-per-host", 100000, "timeout", 120,
-                                            "proxy-resolver", nullptr, nullptr);
-  for (int i = 0; i < count; ++i) {
-    auto c = std::make_unique<Client>();
-    c->worker = &w;
-    c->index = static_cast<std::size_t>(i);
-    w.clients.push_back(std::move(c));
-  }
-  std::size_t next = 0;
-  // A few connects in flight at a time, so the accept queue is never the limit.
-  runUntil(
-      [&] {
-        while (next < w.clients.size() && w.connecting < 32) {
-          SoupMessage* msg = soup_message_new("GET", w.url.c_str());
-          ++w.connecting;
-          soup_session_websocket_connect_async(w.session, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, nullptr,
-                                               onConnected, w.clients[next++].get());
-          g_object_unref(msg);
-        }
-        return next == w.clients.size() && w.connecting == 0 && w.registered + w.failed >= w.clients.size();
-      },
-      240);
-}
-
-// Sends connectsPerSecond requests a second for `seconds` on a 2 ms tick,
-// client i asking host i + half, then waits (bounded) for the stragglers.
-void runStep(Worker& w, double connectsPerSecond, double seconds, std::uint64_t& reqCounter) {
-  w.latenciesMicros.clear();
-  w.sentAt.clear();
-  std::vector<std::pair<Client*, Client*>> pairs;
-  const std::size_t half = w.clients.size() / 2;
-  for (std::size_t i = 0; i < half; ++i) {
-    Client* a = w.clients[i].get();
-    Client* h = w.clients[i + half].get();
-    if (a->open && h->open && !a->vxId.empty() && !h->vxId.empty()) pairs.emplace_back(a, h);
-  }
-  if (pairs.empty()) return;
-  const gint64 start = g_get_monotonic_time();
-  const gint64 end = start + static_cast<gint64>(seconds * 1e6);
-  std::uint64_t issued = 0;
-  std::size_t pairIndex = 0;
-  struct Tick {
-    std::function<bool()> fn;
-  } tick{[&] {
-    const gint64 now = g_get_monotonic_time();
-    const auto due = static_cast<std::uint64_t>((std::min(now, end) - start) / 1e6 * connectsPerSecond);
-    while (issued < due) {
-      auto [client, host] = pairs[pairIndex++ % pairs.size()];
-      const std::string req = "b-" + std::to_string(getpid()) + "-" + std::to_string(reqCounter++);
-      Json connect{{"t", "connect"},
-                   {"req", req},
-                   {"host_id", host->vxId},
-                   {"from", Json{{"vx_id", client->vxId}, {"name", "bench"}, {"initials", "B"}, {"pubkey", ""}}},
-                   {"rights", Json::array({"control"})},
-                   {"auth", Json{{"kind", "session"}, {"nonce", "AAAA"}, {"proof", "AAAA"}}}};
-      w.sentAt[req] = g_get_monotonic_time();
-      soup_websocket_connection_send_text(client->conn, connect.dump().c_str());
-      ++issued;
-    }
-    return now >= end;
-  }};
-  const guint source = g_timeout_add(
-      2, [](gpointer d) -> gboolean { return (static_cast<Tick*>(d)->fn(), G_SOURCE_CONTINUE); }, &tick);
-  runUntil([&] { return g_get_monotonic_time() >= end; }, seconds + 5);
-  g_source_remove(source);
-  tick.fn();
-  runUntil([&] { return w.sentAt.empty(); }, 5);
-}
-
-// The worker's side of the line protocol on stdin/stdout:
-//   "connect URL N"   -> "ready REGISTERED FAILED"
-//   "run CPS SECONDS" -> "done LOST ERRORS LAT_US LAT_US ..."
-//   "quit"            -> "held N", exit
-int workerMain() {
-  raiseFileLimit();
-  Worker w;
-  std::uint64_t reqCounter = 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, stdin)) {
-    std::istringstream in(line);
-    std::string cmd;
-    in >> cmd;
-    if (cmd == "connect") {
-      int n = 0;
-      in >> w.url >> n;
-      connectAll(w, n);
-      std::printf("ready %zu %zu\n", w.registered, w.failed);
-    } else if (cmd == "run") {
-      double cps = 0;
-      double seconds = 0;
-      in >> cps >> seconds;
-      runStep(w, cps, seconds, reqCounter);
-      std::printf("done %zu %zu", w.sentAt.size(), w.errors);
-      for (gint64 us : w.latenciesMicros) std::printf(" %lld", static_cast<long long>(us));
-      std::printf("\n");
-    } else if (cmd == "quit") {
-      std::size_t held = 0;
-      for (const auto& c : w.clients) held += c->open ? 1 : 0;
-      std::printf("held %zu\n", held);
-      std::fflush(stdout);
-      break;
-    }
-    std::fflush(stdout);
-  }
-  for (auto& c : w.clients) {
-    if (c->conn) {
-      g_signal_handlers_disconnect_by_data(c->conn, c.get());
-      g_object_unref(c->conn);
-    }
-  }
-  if (w.session) g_object_unref(w.session);
-  return 0;
 }
 
 // ---------------------------------------------------------------- parent
@@ -346,43 +153,62 @@ std::vector<int> parseRates(const char* text) {
   return rates;
 }
 
-}  // namespace
+std::vector<std::string> splitList(const char* text) {
+  std::vector<std::string> out;
+  gchar** parts = g_strsplit(text, ",", -1);
+  for (gchar** p = parts; *p; ++p)
+    if (**p) out.emplace_back(*p);
+  g_strfreev(parts);
+  return out;
+}
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--worker") return workerMain();
+struct RateResult {
+  int rate = 0;
+  std::size_t relays = 0;
+  double p50 = 0;
+  double p99 = 0;
+  double max = 0;
+  std::size_t lost = 0;
+};
 
-  int clients = 5000;
-  int workerCount = 4;
-  int seconds = 3;
-  gchar* ratesText = nullptr;
-  gchar* serverPath = nullptr;
-  GOptionEntry entries[] = {
-      {"clients", 0, 0, G_OPTION_ARG_INT, &clients, "Connected devices (default 5000, at most 9000)", "N"},
-      {"workers", 0, 0, G_OPTION_ARG_INT, &workerCount, "Load processes sharing the devices (default 4)", "N"},
-      {"rates", 0, 0, G_OPTION_ARG_STRING, &ratesText, "Relay rates to try, per second (default 500,1000,2000,3000)",
-       "LIST"},
-      {"seconds", 0, 0, G_OPTION_ARG_INT, &seconds, "Seconds per rate (default 3)", "S"},
-      {"server", 0, 0, G_OPTION_ARG_FILENAME, &serverPath, "vexel-server binary (default: this build's)", "PATH"},
-      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
-  GOptionContext* ctx = g_option_context_new("- signaling relay load on loopback");
-  g_option_context_add_main_entries(ctx, entries, nullptr);
-  if (!g_option_context_parse(ctx, &argc, &argv, nullptr)) return 2;
-  g_option_context_free(ctx);
-  const std::vector<int> rates = parseRates(ratesText ? ratesText : "500,1000,2000,3000");
-  clients = std::clamp(clients, 2, 9000);
-  workerCount = std::clamp(workerCount, 1, 16);
-  seconds = std::clamp(seconds, 1, 30);
-  raiseFileLimit();
+struct CoreResult {
+  std::string core;
+  bool started = false;
+  std::size_t registered = 0;
+  std::size_t failed = 0;
+  double connectSeconds = 0;
+  std::vector<RateResult> rates;
+  std::size_t held = 0;
+  std::size_t errors = 0;
+  long serverRssKiB = 0;
+};
 
-  vx::test::TempDir dir;
-  vx::test::ServerProcess server(serverPath ? serverPath : "");
-  // Limits raised so that the load, not the abuse protection, is measured.
-  if (!server.start({"--db=" + dir.file("bench.db"), "--connect-rate=1000000", "--host-rate=1000000",
-                     "--message-rate=10000", "--idle-timeout=600",
-                     "--device-rate=1000000"})) {
-    std::fprintf(stderr, "server did not start\n");
-    return 1;
+long rssKiB(int pid) {
+  gchar* text = nullptr;
+  long kib = 0;
+  if (g_file_get_contents(("/proc/" + std::to_string(pid) + "/status").c_str(), &text, nullptr, nullptr)) {
+    if (const char* line = std::strstr(text, "VmRSS:")) kib = std::atol(line + 6);
+    g_free(text);
   }
+  return kib;
+}
+
+// One whole run against one server with the given network core.
+CoreResult measure(const std::string& core, const std::string& serverPath, int clients, int workerCount, int seconds,
+                   const std::vector<int>& rates) {
+  CoreResult result;
+  result.core = core;
+  vx::test::TempDir dir;
+  vx::test::ServerProcess server(serverPath);
+  // Limits raised so that the load, not the abuse protection, is measured.
+  if (!server.start({"--db=" + dir.file("bench.db"), "--core=" + core, "--connect-rate=1000000",
+                     "--host-rate=1000000", "--message-rate=10000", "--idle-timeout=600",
+                     "--device-rate=1000000"})) {
+    std::fprintf(stderr, "%s: server did not start%s\n", core.c_str(),
+                 server.lines().empty() ? "" : (": " + server.lines().back()).c_str());
+    return result;
+  }
+  result.started = true;
 
   gchar* self = g_file_read_link("/proc/self/exe", nullptr);
   std::vector<std::unique_ptr<WorkerProcess>> workers;
@@ -390,7 +216,8 @@ int main(int argc, char** argv) {
     workers.push_back(std::make_unique<WorkerProcess>(self));
     if (!workers.back()->ok()) {
       std::fprintf(stderr, "worker did not start\n");
-      return 1;
+      g_free(self);
+      return result;
     }
   }
   g_free(self);
@@ -398,56 +225,54 @@ int main(int argc, char** argv) {
   const gint64 connectStart = g_get_monotonic_time();
   for (int i = 0; i < workerCount; ++i) {
     const int share = clients / workerCount + (i < clients % workerCount ? 1 : 0);
-    workers[i]->send("connect " + server.signalingUrl() + " " + std::to_string(share));
+    workers[i]->send("connect " + std::to_string(share) + " " + server.signalingUrl());
   }
-  awaitAll(workers, 300);
-  std::size_t registered = 0;
-  std::size_t failed = 0;
+  awaitAll(workers, 900);
   for (auto& w : workers) {
     std::istringstream in(w->reply());
     std::string tag;
     std::size_t r = 0;
     std::size_t f = 0;
     in >> tag >> r >> f;
-    registered += r;
-    failed += f;
+    result.registered += r;
+    result.failed += f;
   }
-  std::printf("devices: %zu registered of %d in %.1f s (%zu failed), %d load processes\n", registered, clients,
-              (g_get_monotonic_time() - connectStart) / 1e6, failed, workerCount);
-  std::printf("%10s %10s %10s %10s %10s\n", "rate/s", "relays", "p50 ms", "p99 ms", "max ms");
+  result.connectSeconds = (g_get_monotonic_time() - connectStart) / 1e6;
+  std::printf("[%s] devices: %zu registered of %d in %.1f s (%zu failed), %d load processes\n", core.c_str(),
+              result.registered, clients, result.connectSeconds, result.failed, workerCount);
   std::fflush(stdout);
 
-  int best = 0;
-  std::size_t errors = 0;
   for (int rate : rates) {
     // Each request makes two relays ("incoming" and "answer").
     const double perWorker = rate / 2.0 / workerCount;
     for (auto& w : workers) w->send("run " + std::to_string(perWorker) + " " + std::to_string(seconds));
     awaitAll(workers, seconds + 30);
     std::vector<gint64> all;
-    std::size_t lost = 0;
+    RateResult r;
+    r.rate = rate;
     for (auto& w : workers) {
       std::istringstream in(w->reply());
       std::string tag;
       std::size_t l = 0;
       std::size_t e = 0;
       in >> tag >> l >> e;
-      lost += l;
-      errors = std::max(errors, e);
+      r.lost += l;
+      result.errors = std::max(result.errors, e);
       long long us = 0;
       while (in >> us) all.push_back(us);
     }
     std::sort(all.begin(), all.end());
-    const double p50 = percentile(all, 0.50);
-    const double p99 = percentile(all, 0.99);
-    const double mx = all.empty() ? 0 : all.back() / 1000.0;
-    std::printf("%10d %10zu %10.2f %10.2f %10.2f%s\n", rate, all.size(), p50, p99, mx,
-                lost ? (" (" + std::to_string(lost) + " not delivered)").c_str() : "");
+    r.relays = all.size();
+    r.p50 = percentile(all, 0.50);
+    r.p99 = percentile(all, 0.99);
+    r.max = all.empty() ? 0 : all.back() / 1000.0;
+    std::printf("[%s] %6d relays/s: %7zu relays, p50 %.2f ms, p99 %.2f ms, max %.2f ms%s\n", core.c_str(), rate,
+                r.relays, r.p50, r.p99, r.max, r.lost ? (" (" + std::to_string(r.lost) + " not delivered)").c_str() : "");
     std::fflush(stdout);
-    if (p99 <= 10.0 && lost == 0 && !all.empty()) best = std::max(best, rate);
+    result.rates.push_back(r);
   }
+  result.serverRssKiB = rssKiB(server.pid());
 
-  std::size_t held = 0;
   for (auto& w : workers) w->send("quit");
   awaitAll(workers, 30);
   for (auto& w : workers) {
@@ -455,13 +280,75 @@ int main(int argc, char** argv) {
     std::string tag;
     std::size_t h = 0;
     in >> tag >> h;
-    held += h;
+    result.held += h;
   }
-  std::printf("connections held at the end: %zu of %d; error answers: %zu\n", held, clients, errors);
-  std::printf("max relay rate with p99 <= 10 ms: %d/s\n", best);
   workers.clear();
   server.stop();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--worker") {
+    raiseFileLimit();
+    return bench_load::workerMain();
+  }
+
+  int clients = 20000;
+  int workerCount = 4;
+  int seconds = 3;
+  gchar* ratesText = nullptr;
+  gchar* coresText = nullptr;
+  gchar* serverPath = nullptr;
+  GOptionEntry entries[] = {
+      {"clients", 0, 0, G_OPTION_ARG_INT, &clients, "Connected devices (default 20000, at most 60000)", "N"},
+      {"workers", 0, 0, G_OPTION_ARG_INT, &workerCount, "Load processes sharing the devices (default 4)", "N"},
+      {"rates", 0, 0, G_OPTION_ARG_STRING, &ratesText, "Relay rates to try, per second (default 500,1000,2000,3000)",
+       "LIST"},
+      {"seconds", 0, 0, G_OPTION_ARG_INT, &seconds, "Seconds per rate (default 3)", "S"},
+      {"cores", 0, 0, G_OPTION_ARG_STRING, &coresText,
+       "Network cores to measure, one after the other (default beast; beast,soup needs a server built with "
+       "VX_SERVER_SOUP_CORE)",
+       "LIST"},
+      {"server", 0, 0, G_OPTION_ARG_FILENAME, &serverPath, "vexel-server binary (default: this build's)", "PATH"},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  GOptionContext* ctx = g_option_context_new("- signaling relay load on loopback");
+  g_option_context_add_main_entries(ctx, entries, nullptr);
+  if (!g_option_context_parse(ctx, &argc, &argv, nullptr)) return 2;
+  g_option_context_free(ctx);
+  const std::vector<int> rates = parseRates(ratesText ? ratesText : "500,1000,2000,3000");
+  const std::vector<std::string> cores = splitList(coresText ? coresText : "beast");
+  // Loopback has about 28,000 ephemeral ports per destination port.
+  clients = std::clamp(clients, 2, 28000);
+  workerCount = std::clamp(workerCount, 1, 16);
+  seconds = std::clamp(seconds, 1, 30);
+  raiseFileLimit();
+
+  std::vector<CoreResult> results;
+  for (const auto& core : cores) results.push_back(measure(core, serverPath ? serverPath : "", clients, workerCount,
+                                                           seconds, rates));
+
+  std::printf("\n%-8s %-28s %8s %9s %9s %9s\n", "core", "connected and registered", "rate/s", "p50 ms", "p99 ms",
+              "max ms");
+  for (const auto& r : results) {
+    if (!r.started) {
+      std::printf("%-8s (did not start)\n", r.core.c_str());
+      continue;
+    }
+    char connected[64];
+    std::snprintf(connected, sizeof connected, "%zu in %.1f s", r.registered, r.connectSeconds);
+    bool first = true;
+    for (const auto& x : r.rates) {
+      std::printf("%-8s %-28s %8d %9.2f %9.2f %9.2f%s\n", first ? r.core.c_str() : "", first ? connected : "", x.rate,
+                  x.p50, x.p99, x.max, x.lost ? " (lost)" : "");
+      first = false;
+    }
+    std::printf("%-8s held at the end: %zu of %d; error answers: %zu; server memory %.0f MiB\n", "", r.held, clients,
+                r.errors, r.serverRssKiB / 1024.0);
+  }
   g_free(ratesText);
+  g_free(coresText);
   g_free(serverPath);
   return 0;
 }

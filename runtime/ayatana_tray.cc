@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "runtime/library_folder.h"
+
 namespace vx::rt {
 
 // What one menu item's "activate" handler needs; freed with the handler.
@@ -24,13 +26,7 @@ AyatanaTray::~AyatanaTray() {
   destroy();
 }
 
-std::string AyatanaTray::defaultAssetRoot() {
-  g_autofree char* exe = g_file_read_link("/proc/self/exe", nullptr);
-  if (!exe) return "lib";
-  g_autofree char* dir = g_path_get_dirname(exe);
-  g_autofree char* root = g_build_filename(dir, "lib", nullptr);
-  return root;
-}
+std::string AyatanaTray::defaultAssetRoot() { return libraryFolder(); }
 
 std::string AyatanaTray::resolve(const std::string& path) const {
   if (path.empty() || g_path_is_absolute(path.c_str())) return path;

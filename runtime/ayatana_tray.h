@@ -3,8 +3,8 @@
 // has an XEmbed tray) carries the icon and a GtkMenu built afresh from each
 // item list. A desktop without any tray host simply never shows it; nothing
 // fails. Relative icon paths name application assets and are looked up in
-// the asset root, by default the program's library folder (<exe dir>/lib),
-// where the build puts libapp.so and its "assets/" tree. Main thread only.
+// the asset root, by default the program's library folder (libraryFolder()),
+// where libapp.so and its "assets/" tree are. Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>

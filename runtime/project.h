@@ -1,6 +1,6 @@
 // Project: what the runtime needs to start the app: where libapp.so is and
-// the arguments its entry point gets. By default the library is
-// "lib/libapp.so" beside the running executable. Shared by the shell during
+// the arguments its entry point gets. By default the library is libapp.so in
+// the program's library folder (libraryFolder()). Shared by the shell during
 // activation and by the view, which keeps it alive. Main thread only.
 #pragma once
 

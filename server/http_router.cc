@@ -14,6 +14,31 @@ std::string HttpRequest::header(const std::string& name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
+std::map<std::string, std::string> HttpRequest::parseQuery(const std::string& text) {
+  std::map<std::string, std::string> out;
+  auto decode = [](const std::string& part) {
+    std::string plus = part;
+    for (auto& ch : plus)
+      if (ch == '+') ch = ' ';
+    gchar* raw = g_uri_unescape_string(plus.c_str(), nullptr);
+    std::string value = raw ? raw : "";
+    g_free(raw);
+    return value;
+  };
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('&', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string pair = text.substr(start, end - start);
+    if (!pair.empty()) {
+      const auto eq = pair.find('=');
+      out.emplace(decode(pair.substr(0, eq)), eq == std::string::npos ? "" : decode(pair.substr(eq + 1)));
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
 HttpResponse HttpResponse::json(int status, const Json& body) {
   HttpResponse r;
   r.status = status;

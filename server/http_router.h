@@ -28,6 +28,8 @@ struct HttpRequest {
 
   // The header's value, "" when absent; name in any case.
   std::string header(const std::string& name) const;
+  // "a=1&b=x%20y" as {a: "1", b: "x y"}; the first value of a repeated key.
+  static std::map<std::string, std::string> parseQuery(const std::string& text);
 };
 
 struct HttpResponse {

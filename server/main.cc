@@ -1,5 +1,6 @@
-// vexel-server: the signaling service and the account service in
-// one process on the GLib main loop. See docs/server.md.
+// vexel-server: the signaling service and the account service in one
+// process: the services on the GLib main loop, the sockets on the network
+// core's own thread. See docs/server.md.
 #include <glib-unix.h>
 #include <glib.h>
 #include <sys/resource.h>

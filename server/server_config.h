@@ -30,6 +30,9 @@ struct SignalingLimits {
   int messagesPerSecond = 50;         // frames on one connection (burst: two seconds' worth)
   std::chrono::milliseconds idleTimeout{60'000};  // no frame for this long closes the socket
   std::uint64_t maxFrameBytes = 64 * 1024;
+  // Frames waiting for a device that does not read them; past this the
+  // socket is closed at once (the close frame would wait behind them).
+  std::size_t maxQueuedBytes = 1024 * 1024;
   std::size_t maxPresenceIds = 1000;  // identifiers in one "presence_sub"
   int incomingExpiresInSeconds = 60;  // "expires_in" of every "incoming"
   // An unanswered request is forgotten this long after its "connect" (the
@@ -40,7 +43,7 @@ struct SignalingLimits {
   // New devices (registrations without a known token) from one address
   // (IPv6: one /64) per hour, as a burst and then at that rate.
   int newDevicesPerAddressPerHour = 60;
-  // Open sockets one address (IPv6: one /64) may hold; for the network core.
+  // Signaling sockets one address (IPv6: one /64) may hold open.
   std::size_t socketsPerAddress = 256;
   // A device not seen for this long is removed and its ID retired.
   std::chrono::hours deviceRetention{180 * 24};
@@ -69,11 +72,24 @@ struct ServerConfig {
   std::string listenHost = "127.0.0.1";
   int listenPort = 7700;  // 0: any free port (tests)
   std::string dbPath = "vexel-server.db";
+  // Set: accounts, devices, tokens and trust live in this PostgreSQL
+  // database (shared by several nodes) instead of the SQLite file.
+  std::string postgresUrl;
   std::string tlsCertPath;  // both set: HTTPS/WSS only
   std::string tlsKeyPath;
   std::vector<IceServerEntry> iceServers;
+  // With a secret, TURN entries without a user get time-limited credentials
+  // of this lifetime (coturn's use-auth-secret), renewed before they expire.
+  std::string turnSecret;
+  std::chrono::seconds turnCredentialTtl{24 * 3600};
   SignalingLimits limits;
   AccountLimits accounts;
+  // Threads of the network core (sockets, HTTP, WebSocket framing, TLS); the
+  // services run on the main loop whatever this is.
+  int networkThreads = 1;
+  // "beast", or "soup" for the earlier libsoup core when the build has it
+  // (VX_SERVER_SOUP_CORE; kept for comparison in the load benchmark).
+  std::string core = "beast";
 
   bool tlsEnabled() const { return !tlsCertPath.empty() && !tlsKeyPath.empty(); }
   // The "ice" object of "registered": {"iceServers": [...]}.

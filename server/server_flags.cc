@@ -2,8 +2,12 @@
 
 #include <glib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
+
+#include "server/config_file.h"
 
 namespace vx::server {
 
@@ -106,6 +110,14 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int registerRate = config.accounts.registrationsPerAddressPerHour;
   int retentionDays = static_cast<int>(config.limits.deviceRetention.count() / 24);
   int deviceRate = config.limits.newDevicesPerAddressPerHour;
+  int networkThreads = config.networkThreads;
+  gchar* core = nullptr;
+  gchar* turnSecret = nullptr;
+  gchar* postgres = nullptr;
+  gchar* turnSecretFile = nullptr;
+  int turnTtl = static_cast<int>(config.turnCredentialTtl.count());
+  gchar* configFile = nullptr;  // read before parsing (ConfigFile::expand)
+  gboolean version = FALSE;
 
   const GOptionEntry entries[] = {
       {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
@@ -113,6 +125,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "ADDR"},
       {"db", 'd', 0, G_OPTION_ARG_FILENAME, &db, "SQLite database file, created when missing (default vexel-server.db)",
        "PATH"},
+      {"postgres", 0, 0, G_OPTION_ARG_STRING, &postgres,
+       "PostgreSQL database for accounts, devices, tokens and trust, shared by several nodes "
+       "(postgresql://USER@HOST:PORT/DB; default: the SQLite file of --db)",
+       "URL"},
       {"tls-cert", 0, 0, G_OPTION_ARG_FILENAME, &cert,
        "PEM certificate (chain) for HTTPS/WSS; needs --tls-key", "FILE"},
       {"tls-key", 0, 0, G_OPTION_ARG_FILENAME, &key, "PEM private key of --tls-cert", "FILE"},
@@ -121,6 +137,14 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
       {"turn", 0, 0, G_OPTION_ARG_STRING_ARRAY, &turn,
        "TURN server handed to devices, [USER:PASSWORD@]turn:HOST[:PORT][?transport=udp|tcp] (repeatable)",
        "URL"},
+      {"turn-secret", 0, 0, G_OPTION_ARG_STRING, &turnSecret,
+       "Shared secret of the TURN relay (coturn use-auth-secret): --turn URLs without USER:PASSWORD@ get "
+       "time-limited credentials per device",
+       "SECRET"},
+      {"turn-secret-file", 0, 0, G_OPTION_ARG_FILENAME, &turnSecretFile,
+       "Reads the TURN shared secret from FILE (first line), keeping it out of the process list", "FILE"},
+      {"turn-ttl", 0, 0, G_OPTION_ARG_INT, &turnTtl,
+       "Seconds time-limited TURN credentials stay valid; renewed after three quarters (default 86400)", "SECONDS"},
       {"connect-rate", 0, 0, G_OPTION_ARG_INT, &connectRate,
        "Session requests one device may send per minute (default 20)", "N"},
       {"host-rate", 0, 0, G_OPTION_ARG_INT, &hostRate,
@@ -143,6 +167,14 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "New devices one IP address (IPv6: one /64) may register per hour (default 60)", "N"},
       {"device-retention", 0, 0, G_OPTION_ARG_INT, &retentionDays,
        "Days after which a device that has not come back is removed and its ID retired (default 180)", "DAYS"},
+      {"network-threads", 0, 0, G_OPTION_ARG_INT, &networkThreads,
+       "Threads for sockets, HTTP, WebSocket framing and TLS (default 1; the services use one more)", "N"},
+      {"core", 0, 0, G_OPTION_ARG_STRING, &core,
+       "Network core: beast (default), or soup when built with VX_SERVER_SOUP_CORE (for comparison)", "NAME"},
+      {ConfigFile::kFlag, 0, 0, G_OPTION_ARG_FILENAME, &configFile,
+       "Read flags from FILE, one KEY = VALUE per line with the flags' names as keys; flags given here win",
+       "FILE"},
+      {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Print the version and exit", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
 
@@ -152,19 +184,41 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
                                "SIGINT or SIGTERM stops the server cleanly.");
   g_option_context_add_main_entries(ctx, entries, nullptr);
   GError* error = nullptr;
-  const gboolean ok = g_option_context_parse(ctx, &argc, &argv, &error);
+  // The configuration files' flags first, then the command line's.
+  std::vector<std::string> expanded;
+  try {
+    expanded = ConfigFile::expand(argc, argv, entries);
+  } catch (...) {
+    g_option_context_free(ctx);
+    throw;
+  }
+  Strv args(g_new0(gchar*, expanded.size() + 1));
+  for (std::size_t i = 0; i < expanded.size(); ++i) args.get()[i] = g_strdup(expanded[i].c_str());
+  gchar** left = args.release();
+  const gboolean ok = g_option_context_parse_strv(ctx, &left, &error);
+  args.reset(left);
   g_option_context_free(ctx);
-  GStr listenS(listen), dbS(db), certS(cert), keyS(key);
+  GStr listenS(listen), dbS(db), certS(cert), keyS(key), coreS(core), turnSecretS(turnSecret),
+      turnSecretFileS(turnSecretFile), postgresS(postgres), configS(configFile);
   Strv stunV(stun), turnV(turn);
   if (!ok) {
     std::string msg = error ? error->message : "invalid arguments";
     g_clear_error(&error);
     throw std::invalid_argument(msg);
   }
-  if (argc > 1) throw std::invalid_argument(std::string("unexpected argument: ") + argv[1]);
+  if (left[0] && left[1]) throw std::invalid_argument(std::string("unexpected argument: ") + left[1]);
+  if (version) {
+    std::printf("vexel-server %s\n", VX_APP_VERSION);
+    std::exit(0);
+  }
 
   if (listenS) parseListen(listenS.get(), config.listenHost, config.listenPort);
   if (dbS) config.dbPath = dbS.get();
+  if (postgresS) {
+    config.postgresUrl = postgresS.get();
+    if (config.postgresUrl.empty()) throw std::invalid_argument("--postgres needs a URL");
+    if (dbS) throw std::invalid_argument("--db and --postgres exclude each other");
+  }
   if (certS) config.tlsCertPath = certS.get();
   if (keyS) config.tlsKeyPath = keyS.get();
   if (config.tlsCertPath.empty() != config.tlsKeyPath.empty())
@@ -184,6 +238,29 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.accounts.registrationsPerAddressPerHour = positive(registerRate, "--register-rate");
   config.limits.deviceRetention = std::chrono::hours(24) * positive(retentionDays, "--device-retention");
   config.limits.newDevicesPerAddressPerHour = positive(deviceRate, "--device-rate");
+  config.networkThreads = positive(networkThreads, "--network-threads");
+  config.turnCredentialTtl = std::chrono::seconds(positive(turnTtl, "--turn-ttl"));
+  if (turnSecretS && turnSecretFileS) throw std::invalid_argument("--turn-secret and --turn-secret-file exclude each other");
+  if (turnSecretS) config.turnSecret = turnSecretS.get();
+  if (turnSecretFileS) {
+    gchar* text = nullptr;
+    if (!g_file_get_contents(turnSecretFileS.get(), &text, nullptr, nullptr))
+      throw std::invalid_argument(std::string("cannot read --turn-secret-file ") + turnSecretFileS.get());
+    std::string secret(text);
+    g_free(text);
+    config.turnSecret = secret.substr(0, secret.find_first_of("\r\n"));
+  }
+  if (turnSecretS || turnSecretFileS) {
+    if (config.turnSecret.empty()) throw std::invalid_argument("the TURN secret is empty");
+    bool anyTimeLimited = false;
+    for (const auto& e : config.iceServers)
+      anyTimeLimited |= e.url.rfind("turn", 0) == 0 && e.username.empty();
+    if (!anyTimeLimited) throw std::invalid_argument("--turn-secret needs a --turn URL without USER:PASSWORD@");
+  }
+  if (coreS) {
+    config.core = coreS.get();
+    if (config.core != "beast" && config.core != "soup") throw std::invalid_argument("--core is beast or soup");
+  }
 
   return config;
 }

@@ -10,9 +10,11 @@ namespace vx::server {
 
 class ServerFlags {
  public:
-  // Parses and removes the flags from argv. Throws std::invalid_argument
-  // with a readable message for a malformed or unknown flag. --help prints
-  // the help text and exits.
+  // Parses the flags of argv, after those of every --config=FILE (see
+  // ConfigFile), leaving argv as it was. Throws std::invalid_argument with a
+  // readable message for a malformed or unknown flag or an unreadable
+  // configuration file. --help prints the help text and --version the
+  // version ("vexel-server VERSION"); both then exit with status 0.
   static ServerConfig parse(int& argc, char**& argv);
 
   // "host:port", "[v6-host]:port" or ":port" (loopback host). Throws

@@ -5,6 +5,7 @@
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
 #include "app/models/json_read.h"
+#include "server/address_key.h"
 #include "server/sqlite_statement.h"
 
 namespace vx::server {
@@ -21,7 +22,7 @@ Duration sweepPeriod(std::chrono::milliseconds idle) {
 
 }  // namespace
 
-SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, Json ice)
+SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, IceServers ice)
     : store_(store),
       limits_(limits),
       ice_(std::move(ice)),
@@ -31,7 +32,8 @@ SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, Json ice)
       // A burst of two seconds' worth: a session start sends its ICE
       // candidates in a quick run.
       frameLimiter_(limits.messagesPerSecond * 2, std::chrono::seconds(2)),
-      newDeviceLimiter_(limits.newDevicesPerAddressPerHour, std::chrono::hours(1)) {
+      newDeviceLimiter_(limits.newDevicesPerAddressPerHour, std::chrono::hours(1)),
+      openSockets_(limits.socketsPerAddress) {
   sweepTimer_ = Timer::periodic(sweepPeriod(limits_.idleTimeout), [this] { sweep(); });
   retentionTimer_ = Timer::periodic(limits_.retentionSweep, [this] {
     try {
@@ -52,6 +54,13 @@ ConnId SignalingHub::open(std::shared_ptr<SignalingPeer> peer) {
   c.lastFrameMicros = nowMonotonicMicros();
   if (disposed_) {
     c.peer->close(close_code::kGoingAway, "server shutting down");
+    return c.id;
+  }
+  if (!openSockets_.tryAdd(addressKey(c.address))) {
+    // One address (or one IPv6 /64) holding this many sockets is a flood,
+    // not a household; its further sockets cost no more than this.
+    log("connection refused: " + tag(c.id) + " from " + c.address + " (too many sockets from this address)");
+    c.peer->close(close_code::kPolicy, "too many connections from this address");
     return c.id;
   }
   log("connection opened: " + tag(c.id) + " from " + c.address);
@@ -174,6 +183,7 @@ void SignalingHub::closed(ConnId id, int code, const std::string& why) {
       std::to_string(code) + ")");
   unbindDevice(*c, Leave::kAnnounce);
   presence_.remove(id);
+  openSockets_.remove(addressKey(c->address));
   conns_.erase(id);
 }
 
@@ -182,6 +192,7 @@ void SignalingHub::drop(ConnId id, int code, const std::string& reason, Leave le
   if (it == conns_.end()) return;
   unbindDevice(it->second, leave);
   presence_.remove(id);
+  openSockets_.remove(addressKey(it->second.address));
   auto peer = std::move(it->second.peer);
   conns_.erase(it);
   peer->close(code, reason);
@@ -225,6 +236,7 @@ void SignalingHub::sweep() {
     log("connection timed out: " + tag(id) + (c->vxId.empty() ? "" : " " + c->vxId));
     drop(id, close_code::kIdle, "idle timeout", Leave::kAnnounce);
   }
+  renewIceCredentials();
   requests_.sweep();
   connectLimiter_.prune();
   hostLimiter_.prune();
@@ -245,6 +257,17 @@ std::size_t SignalingHub::removeAbsentDevices() {
       std::to_string(removed.size()));
   if (devicesRemoved_) devicesRemoved_(removed);
   return removed.size();
+}
+
+void SignalingHub::renewIceCredentials() {
+  const std::int64_t now = nowWallMillis();
+  for (auto& [id, c] : conns_) {
+    if (c.vxId.empty() || !c.iceRenewAtMillis || now < *c.iceRenewAtMillis) continue;
+    // A new "registered" with an empty "device_token" (the device keeps its
+    // own) carries fresh credentials before the old ones expire.
+    sendRegistered(c, "");
+    log("registration updated: " + tag(id) + " " + c.vxId + " (relay credentials renewed)");
+  }
 }
 
 void SignalingHub::dispose() {

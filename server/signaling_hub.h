@@ -22,8 +22,10 @@
 
 #include "app/core/json.h"
 #include "app/core/timer.h"
+#include "server/address_counter.h"
 #include "server/device_store.h"
 #include "server/device_trust_source.h"
+#include "server/ice_servers.h"
 #include "server/link_codes.h"
 #include "server/presence_registry.h"
 #include "server/rate_limiter.h"
@@ -46,7 +48,7 @@ struct SignalingStats {
 
 class SignalingHub {
  public:
-  SignalingHub(DeviceStore& store, SignalingLimits limits, Json ice);
+  SignalingHub(DeviceStore& store, SignalingLimits limits, IceServers ice);
   SignalingHub(const SignalingHub&) = delete;
   SignalingHub& operator=(const SignalingHub&) = delete;
   ~SignalingHub();
@@ -106,6 +108,7 @@ class SignalingHub {
     std::string pubkey;     // as registered
     bool trustedOptIn = false;        // as registered
     std::optional<TrustView> sentTrust;  // what the last "registered" said
+    std::optional<std::int64_t> iceRenewAtMillis;  // when its relay credentials need renewing
     std::int64_t lastFrameMicros = 0;
     int droppedInARow = 0;  // frames refused by the message rate since the last accepted one
   };
@@ -122,6 +125,7 @@ class SignalingHub {
   void unbindDevice(Connection& c, Leave leave);
   void announce(const std::string& vxId, bool online, std::int64_t lastSeenMillis);
   void sweep();
+  void renewIceCredentials();
 
   // Message handlers (signaling_hub_messages.cc).
   void onRegister(Connection& c, const Json& msg);
@@ -144,7 +148,7 @@ class SignalingHub {
   DeviceStore& store_;
   DeviceTrustSource* trust_ = nullptr;
   SignalingLimits limits_;
-  Json ice_;
+  IceServers ice_;
   std::unordered_map<ConnId, Connection> conns_;
   std::unordered_map<std::string, ConnId> online_;  // device ID -> the connection speaking for it
   PresenceRegistry presence_;
@@ -153,6 +157,7 @@ class SignalingHub {
   RateLimiter hostLimiter_;     // per receiving host
   RateLimiter frameLimiter_;    // per connection
   RateLimiter newDeviceLimiter_;  // per address key (IPv6: /64)
+  AddressCounter openSockets_;    // per address key (IPv6: /64)
   LinkCodes linkCodes_;
   // Client device -> hosts that accepted one of its requests (in memory,
   // at most kMaxSessionGivers each): they may be watched without an account.

@@ -4,6 +4,7 @@
 // so and the requester is a device of the same account that the account
 // marked trusted; it then carries "vouched": true.
 #include "app/core/log.h"
+#include "app/core/scheduler.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_statement.h"
 
@@ -39,8 +40,11 @@ SignalingHub::TrustView SignalingHub::trustFor(const std::string& vxId, bool opt
 
 void SignalingHub::sendRegistered(Connection& c, const std::string& deviceToken) {
   TrustView v = trustFor(c.vxId, c.trustedOptIn);
-  c.peer->send(SignalingWire::registered(c.vxId, deviceToken, ice_, v.linked, v.trusted, v.reason));
+  const std::int64_t now = nowWallMillis();
+  c.peer->send(SignalingWire::registered(c.vxId, deviceToken, ice_.forDevice(c.vxId, now), v.linked, v.trusted,
+                                         v.reason));
   c.sentTrust = std::move(v);
+  c.iceRenewAtMillis = ice_.renewAtMillis(now);
 }
 
 void SignalingHub::refreshTrust(const std::string& vxId) {

@@ -1,6 +1,6 @@
 // SignalingPeer: one device's connection as the signaling hub sees it: a way
-// to send a text frame and to close. The WebSocket implementation lives in
-// WebSocketPeer; tests use a recording fake. Main thread only.
+// to send a text frame and to close. The WebSocket implementation is
+// BeastPeer (the network core); tests use a recording fake. Main thread only.
 #pragma once
 
 #include <string>

@@ -13,14 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "server/store_error.h"
+
 namespace vx::server {
 
-// A storage operation failed (I/O error, corrupt file, constraint other than
-// the ones a store expects).
-class StoreError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class SqliteStatement {
  public:

@@ -3,53 +3,49 @@
 #include <stdexcept>
 
 #include "app/core/log.h"
-#include "server/websocket_peer.h"
+#include "server/accounts/sqlite_account_store.h"
+#include "server/net/beast_transport.h"
+#include "server/pg/pg_account_store.h"
+#include "server/pg/pg_device_store.h"
+#include "server/sqlite_device_store.h"
+#ifdef VX_SERVER_SOUP_CORE
+#include "server/soup/soup_transport.h"
+#endif
 
 namespace vx::server {
 
 namespace {
 
-std::string addressText(GSocketAddress* address) {
-  if (!address || !G_IS_INET_SOCKET_ADDRESS(address)) return "unknown";
-  auto* inet = G_INET_SOCKET_ADDRESS(address);
-  gchar* ip = g_inet_address_to_string(g_inet_socket_address_get_address(inet));
-  std::string host = ip;
-  g_free(ip);
-  if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  return host + ":" + std::to_string(g_inet_socket_address_get_port(inet));
-}
-
-// Holds the message while a handler runs and notes when libsoup is done
-// with it (client gone), so a late answer is not written to it.
-struct PendingHttp {
-  GObjectPtr<SoupServerMessage> msg;
-  bool finished = false;
-  gulong handler = 0;
-};
-
-void applyResponse(SoupServerMessage* msg, const HttpResponse& r) {
-  soup_server_message_set_status(msg, static_cast<guint>(r.status), nullptr);
-  auto* headers = soup_server_message_get_response_headers(msg);
-  for (const auto& [name, value] : r.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
-  soup_server_message_set_response(msg, r.contentType.c_str(), SOUP_MEMORY_COPY, r.body.data(), r.body.size());
-}
-
-Task<void> answerHttp(std::shared_ptr<PendingHttp> pending, Task<HttpResponse> work, WeakToken alive) {
-  HttpResponse response = co_await std::move(work);
-  SoupServerMessage* msg = pending->msg.get();
-  if (pending->handler) g_signal_handler_disconnect(msg, pending->handler);
-  pending->handler = 0;
-  if (!alive.alive() || pending->finished) co_return;
-  applyResponse(msg, response);
-  soup_server_message_unpause(msg);
+std::unique_ptr<ServerTransport> makeTransport(const ServerConfig& config, SignalingHub& hub, HttpRouter& router) {
+  if (config.core == "soup") {
+#ifdef VX_SERVER_SOUP_CORE
+    return std::make_unique<SoupTransport>(config, hub, router);
+#else
+    throw std::runtime_error("this build has no libsoup core (configure with -DVX_SERVER_SOUP_CORE=ON)");
+#endif
+  }
+  if (config.core != "beast") throw std::runtime_error("unknown network core: " + config.core);
+  return std::make_unique<BeastTransport>(config, hub, router);
 }
 
 }  // namespace
 
-VexelServer::VexelServer(ServerConfig config)
-    : config_(std::move(config)), db_(config_.dbPath), devices_(db_), accounts_(db_), trust_(accounts_) {
-  hub_ = std::make_unique<SignalingHub>(devices_, config_.limits, config_.iceJson());
-  hub_->setTrustSource(&trust_);
+VexelServer::VexelServer(ServerConfig config) : config_(std::move(config)) {
+  if (config_.postgresUrl.empty()) {
+    sqlite_ = std::make_unique<SqliteDb>(config_.dbPath);
+    devices_ = std::make_unique<SqliteDeviceStore>(*sqlite_);
+    accounts_ = std::make_unique<SqliteAccountStore>(*sqlite_);
+  } else {
+    postgres_ = std::make_unique<PgDb>(config_.postgresUrl);
+    devices_ = std::make_unique<PgDeviceStore>(*postgres_);
+    accounts_ = std::make_unique<PgAccountStore>(*postgres_);
+  }
+  trust_ = std::make_unique<AccountDeviceTrust>(*accounts_);
+  IceServers ice = config_.turnSecret.empty()
+                       ? IceServers(config_.iceJson())
+                       : IceServers(config_.iceServers, config_.turnSecret, config_.turnCredentialTtl);
+  hub_ = std::make_unique<SignalingHub>(*devices_, config_.limits, std::move(ice));
+  hub_->setTrustSource(trust_.get());
   SignalingHub* hub = hub_.get();
   AccountService::Hooks hooks;
   hooks.devicesChanged = [hub](const std::vector<std::string>& vxIds) {
@@ -58,84 +54,28 @@ VexelServer::VexelServer(ServerConfig config)
   hooks.isOnline = [hub](const std::string& vxId) { return hub->connectionOf(vxId).has_value(); };
   hooks.redeemLinkCode = [hub](const std::string& code) { return hub->redeemLinkCode(code); };
   // A device removed for being away too long leaves its account as well.
-  AccountStore* accounts = &accounts_;
+  AccountStore* accounts = accounts_.get();
   hub_->setDevicesRemovedHandler([accounts](const std::vector<std::string>& vxIds) {
     for (const auto& id : vxIds) accounts->unlinkDevice(id);
   });
-  accountService_ = std::make_unique<AccountService>(accounts_, devices_, config_.accounts, std::move(hooks));
+  accountService_ = std::make_unique<AccountService>(*accounts_, *devices_, config_.accounts, std::move(hooks));
   accountService_->addRoutes(router_);
   router_.add("GET", "/v1/health", [](HttpRequest) -> Task<HttpResponse> {
     Json body = Json::object();
     body["status"] = "ok";
     co_return HttpResponse::json(200, body);
   });
-
-  SoupServer* server = nullptr;
-  if (config_.tlsEnabled()) {
-    GError* error = nullptr;
-    GTlsCertificate* cert =
-        g_tls_certificate_new_from_files(config_.tlsCertPath.c_str(), config_.tlsKeyPath.c_str(), &error);
-    if (!cert) {
-      std::string msg = error ? error->message : "unknown error";
-      g_clear_error(&error);
-      throw std::runtime_error("cannot load TLS certificate: " + msg);
-    }
-    server = soup_server_new("server-header", "vexel-server", "tls-certificate", cert, nullptr);
-    g_object_unref(cert);
-  } else {
-    server = soup_server_new("server-header", "vexel-server", nullptr);
-  }
-  soup_ = GObjectPtr<SoupServer>::adopt(server);
-  // Frames are small JSON objects; compression would cost CPU per frame and
-  // lets a small compressed frame inflate past the size limit.
-  soup_server_remove_websocket_extension(server, SOUP_TYPE_WEBSOCKET_EXTENSION_DEFLATE);
-  soup_server_add_websocket_handler(server, "/v1/ws", nullptr, nullptr, &VexelServer::onWebSocket, this, nullptr);
-  soup_server_add_handler(server, "/v1", &VexelServer::onHttp, this, nullptr);
+  transport_ = makeTransport(config_, *hub_, router_);
 }
 
 VexelServer::~VexelServer() {
   stop();
-  lifetime_.end();
+  transport_.reset();
 }
 
 void VexelServer::start() {
-  GError* error = nullptr;
-  GSocketAddress* address = g_inet_socket_address_new_from_string(config_.listenHost.c_str(),
-                                                                   static_cast<guint>(config_.listenPort));
-  if (!address) throw std::runtime_error("invalid listen address: " + config_.listenHost);
-  auto fail = [&](GSocket* socket) {
-    std::string msg = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    if (socket) g_object_unref(socket);
-    g_object_unref(address);
-    throw std::runtime_error("cannot listen on " + config_.listenHost + ":" + std::to_string(config_.listenPort) +
-                             ": " + msg);
-  };
-  // The socket is made here rather than by libsoup so that its accept queue
-  // can hold a crowd of devices reconnecting at once (GLib's default is 10).
-  GSocket* socket = g_socket_new(g_socket_address_get_family(address), G_SOCKET_TYPE_STREAM,
-                                 G_SOCKET_PROTOCOL_TCP, &error);
-  if (!socket) fail(nullptr);
-  g_socket_set_listen_backlog(socket, 1024);
-  if (!g_socket_bind(socket, address, TRUE, &error) || !g_socket_listen(socket, &error)) fail(socket);
-  g_object_unref(address);
-  const auto options = config_.tlsEnabled() ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0);
-  const gboolean ok = soup_server_listen_socket(soup_.get(), socket, options, &error);
-  g_object_unref(socket);
-  if (!ok) {
-    std::string msg = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    throw std::runtime_error("cannot serve on " + config_.listenHost + ": " + msg);
-  }
-  GSList* listeners = soup_server_get_listeners(soup_.get());
-  if (listeners) {
-    GSocketAddress* local = g_socket_get_local_address(G_SOCKET(listeners->data), nullptr);
-    if (local) {
-      port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
-      g_object_unref(local);
-    }
-  }
-  g_slist_free(listeners);
+  transport_->start();
+  port_ = transport_->port();
   log("listening on " + baseUrl());
 }
 
@@ -143,7 +83,7 @@ void VexelServer::stop() {
   if (stopped_) return;
   stopped_ = true;
   hub_->dispose();
-  if (soup_) soup_server_disconnect(soup_.get());
+  transport_->stop();
 }
 
 std::string VexelServer::hostForUrl() const {
@@ -158,80 +98,6 @@ std::string VexelServer::baseUrl() const {
 std::string VexelServer::signalingUrl() const {
   return std::string(config_.tlsEnabled() ? "wss://" : "ws://") + hostForUrl() + ":" + std::to_string(port_) +
          "/v1/ws";
-}
-
-void VexelServer::onWebSocket(SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* conn,
-                              gpointer data) {
-  try {
-    static_cast<VexelServer*>(data)->acceptWebSocket(msg, conn);
-  } catch (const std::exception& e) {
-    log(std::string("websocket accept failed: ") + e.what());
-  }
-}
-
-void VexelServer::acceptWebSocket(SoupServerMessage* msg, SoupWebsocketConnection* conn) {
-  auto peer = WebSocketPeer::create(conn, addressText(soup_server_message_get_remote_address(msg)),
-                                    config_.limits.maxFrameBytes, liveSockets_);
-  const ConnId id = hub_->open(peer);
-  WeakToken alive = lifetime_.token();
-  SignalingHub* hub = hub_.get();
-  WebSocketPeer::Events events;
-  events.text = [alive, hub, id](std::string_view text) {
-    if (alive.alive()) hub->receiveText(id, text);
-  };
-  events.binary = [alive, hub, id] {
-    if (alive.alive()) hub->receiveBinary(id);
-  };
-  events.closed = [alive, hub, id](int code, const std::string& why) {
-    if (alive.alive()) hub->closed(id, code, why);
-  };
-  peer->start(std::move(events));
-}
-
-void VexelServer::onHttp(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data) {
-  try {
-    static_cast<VexelServer*>(data)->serveHttp(msg, path, query);
-  } catch (const std::exception& e) {
-    log(std::string("http request failed: ") + e.what());
-    applyResponse(msg, HttpResponse::error(500, "internal", "internal error"));
-  }
-}
-
-void VexelServer::serveHttp(SoupServerMessage* msg, const char* path, GHashTable* query) {
-  HttpRequest req;
-  req.method = soup_server_message_get_method(msg);
-  req.path = path ? path : "/";
-  req.remoteAddress = addressText(soup_server_message_get_remote_address(msg));
-  if (query) {
-    GHashTableIter it;
-    gpointer k = nullptr;
-    gpointer v = nullptr;
-    g_hash_table_iter_init(&it, query);
-    while (g_hash_table_iter_next(&it, &k, &v)) req.query[static_cast<const char*>(k)] = static_cast<const char*>(v);
-  }
-  SoupMessageHeadersIter hit;
-  const char* name = nullptr;
-  const char* value = nullptr;
-  soup_message_headers_iter_init(&hit, soup_server_message_get_request_headers(msg));
-  while (soup_message_headers_iter_next(&hit, &name, &value)) {
-    gchar* lower = g_ascii_strdown(name, -1);
-    req.headers[lower] = value;
-    g_free(lower);
-  }
-  if (SoupMessageBody* body = soup_server_message_get_request_body(msg); body && body->data)
-    req.body.assign(body->data, static_cast<std::size_t>(body->length));
-
-  auto pending = std::make_shared<PendingHttp>();
-  pending->msg = GObjectPtr<SoupServerMessage>::addRef(msg);
-  auto* flag = new std::weak_ptr<PendingHttp>(pending);
-  pending->handler = g_signal_connect_data(
-      msg, "finished",
-      G_CALLBACK(+[](SoupServerMessage*, gpointer d) {
-        if (auto p = static_cast<std::weak_ptr<PendingHttp>*>(d)->lock()) p->finished = true;
-      }),
-      flag, [](gpointer d, GClosure*) { delete static_cast<std::weak_ptr<PendingHttp>*>(d); }, GConnectFlags(0));
-  soup_server_message_pause(msg);
-  spawn(answerHttp(pending, router_.dispatch(std::move(req)), lifetime_.token()), "http answer failed: ");
 }
 
 }  // namespace vx::server

@@ -1,27 +1,24 @@
 // VexelServer: the vexel-server process in one object. It opens the
 // database, builds the stores and the signaling hub, and serves both the
 // signaling WebSocket "/v1/ws" and the REST routes under "/v1" (the account
-// service and "/v1/health") from one
-// libsoup server on the GLib main loop (HTTPS/WSS when a certificate is
-// configured). Further services add their tables through database() and
-// their routes through router(). Main thread only.
+// service and "/v1/health") through its network core (ServerTransport;
+// HTTPS/WSS when a certificate is configured). The services run on the GLib
+// main loop. Further services add their tables through database() and their
+// routes through router(). Main thread only.
 #pragma once
-
-#include <libsoup/soup.h>
 
 #include <memory>
 #include <string>
 
-#include "app/core/lifetime.h"
-#include "app/core/gobject_ptr.h"
 #include "server/accounts/account_device_trust.h"
 #include "server/accounts/account_service.h"
-#include "server/accounts/sqlite_account_store.h"
 #include "server/http_router.h"
 #include "server/server_config.h"
+#include "server/server_transport.h"
 #include "server/signaling_hub.h"
+#include "server/device_store.h"
+#include "server/pg/pg_db.h"
 #include "server/sqlite_db.h"
-#include "server/sqlite_device_store.h"
 
 namespace vx::server {
 
@@ -47,34 +44,29 @@ class VexelServer {
   std::string signalingUrl() const;
 
   HttpRouter& router() { return router_; }
-  SqliteDb& database() { return db_; }
   SignalingHub& hub() { return *hub_; }
-  AccountStore& accounts() { return accounts_; }
+  AccountStore& accounts() { return *accounts_; }
+  DeviceStore& devices() { return *devices_; }
   // WebSocket connections not yet fully closed.
-  std::size_t openSockets() const { return *liveSockets_; }
+  std::size_t openSockets() const { return transport_->openSockets(); }
 
  private:
-  static void onWebSocket(SoupServer* server, SoupServerMessage* msg, const char* path,
-                          SoupWebsocketConnection* conn, gpointer data);
-  static void onHttp(SoupServer* server, SoupServerMessage* msg, const char* path, GHashTable* query,
-                     gpointer data);
-  void acceptWebSocket(SoupServerMessage* msg, SoupWebsocketConnection* conn);
-  void serveHttp(SoupServerMessage* msg, const char* path, GHashTable* query);
   std::string hostForUrl() const;
 
   ServerConfig config_;
-  SqliteDb db_;
-  SqliteDeviceStore devices_;
-  SqliteAccountStore accounts_;
-  AccountDeviceTrust trust_;
+  // One of the two databases, and the stores on it.
+  std::unique_ptr<SqliteDb> sqlite_;
+  std::unique_ptr<PgDb> postgres_;
+  std::unique_ptr<DeviceStore> devices_;
+  std::unique_ptr<AccountStore> accounts_;
+  std::unique_ptr<AccountDeviceTrust> trust_;
   std::unique_ptr<SignalingHub> hub_;
   HttpRouter router_;
   std::unique_ptr<AccountService> accountService_;
-  GObjectPtr<SoupServer> soup_;
-  std::shared_ptr<std::size_t> liveSockets_ = std::make_shared<std::size_t>(0);
+  // Last: it delivers into everything above, so it goes first.
+  std::unique_ptr<ServerTransport> transport_;
   int port_ = 0;
   bool stopped_ = false;
-  Lifetime lifetime_;
 };
 
 }  // namespace vx::server

@@ -84,6 +84,14 @@ static gboolean my_application_local_command_line(GApplication* application, gch
   char** argv = *arguments;
   self->entrypoint_arguments = g_strdupv(argv && argv[0] ? argv + 1 : argv);
 
+  // The one switch of the program itself: answered before registration, so
+  // it needs no display and starts nothing.
+  if (HasArgument(self->entrypoint_arguments, "--version")) {
+    g_print("vexel %s\n", VX_APP_VERSION);
+    *exit_status = 0;
+    return TRUE;
+  }
+
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {
     g_warning("Failed to register: %s", error->message);

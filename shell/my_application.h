@@ -1,6 +1,7 @@
 // MyApplication: the program's GtkApplication ("com.vexel.vexel", not
 // unique: every start is its own instance). It handles its command line
-// locally, keeping the arguments after the program name for the app, and on
+// locally, keeping the arguments after the program name for the app
+// ("--version" alone is answered here: "vexel VERSION", exit status 0), and on
 // activation builds the window, starts the runtime view (which loads the
 // app), registers the platform plugins and installs the two native channels.
 // Main thread only.

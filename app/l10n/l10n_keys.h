@@ -91,6 +91,97 @@ inline constexpr std::string_view profile = "profile";
 inline constexpr std::string_view security = "security";
 inline constexpr std::string_view acceptIncomingSwitch = "acceptIncomingSwitch";
 
+// Session screen and remote view.
+inline constexpr std::string_view sessionWaitingAcceptance = "sessionWaitingAcceptance";
+inline constexpr std::string_view sessionConnecting = "sessionConnecting";
+inline constexpr std::string_view sessionCancel = "sessionCancel";
+inline constexpr std::string_view sessionControlUnavailable = "sessionControlUnavailable";
+inline constexpr std::string_view sessionRecordingBadge = "sessionRecordingBadge";
+inline constexpr std::string_view sessionWithPrefix = "sessionWithPrefix";
+inline constexpr std::string_view sessionViaRelayPrefix = "sessionViaRelayPrefix";
+inline constexpr std::string_view sessionDirectPrefix = "sessionDirectPrefix";
+inline constexpr std::string_view sessionMsSuffix = "sessionMsSuffix";
+inline constexpr std::string_view sessionEndShort = "sessionEndShort";
+inline constexpr std::string_view sessionToolView = "sessionToolView";
+inline constexpr std::string_view sessionToolControl = "sessionToolControl";
+inline constexpr std::string_view sessionScreenPrefix = "sessionScreenPrefix";
+inline constexpr std::string_view sessionScreenOf = "sessionScreenOf";
+inline constexpr std::string_view sessionToolFiles = "sessionToolFiles";
+inline constexpr std::string_view sessionToolChat = "sessionToolChat";
+inline constexpr std::string_view sessionToolMicrophone = "sessionToolMicrophone";
+inline constexpr std::string_view sessionToolCamera = "sessionToolCamera";
+inline constexpr std::string_view sessionToolCtrlAltDel = "sessionToolCtrlAltDel";
+inline constexpr std::string_view sessionToolRecording = "sessionToolRecording";
+inline constexpr std::string_view sessionToolRecord = "sessionToolRecord";
+inline constexpr std::string_view sessionToolPrivacy = "sessionToolPrivacy";
+inline constexpr std::string_view sessionToolActions = "sessionToolActions";
+inline constexpr std::string_view sessionToolLink = "sessionToolLink";
+inline constexpr std::string_view sessionToolScreenshot = "sessionToolScreenshot";
+inline constexpr std::string_view sessionToolClipboard = "sessionToolClipboard";
+inline constexpr std::string_view sessionToolLock = "sessionToolLock";
+inline constexpr std::string_view sessionQualityFluid = "sessionQualityFluid";
+inline constexpr std::string_view sessionQualityBalanced = "sessionQualityBalanced";
+inline constexpr std::string_view sessionQualityQuality = "sessionQualityQuality";
+inline constexpr std::string_view sessionActionLock = "sessionActionLock";
+inline constexpr std::string_view sessionActionTaskManager = "sessionActionTaskManager";
+inline constexpr std::string_view sessionActionReboot = "sessionActionReboot";
+inline constexpr std::string_view sessionActionRebootSafe = "sessionActionRebootSafe";
+inline constexpr std::string_view sessionActionShutdown = "sessionActionShutdown";
+inline constexpr std::string_view sessionErrorPrefix = "sessionErrorPrefix";
+inline constexpr std::string_view sessionMicOn = "sessionMicOn";
+inline constexpr std::string_view sessionMicOff = "sessionMicOff";
+inline constexpr std::string_view sessionMediaUnavailable = "sessionMediaUnavailable";
+inline constexpr std::string_view sessionCameraOn = "sessionCameraOn";
+inline constexpr std::string_view sessionCameraOff = "sessionCameraOff";
+inline constexpr std::string_view sessionLinked = "sessionLinked";
+inline constexpr std::string_view sessionLinkRefused = "sessionLinkRefused";
+inline constexpr std::string_view sessionClipboardSynced = "sessionClipboardSynced";
+inline constexpr std::string_view sessionTransfers = "sessionTransfers";
+inline constexpr std::string_view sessionTransferDone = "sessionTransferDone";
+inline constexpr std::string_view sessionControlDenied = "sessionControlDenied";
+inline constexpr std::string_view sessionFingerprintTitle = "sessionFingerprintTitle";
+inline constexpr std::string_view sessionFingerprintText = "sessionFingerprintText";
+inline constexpr std::string_view sessionEncrypted = "sessionEncrypted";
+inline constexpr std::string_view sessionOk = "sessionOk";
+inline constexpr std::string_view sessionErrHostOffline = "sessionErrHostOffline";
+inline constexpr std::string_view sessionErrSignalingOffline = "sessionErrSignalingOffline";
+inline constexpr std::string_view sessionErrBadPassword = "sessionErrBadPassword";
+inline constexpr std::string_view sessionErrDeclined = "sessionErrDeclined";
+inline constexpr std::string_view sessionErrTimeout = "sessionErrTimeout";
+inline constexpr std::string_view sessionErrBusy = "sessionErrBusy";
+inline constexpr std::string_view sessionErrBlocked = "sessionErrBlocked";
+inline constexpr std::string_view sessionErrIncomingDisabled = "sessionErrIncomingDisabled";
+inline constexpr std::string_view sessionErrRateLimitedPrefix = "sessionErrRateLimitedPrefix";
+inline constexpr std::string_view sessionErrRateLimitedSuffix = "sessionErrRateLimitedSuffix";
+inline constexpr std::string_view sessionErrEndedByHost = "sessionErrEndedByHost";
+inline constexpr std::string_view sessionErrEndedByClient = "sessionErrEndedByClient";
+inline constexpr std::string_view sessionErrNetwork = "sessionErrNetwork";
+
+// Session panels and host-side views.
+inline constexpr std::string_view sessionChatHint = "sessionChatHint";
+inline constexpr std::string_view sessionChatSend = "sessionChatSend";
+inline constexpr std::string_view filesSendFile = "filesSendFile";
+inline constexpr std::string_view filesRemoteDevice = "filesRemoteDevice";
+inline constexpr std::string_view filesDownload = "filesDownload";
+inline constexpr std::string_view filesTooLarge = "filesTooLarge";
+inline constexpr std::string_view statsFps = "statsFps";
+inline constexpr std::string_view statsMbits = "statsMbits";
+inline constexpr std::string_view hostControlledBy = "hostControlledBy";
+inline constexpr std::string_view hostWatchedBy = "hostWatchedBy";
+inline constexpr std::string_view hostStop = "hostStop";
+inline constexpr std::string_view hostSessionInProgress = "hostSessionInProgress";
+inline constexpr std::string_view hostSessionSubtitle = "hostSessionSubtitle";
+inline constexpr std::string_view hostViewing = "hostViewing";
+inline constexpr std::string_view rightControl = "rightControl";
+inline constexpr std::string_view rightFiles = "rightFiles";
+inline constexpr std::string_view rightClipboard = "rightClipboard";
+inline constexpr std::string_view rightAudio = "rightAudio";
+inline constexpr std::string_view rightRecord = "rightRecord";
+inline constexpr std::string_view hostMore = "hostMore";
+inline constexpr std::string_view hostExpandWindow = "hostExpandWindow";
+// "{name}" stands for the peer's display name.
+inline constexpr std::string_view hostCameraCaption = "hostCameraCaption";
+
 inline constexpr std::array all = {
     appTitle,        navHome,          navAddressBook,     navHistory,        navSettings,
     sessionsHeading, versionPrefix,    statusIncomingDisabled, statusReady,   statusConnecting,
@@ -137,6 +228,92 @@ inline constexpr std::array all = {
     profile,
     security,
     acceptIncomingSwitch,
+    sessionWaitingAcceptance,
+    sessionConnecting,
+    sessionCancel,
+    sessionControlUnavailable,
+    sessionRecordingBadge,
+    sessionWithPrefix,
+    sessionViaRelayPrefix,
+    sessionDirectPrefix,
+    sessionMsSuffix,
+    sessionEndShort,
+    sessionToolView,
+    sessionToolControl,
+    sessionScreenPrefix,
+    sessionScreenOf,
+    sessionToolFiles,
+    sessionToolChat,
+    sessionToolMicrophone,
+    sessionToolCamera,
+    sessionToolCtrlAltDel,
+    sessionToolRecording,
+    sessionToolRecord,
+    sessionToolPrivacy,
+    sessionToolActions,
+    sessionToolLink,
+    sessionToolScreenshot,
+    sessionToolClipboard,
+    sessionToolLock,
+    sessionQualityFluid,
+    sessionQualityBalanced,
+    sessionQualityQuality,
+    sessionActionLock,
+    sessionActionTaskManager,
+    sessionActionReboot,
+    sessionActionRebootSafe,
+    sessionActionShutdown,
+    sessionErrorPrefix,
+    sessionMicOn,
+    sessionMicOff,
+    sessionMediaUnavailable,
+    sessionCameraOn,
+    sessionCameraOff,
+    sessionLinked,
+    sessionLinkRefused,
+    sessionClipboardSynced,
+    sessionTransfers,
+    sessionTransferDone,
+    sessionControlDenied,
+    sessionFingerprintTitle,
+    sessionFingerprintText,
+    sessionEncrypted,
+    sessionOk,
+    sessionErrHostOffline,
+    sessionErrSignalingOffline,
+    sessionErrBadPassword,
+    sessionErrDeclined,
+    sessionErrTimeout,
+    sessionErrBusy,
+    sessionErrBlocked,
+    sessionErrIncomingDisabled,
+    sessionErrRateLimitedPrefix,
+    sessionErrRateLimitedSuffix,
+    sessionErrEndedByHost,
+    sessionErrEndedByClient,
+    sessionErrNetwork,
+    sessionChatHint,
+    sessionChatSend,
+    filesSendFile,
+    filesRemoteDevice,
+    filesDownload,
+    filesTooLarge,
+    statsFps,
+    statsMbits,
+    hostControlledBy,
+    hostWatchedBy,
+    hostStop,
+    hostSessionInProgress,
+    hostSessionSubtitle,
+    hostViewing,
+    rightControl,
+    rightFiles,
+    rightClipboard,
+    rightAudio,
+    rightRecord,
+    hostMore,
+    hostExpandWindow,
+    hostCameraCaption,
 };
 
 }  // namespace vx::L10nKey

@@ -136,9 +136,7 @@ std::string typeName(const std::exception& e) {
 
 Task<DeviceFacts> DeviceDetector::detect(Sources sources, std::string settingsDeviceName, DeviceFilePaths paths) {
   DeviceFacts facts;
-#ifdef VX_APP_VERSION
-  facts.appVersion = VX_APP_VERSION;
-#endif
+  facts.appVersion = VX_APP_VERSION;  // the project's version, given by the build
 
   std::string machineId;
   try {

@@ -4,9 +4,7 @@
 
 #include "app/models/json_write.h"
 
-#ifndef VX_APP_VERSION
-#define VX_APP_VERSION "1.0.0"
-#endif
+// VX_APP_VERSION: the project's version, given by the build.
 
 namespace vx {
 

@@ -153,6 +153,77 @@ tooltip label { color: #FFFFFF; font-size: 12px; }
 
 /* splash */
 .vx-splash-name { font-family: "Sora", sans-serif; font-size: 26px; font-weight: 700; letter-spacing: -0.5px; }
+
+/* session screen */
+.vx-session-screen { background-color: #0F1829; }
+.vx-session-toolbar { background-color: @vx_surface; border-bottom: 1px solid @vx_outline; min-height: 38px;
+  padding: 0 10px; }
+.vx-session-chip-text { font-size: 12px; font-weight: 500; color: @vx_text; }
+.vx-session-title { font-size: 12px; color: @vx_text_muted; }
+button.vx-session-tool { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  border-radius: 8px; padding: 4px 8px; min-height: 0; min-width: 0; }
+button.vx-session-tool:hover { background-color: alpha(@vx_selection, 0.55); }
+button.vx-session-tool .vx-icon, button.vx-session-tool .vx-session-tool-label { color: alpha(@vx_text, 0.8); }
+.vx-session-tool-label { font-size: 11px; font-weight: 400; }
+button.vx-session-tool.vx-active { background-color: @vx_surface_raised; }
+button.vx-session-tool.vx-active .vx-icon { color: @vx_brand_blue; }
+button.vx-session-tool.vx-active .vx-session-tool-label { color: @vx_brand_blue; font-weight: 600; }
+.vx-session-tool-badge { background-color: @vx_danger_red; color: #FFFFFF; border-radius: 20px; padding: 0 6px;
+  font-size: 10px; font-weight: 600; }
+.vx-session-message-title { font-family: "Sora", sans-serif; font-size: 17px; font-weight: 600; color: #E6ECF8; }
+.vx-session-message-text { font-size: 14px; color: #9AA8C4; }
+.vx-session-message spinner { color: #BFD6FF; }
+.vx-session-icon-failed { color: @vx_danger_red; }
+.vx-session-icon-ended { color: @vx_success_green; }
+.vx-session-panel { background-color: @vx_surface; border-left: 1px solid @vx_outline; }
+.vx-fingerprint-code { font-family: "Sora", sans-serif; font-size: 16px; font-weight: 600; letter-spacing: 1px; color: @vx_text; }
+.vx-encrypted, .vx-encrypted label, .vx-encrypted .vx-icon { color: @vx_success_green; }
+button.vx-menu-entry { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  padding: 10px 12px; font-size: 14px; }
+button.vx-menu-entry label { color: @vx_text; }
+button.vx-menu-entry:hover { background-color: alpha(@vx_selection, 0.55); }
+/* session panels */
+button.vx-icon-button { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  border-radius: 8px; padding: 4px; min-height: 0; min-width: 0; }
+button.vx-icon-button:hover { background-color: alpha(@vx_selection, 0.55); }
+button.vx-icon-button:disabled .vx-icon { opacity: 0.4; }
+entry.vx-input.vx-dense { padding: 8px 10px; }
+.vx-chat-bubble { border-radius: 10px; padding: 8px 10px; font-size: 13px; }
+.vx-chat-bubble.vx-mine { background-color: @vx_brand_blue; color: #FFFFFF; }
+.vx-chat-bubble.vx-theirs { background-color: @vx_surface_raised; color: @vx_text; }
+.vx-files-path-bar { background-color: alpha(@vx_selection, 0.55); border-radius: 8px; padding: 2px; }
+.vx-files-path { font-size: 12px; color: @vx_text; }
+button.vx-file-row { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  border-radius: 8px; padding: 6px 8px; min-height: 0; }
+button.vx-file-row:hover { background-color: alpha(@vx_selection, 0.55); }
+button.vx-file-row label { font-size: 13px; color: @vx_text; }
+button.vx-file-row .vx-muted { font-size: 11px; color: @vx_text_muted; }
+.vx-folder-icon { color: @vx_brand_blue; }
+.vx-transfer-name { font-size: 12px; font-weight: 500; color: @vx_text; }
+.vx-transfer-amount { font-size: 11px; color: @vx_text_muted; }
+.vx-stats-overlay { background-color: rgba(10,20,40,0.7); border-radius: 6px; padding: 6px 8px; }
+.vx-stats-overlay label { color: #CFE0FF; font-size: 10px; }
+.vx-files-dialog { background-color: @vx_surface; border: 1px solid @vx_outline; border-radius: 16px; }
+button.vx-strip-item { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  padding: 0; min-height: 0; min-width: 0; }
+/* host-side views */
+.vx-host-banner { background-color: @vx_brand_blue; padding: 6px 14px; }
+.vx-host-banner .vx-icon, .vx-host-mini .vx-icon { color: #FFFFFF; }
+.vx-host-banner-text { font-size: 12px; font-weight: 500; color: #FFFFFF; }
+.vx-host-banner-time { font-size: 11px; color: alpha(#FFFFFF, 0.7); }
+button.vx-white-button { background-image: none; background-color: #FFFFFF; border: none; box-shadow: none;
+  border-radius: 8px; min-height: 26px; padding: 0 10px; }
+button.vx-white-button label { color: @vx_brand_blue; font-size: 11px; font-weight: 600; }
+button.vx-white-button.vx-tall { min-height: 28px; padding: 0 12px; }
+.vx-host-mini { background-color: @vx_brand_blue; }
+.vx-host-mini-title { font-size: 12px; font-weight: 600; color: #FFFFFF; }
+.vx-host-mini-details { font-size: 11px; color: alpha(#FFFFFF, 0.7); }
+button.vx-icon-button.vx-on-blue:hover { background-color: alpha(#FFFFFF, 0.15); }
+.vx-hosted-name { font-size: 13px; font-weight: 600; color: @vx_text; }
+.vx-hosted-details { font-size: 11px; color: @vx_text_muted; }
+button.vx-pip-close { background-image: none; background-color: rgba(0,0,0,0.45); border: none; box-shadow: none;
+  border-radius: 50%; padding: 3px; min-height: 0; min-width: 0; }
+button.vx-pip-close .vx-icon { color: #FFFFFF; }
 )CSS";
 
 }  // namespace

@@ -16,15 +16,17 @@ ChildProcess::~ChildProcess() {
   if (alive_->pending == 0) delete alive_;
 }
 
-bool ChildProcess::start(const std::vector<std::string>& args) {
+bool ChildProcess::start(const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env) {
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   lines_.clear();
   GError* err = nullptr;
-  GSubprocess* p = g_subprocess_newv(argv.data(),
-                                     GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE),
-                                     &err);
+  auto launcher = GObjectPtr<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(
+      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE)));
+  for (const auto& [name, value] : env) g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+  GSubprocess* p = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &err);
   if (!p) {
     lines_.push_back(std::string("spawn failed: ") + (err ? err->message : "?"));
     g_clear_error(&err);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/gobject_ptr.h"
@@ -21,9 +22,11 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts argv (argv[0] is the program's path); false when it cannot run
-  // (the reason is then the last line).
-  bool start(const std::vector<std::string>& argv);
+  // Starts argv (argv[0] is the program's path) with this process's
+  // environment plus `env` ("NAME", "value" pairs, replacing inherited
+  // values); false when it cannot run (the reason is then the last line).
+  bool start(const std::vector<std::string>& argv,
+             const std::vector<std::pair<std::string, std::string>>& env = {});
   // Runs the loop until a line starting with prefix arrives (also one that
   // arrived earlier) and gives it, or none when the output ends or the
   // limit passes first.

@@ -11,7 +11,8 @@ bool ServerProcess::start(const std::vector<std::string>& args, std::chrono::mil
   bool hasListen = false;
   for (const auto& a : args) {
     argv.push_back(a);
-    if (a.rfind("--listen", 0) == 0) hasListen = true;
+    // A configuration file names its own address.
+    if (a.rfind("--listen", 0) == 0 || a.rfind("--config", 0) == 0) hasListen = true;
   }
   if (!hasListen) argv.push_back("--listen=127.0.0.1:0");
   baseUrl_.clear();

@@ -1,6 +1,7 @@
 // ServerProcess: the built vexel-server binary run as a child process for
 // tests and benchmarks. It listens on a free loopback port ("--listen
-// 127.0.0.1:0" unless the arguments say otherwise); start() waits for its
+// 127.0.0.1:0" unless the arguments give an address or a configuration
+// file); start() waits for its
 // "listening on" line and keeps every output line for later checks.
 // Main thread only.
 #pragma once
@@ -35,6 +36,10 @@ class ServerProcess {
   // Every line written so far (standard output and error, in order).
   const std::vector<std::string>& lines() const { return child_.lines(); }
   bool outputContains(const std::string& needle) const { return child_.outputContains(needle); }
+  // Runs the loop until a line starting with prefix has been written.
+  std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds limit) {
+    return child_.waitForLine(prefix, limit);
+  }
 
  private:
   std::string binary_;

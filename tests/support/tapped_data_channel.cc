@@ -20,8 +20,9 @@ std::uint64_t TappedDataChannel::bufferedAmount() const {
   return amount;
 }
 
-void TappedDataChannel::watchBufferedAbove(std::uint64_t threshold) {
+void TappedDataChannel::watchBufferedAbove(std::uint64_t threshold, std::size_t minFrame) {
   threshold_ = threshold;
+  minFrame_ = minFrame;
   readsAbove_ = 0;
   maxBufferedSeen_ = 0;
   maxBufferedAtSend_ = 0;
@@ -30,7 +31,7 @@ void TappedDataChannel::watchBufferedAbove(std::uint64_t threshold) {
 Task<void> TappedDataChannel::send(std::vector<std::uint8_t> bytes) {
   if (onSend && !onSend(bytes)) co_return;
   ++sends_;
-  maxBufferedAtSend_ = std::max(maxBufferedAtSend_, inner_->bufferedAmount());
+  if (bytes.size() >= minFrame_) maxBufferedAtSend_ = std::max(maxBufferedAtSend_, inner_->bufferedAmount());
   co_await inner_->send(std::move(bytes));
 }
 

@@ -35,8 +35,10 @@ class TappedDataChannel : public webrtc::DataChannel {
   // false to drop it.
   std::function<bool(std::vector<std::uint8_t>&)> onSend;
 
-  // Counted from now on: bufferedAmount() answers above this many bytes.
-  void watchBufferedAbove(std::uint64_t threshold);
+  // Counted from now on: bufferedAmount() answers above threshold bytes,
+  // and the most buffered when a frame of at least minFrame bytes was sent
+  // (file chunks, not the small control frames that go out beside them).
+  void watchBufferedAbove(std::uint64_t threshold, std::size_t minFrame = 0);
   std::uint64_t readsAboveThreshold() const { return readsAbove_; }
   // The largest buffered amount at the moment a message was queued.
   std::uint64_t maxBufferedAtSend() const { return maxBufferedAtSend_; }
@@ -54,6 +56,7 @@ class TappedDataChannel : public webrtc::DataChannel {
   mutable std::uint64_t readsAbove_ = 0;
   mutable std::uint64_t maxBufferedSeen_ = 0;
   std::uint64_t maxBufferedAtSend_ = 0;
+  std::size_t minFrame_ = 0;
   std::uint64_t sends_ = 0;
 };
 

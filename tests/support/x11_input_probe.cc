@@ -11,12 +11,12 @@ struct X11InputProbe::X {
   Window window = 0;
 };
 
-X11InputProbe::X11InputProbe() : x_(new X) {
+X11InputProbe::X11InputProbe(const std::string& display) : x_(new X) {
   // The capture reads the screen on GStreamer's threads through its own
   // connections while this one and the shell's are used on the main thread:
   // Xlib's shared state needs its locks (a no-op when already done).
   XInitThreads();
-  x_->dpy = XOpenDisplay(nullptr);
+  x_->dpy = XOpenDisplay(display.empty() ? nullptr : display.c_str());
   if (!x_->dpy) {
     error_ = "cannot open the X display (DISPLAY)";
     return;
@@ -70,10 +70,28 @@ X11InputProbe::Point X11InputProbe::pointer() {
   return {rx, ry};
 }
 
+void X11InputProbe::fillRect(int x, int y, int width, int height, unsigned rgb) {
+  if (!x_->dpy) return;
+  GC gc = XCreateGC(x_->dpy, x_->window, 0, nullptr);
+  XSetForeground(x_->dpy, gc, rgb);
+  XFillRectangle(x_->dpy, x_->window, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFreeGC(x_->dpy, gc);
+  XSync(x_->dpy, False);
+}
+
+void X11InputProbe::focus() {
+  if (!x_->dpy) return;
+  XRaiseWindow(x_->dpy, x_->window);
+  XSetInputFocus(x_->dpy, x_->window, RevertToParent, CurrentTime);
+  XSync(x_->dpy, False);
+}
+
 const std::vector<X11InputProbe::Event>& X11InputProbe::events() {
   if (!x_->dpy) return events_;
   XSync(x_->dpy, False);
   XEvent e;
+  // A new keyboard layout: read key presses with the new map.
+  while (XCheckTypedEvent(x_->dpy, MappingNotify, &e)) XRefreshKeyboardMapping(&e.xmapping);
   while (XCheckWindowEvent(x_->dpy, x_->window, ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask,
                            &e)) {
     Event out{};

@@ -1,7 +1,8 @@
-// X11InputProbe: a test's own view of the X server named by $DISPLAY, to read
-// back what the shell injected: a window covering the whole screen that has
-// the input focus and records the key and button events it receives (with
-// the text of each key press), and the pointer position. No X header here:
+// X11InputProbe: a test's own view of an X server ($DISPLAY unless named),
+// to read back what the shell injected: a window covering the whole screen
+// that has the input focus and records the key and button events it
+// receives (with the text of each key press), and the pointer position. It
+// can paint marks on itself, so that a viewer of that screen sees them. No X header here:
 // Xlib's macros would break the code that includes this. Main thread only.
 #pragma once
 
@@ -26,7 +27,8 @@ class X11InputProbe {
     bool operator==(const Point&) const = default;
   };
 
-  X11InputProbe();
+  // display: an X display name such as ":91"; empty means $DISPLAY.
+  explicit X11InputProbe(const std::string& display = {});
   ~X11InputProbe();
   X11InputProbe(const X11InputProbe&) = delete;
   X11InputProbe& operator=(const X11InputProbe&) = delete;
@@ -38,6 +40,12 @@ class X11InputProbe {
   int screenHeight() const { return height_; }
 
   Point pointer();
+  // Paints a rectangle of the probe window in a 0xRRGGBB colour (the
+  // window's own background is 0x336699).
+  void fillRect(int x, int y, int width, int height, unsigned rgb);
+  // Puts the window back on top with the input focus (a program on the same
+  // display may have raised its own window over it).
+  void focus();
   // Reads what has arrived so far and returns every event received.
   const std::vector<Event>& events();
   void clearEvents();

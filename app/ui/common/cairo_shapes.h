@@ -17,4 +17,16 @@ inline void roundRectPath(const Cairo::RefPtr<Cairo::Context>& cr, double x, dou
   cr->close_path();
 }
 
+// A straight segment as its own sub-path (icon strokes).
+inline void segmentPath(const Cairo::RefPtr<Cairo::Context>& cr, double x1, double y1, double x2, double y2) {
+  cr->move_to(x1, y1);
+  cr->line_to(x2, y2);
+}
+
+// A full circle as its own sub-path.
+inline void circlePath(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double r) {
+  cr->begin_new_sub_path();
+  cr->arc(x, y, r, 0, 2 * M_PI);
+}
+
 }  // namespace vx

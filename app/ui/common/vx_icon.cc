@@ -10,10 +10,7 @@ namespace {
 
 using Cr = Cairo::RefPtr<Cairo::Context>;
 
-void line(const Cr& cr, double x1, double y1, double x2, double y2) {
-  cr->move_to(x1, y1);
-  cr->line_to(x2, y2);
-}
+void line(const Cr& cr, double x1, double y1, double x2, double y2) { segmentPath(cr, x1, y1, x2, y2); }
 
 void arrow(const Cr& cr, bool upRight) {
   if (upRight) {
@@ -173,6 +170,9 @@ void VxIcon::paint(const Cr& cr, VxIconKind kind, double size) {
     case VxIconKind::close:
       line(cr, 6, 6, 18, 18);
       line(cr, 18, 6, 6, 18);
+      break;
+    default:
+      fill = sessionPath(cr, kind);
       break;
   }
   if (fill) {

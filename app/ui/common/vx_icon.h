@@ -11,6 +11,9 @@ namespace vx {
 enum class VxIconKind {
   home, book, clock, gear, monitor, arrowDownLeft, arrowUpRight, check, copy,
   apple, android, desktop, computer, globe, plus, close,
+  // Session commands and states (vx_icon_session.cc).
+  eye, pointer, tune, folder, chat, microphone, camera, keyboard, record, shield, bolt, link, crop, lock,
+  power, alert, checkCircle, upload, download, arrowUp, refresh, file, expand, send,
 };
 
 class VxIcon : public Gtk::DrawingArea {
@@ -24,6 +27,9 @@ class VxIcon : public Gtk::DrawingArea {
   // Paints an icon into a square of `size` at the origin, in the current
   // source colour of cr.
   static void paint(const Cairo::RefPtr<Cairo::Context>& cr, VxIconKind kind, double size);
+  // The session icons' paths on the 24-unit grid; true when the path is to
+  // be filled rather than stroked.
+  static bool sessionPath(const Cairo::RefPtr<Cairo::Context>& cr, VxIconKind kind);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -1,5 +1,7 @@
 #include "app/ui/shell/app_shell.h"
 
+#include <algorithm>
+
 #include "app/core/scheduler.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
@@ -36,7 +38,7 @@ AppShell::AppShell(std::shared_ptr<AppController> controller, LocaleState& local
       trayFacility_(std::move(tray)),
       window_(std::move(window)),
       screens_(screens ? std::move(screens) : [this] {
-        auto basic = std::make_shared<BasicShellScreens>(controller_, locale_);
+        auto basic = std::make_shared<BasicShellScreens>(controller_, locale_, window_);
         basic->setOpenSession([this, alive = lifetime_.token()](std::shared_ptr<SessionEngine> e) {
           if (alive.alive()) openSession(std::move(e));
         });
@@ -85,6 +87,7 @@ void AppShell::rebuild() {
     setMode(Mode::progress);
     return;
   }
+  dropUnshownEndedSessions();
   ensureTray();
   if (controller_->hostWindow().active() && !controller_->liveHostSessions().empty()) {
     showMini();
@@ -248,11 +251,9 @@ void AppShell::updateHostedViews() {
       banners_.push_back(std::move(banner));
     }
     if (auto pip = screens_->hostCameraPip(engine)) {
+      // The picture places itself inside the page area and takes only its
+      // own size, so the rest of that area stays usable.
       pageOverlay_->add_overlay(*pip);
-      // The picture places itself inside the page area; the rest of that
-      // area stays usable.
-      pageOverlay_->set_overlay_pass_through(*pip, true);
-      pip->show();
       pips_.push_back(std::move(pip));
     }
   }
@@ -296,22 +297,29 @@ void AppShell::selectPage(int index) {
 
 void AppShell::openSession(std::shared_ptr<SessionEngine> engine) {
   if (!engine || lifetime_.ended()) return;
+  // A session has one page: showing it again brings that page forward.
+  for (auto it = sessionPages_.begin(); it != sessionPages_.end(); ++it) {
+    if (it->engine != engine) continue;
+    std::rotate(it, it + 1, sessionPages_.end());
+    set_visible_child(*sessionPages_.back().widget);
+    return;
+  }
   int serial = ++sessionSerial_;
-  auto page = screens_->sessionScreen(std::move(engine), [this, serial, alive = lifetime_.token()] {
+  auto page = screens_->sessionScreen(engine, [this, serial, alive = lifetime_.token()] {
     // Leaving runs inside the page's own click: remove it on the next turn.
     currentScheduler()->post([this, serial, alive] {
       if (!alive.alive()) return;
       std::string name = "session-" + std::to_string(serial);
       for (auto it = sessionPages_.begin(); it != sessionPages_.end(); ++it) {
-        if ((*it)->get_name() != name) continue;
-        remove(**it);
+        if (it->widget->get_name() != name) continue;
+        remove(*it->widget);
         sessionPages_.erase(it);
         break;
       }
       if (sessionPages_.empty()) {
         set_visible_child(kMainChild);
       } else {
-        set_visible_child(*sessionPages_.back());
+        set_visible_child(*sessionPages_.back().widget);
       }
     });
   });
@@ -320,7 +328,27 @@ void AppShell::openSession(std::shared_ptr<SessionEngine> engine) {
   add(*page, page->get_name());
   page->show();
   set_visible_child(*page);
-  sessionPages_.push_back(std::move(page));
+  sessionPages_.push_back({std::move(page), std::move(engine)});
+}
+
+void AppShell::dropUnshownEndedSessions() {
+  auto unshownEnded = [this] {
+    std::vector<std::shared_ptr<SessionEngine>> out;
+    for (const auto& e : controller_->clientSessions()) {
+      if (!isFinal(e->phase()) || !controller_->archived().count(e->requestId())) continue;
+      const bool shown = std::any_of(sessionPages_.begin(), sessionPages_.end(),
+                                     [&](const SessionPageEntry& p) { return p.engine == e; });
+      if (!shown) out.push_back(e);
+    }
+    return out;
+  };
+  if (unshownEnded().empty()) return;
+  // Not while the controller is telling its observers about the change, and
+  // only what is still unshown then (a page may open in the meantime).
+  currentScheduler()->post([this, unshownEnded, alive = lifetime_.token()] {
+    if (!alive.alive()) return;
+    for (const auto& e : unshownEnded()) controller_->removeSession(e);
+  });
 }
 
 void AppShell::connectFromPage(const std::string& id) {

@@ -8,7 +8,8 @@
 // Settings) in a fade-through switcher under one banner per live hosted
 // session, with the sidebar at the left when the window is wide or a bottom
 // navigation bar when it is narrow. It also owns openSession, the one way
-// to bring a session page to the front. Main thread only.
+// to bring a session page to the front (one page per session), and removes
+// outgoing sessions that ended while no page showed them. Main thread only.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -69,7 +70,11 @@ class AppShell : public Gtk::Stack {
   Gtk::Widget* miniView() { return mini_.get(); }
   std::size_t bannerCount() const { return banners_.size(); }
   // Session pages pushed and not yet left, oldest first.
-  const std::vector<std::unique_ptr<Gtk::Widget>>& sessionPages() const { return sessionPages_; }
+  struct SessionPageEntry {
+    std::unique_ptr<Gtk::Widget> widget;
+    std::shared_ptr<SessionEngine> engine;
+  };
+  const std::vector<SessionPageEntry>& sessionPages() const { return sessionPages_; }
   const std::shared_ptr<TrayService>& tray() const { return trayService_; }
   const ShellRequestLoop& requestLoop() const { return requestLoop_; }
   const ShellDeepLinks& deepLinks() const { return deepLinks_; }
@@ -90,6 +95,9 @@ class AppShell : public Gtk::Stack {
   void updateHostedViews();
   void updateNavigation();
   void connectFromPage(const std::string& id);
+  // Outgoing sessions that ended while no page showed them: nobody will
+  // close them, so they go once archived.
+  void dropUnshownEndedSessions();
   Gtk::Window* shownWindow();
 
   // First: the callbacks made while constructing the rest take its token.
@@ -127,7 +135,7 @@ class AppShell : public Gtk::Stack {
   std::vector<std::unique_ptr<Gtk::Widget>> pips_;
   std::vector<const SessionEngine*> hostedShown_;
 
-  std::vector<std::unique_ptr<Gtk::Widget>> sessionPages_;
+  std::vector<SessionPageEntry> sessionPages_;
   int sessionSerial_ = 0;
 
   std::shared_ptr<TrayService> trayService_;

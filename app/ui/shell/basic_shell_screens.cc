@@ -5,14 +5,21 @@
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/shell/connect_sheet_panel.h"
-#include "app/ui/shell/host_banner_strip.h"
+#include "app/ui/host/controller_host_actions.h"
+#include "app/ui/host/host_banner.h"
+#include "app/ui/host/host_camera_pip.h"
+#include "app/ui/host/host_mini_view.h"
 #include "app/ui/shell/incoming_request_panel.h"
-#include "app/ui/shell/session_page.h"
+#include "app/ui/session/controller_session_context.h"
+#include "app/ui/session/session_screen.h"
 
 namespace vx {
 
-BasicShellScreens::BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale)
-    : controller_(std::move(controller)), locale_(locale) {}
+BasicShellScreens::BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale,
+                                     std::shared_ptr<rt::WindowManager> window)
+    : controller_(std::move(controller)),
+      locale_(locale),
+      hostActions_(std::make_shared<ControllerHostActions>(controller_, std::move(window))) {}
 
 Task<void> BasicShellScreens::showIncomingRequest(Gtk::Window& window, IncomingRequest request) {
   auto controller = controller_;
@@ -37,39 +44,20 @@ void BasicShellScreens::showConnectSheet(Gtk::Window& window, std::string id, st
 
 std::unique_ptr<Gtk::Widget> BasicShellScreens::sessionScreen(std::shared_ptr<SessionEngine> engine,
                                                               std::function<void()> leave) {
-  return std::make_unique<SessionPage>(controller_, std::move(engine), locale_.l10n(), std::move(leave));
+  return std::make_unique<SessionScreen>(std::move(engine), std::make_shared<ControllerSessionContext>(controller_),
+                                         locale_, std::move(leave), SessionScreenParts::standard(locale_));
 }
 
-namespace {
-
-// The mini view owns its banners.
-class MiniView : public Gtk::Box {
- public:
-  MiniView(const std::vector<std::shared_ptr<SessionEngine>>& sessions, const L10n& l10n)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-    set_name("vx-host-mini-view");
-    get_style_context()->add_class("vx-page");
-    for (const auto& s : sessions) {
-      banners_.push_back(std::make_unique<HostBannerStrip>(s, l10n));
-      pack_start(*banners_.back(), Gtk::PACK_SHRINK);
-    }
-    show_all();
-  }
-
- private:
-  std::vector<std::unique_ptr<HostBannerStrip>> banners_;
-};
-
-}  // namespace
-
 std::unique_ptr<Gtk::Widget> BasicShellScreens::hostMiniView(std::vector<std::shared_ptr<SessionEngine>> sessions) {
-  return std::make_unique<MiniView>(sessions, locale_.l10n());
+  return std::make_unique<HostMiniView>(std::move(sessions), hostActions_, locale_.l10n());
 }
 
 std::unique_ptr<Gtk::Widget> BasicShellScreens::hostBanner(std::shared_ptr<SessionEngine> engine) {
-  return std::make_unique<HostBannerStrip>(std::move(engine), locale_.l10n());
+  return std::make_unique<HostBanner>(std::move(engine), hostActions_, locale_.l10n());
 }
 
-std::unique_ptr<Gtk::Widget> BasicShellScreens::hostCameraPip(std::shared_ptr<SessionEngine>) { return nullptr; }
+std::unique_ptr<Gtk::Widget> BasicShellScreens::hostCameraPip(std::shared_ptr<SessionEngine> engine) {
+  return std::make_unique<HostCameraPip>(std::move(engine), locale_.l10n());
+}
 
 }  // namespace vx

@@ -1,15 +1,17 @@
-// BasicShellScreens: the shell's screens in their simplest complete form:
-// the request dialog (IncomingRequestPanel), the connect sheet
-// (ConnectSheetPanel), the session page (SessionPage), a banner per hosted
-// session (HostBannerStrip) and a mini view made of those banners. There is
-// no camera picture. Texts follow the current language. Main thread only.
+// BasicShellScreens: the shell's screens: the request dialog
+// (IncomingRequestPanel), the connect sheet (ConnectSheetPanel), the session
+// screen (SessionScreen with its panels), and the views of hosted sessions
+// (HostBanner, HostMiniView, HostCameraPip). Texts follow the current
+// language. Main thread only.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "app/l10n/locale_state.h"
+#include "app/ui/host/host_session_actions.h"
 #include "app/ui/shell/shell_screens.h"
+#include "runtime/window_manager.h"
 
 namespace vx {
 
@@ -19,7 +21,9 @@ class BasicShellScreens : public ShellScreens {
  public:
   using OpenSession = std::function<void(std::shared_ptr<SessionEngine>)>;
 
-  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale);
+  // window may be null (no window facility: the mini view cannot be dragged).
+  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale,
+                    std::shared_ptr<rt::WindowManager> window = nullptr);
 
   // Where the connect sheet sends the sessions it starts (the shell's openSession).
   void setOpenSession(OpenSession open) { openSession_ = std::move(open); }
@@ -35,6 +39,7 @@ class BasicShellScreens : public ShellScreens {
  private:
   std::shared_ptr<AppController> controller_;
   LocaleState& locale_;
+  std::shared_ptr<HostSessionActions> hostActions_;
   OpenSession openSession_;
 };
 

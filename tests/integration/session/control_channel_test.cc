@@ -125,10 +125,16 @@ TEST_F(ControlChannelTest, PointerButtonsWheelAndKeysFromTheClientReachTheXServe
     client().key(code, std::string(text), {}, false);
   }
   EXPECT_TRUE(runLoopUntil([&] { return probe.typedText() == "hi"; }, 10s)) << "typed '" << probe.typedText() << "'";
+  // The fence orders frames on the host, not the X server's events on the
+  // probe's own connection: wait for the releases, then check none is extra.
+  const auto releases = [&] {
+    std::size_t n = 0;
+    for (const auto& e : probe.events()) n += e.kind == Kind::keyRelease;
+    return n;
+  };
+  EXPECT_TRUE(runLoopUntil([&] { return releases() >= 2; }, 10s)) << "every key that went down came up";
   fence("after keys");
-  std::size_t releases = 0;
-  for (const auto& e : probe.events()) releases += e.kind == Kind::keyRelease;
-  EXPECT_EQ(releases, 2u) << "every key that went down came up";
+  EXPECT_EQ(releases(), 2u) << "no key came up twice";
 }
 
 TEST_F(ControlChannelTest, MovesArrivingDuringAnInjectionAreCoalescedIntoOneMoveToTheLastPosition) {

@@ -302,7 +302,9 @@ TEST_F(FileTransferRealTest, TheSenderWaitsWhileMoreThanFourMebibytesAreBuffered
   writeRandomFile(hostFile, size, 5);
   auto tap = pair.hostChannel("files");
   ASSERT_NE(tap, nullptr);
-  tap->watchBufferedAbove(FileTransferService::kBufferedHighWater);
+  // Only chunks count: the "done" frame right after the last chunk goes out
+  // whatever is buffered (it is a control frame, not file data).
+  tap->watchBufferedAbove(FileTransferService::kBufferedHighWater, 1024);
   // The session's pacing keeps the buffer low; without it the channel's own
   // back-pressure is what holds the sender.
   hostFiles()->setPacing(std::nullopt);

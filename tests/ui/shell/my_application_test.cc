@@ -30,6 +30,25 @@ TEST(MyApplication, KeepsTheArgumentsAfterTheProgramNameVerbatim) {
   }
 }
 
+// "--version" is answered on the command line (the printed text is checked
+// on the installed program): no registration, no window, status 0.
+TEST(MyApplication, AnswersVersionWithoutRegisteringOrAWindow) {
+  g_autoptr(MyApplication) app = my_application_new();
+  char name[] = "vexel";
+  char background[] = "--background";
+  char version[] = "--version";
+  char* argv[] = {name, background, version, nullptr};
+  // Should the switch reach the app instead, the run would go on: end it.
+  const guint guard = g_timeout_add_seconds(10, [](gpointer a) -> gboolean {
+    g_application_quit(G_APPLICATION(a));
+    return G_SOURCE_REMOVE;
+  }, app);
+  EXPECT_EQ(g_application_run(G_APPLICATION(app), 3, argv), 0);
+  if (GSource* s = g_main_context_find_source_by_id(nullptr, guard)) g_source_destroy(s);
+  EXPECT_FALSE(g_application_get_is_registered(G_APPLICATION(app)));
+  EXPECT_EQ(gtk_application_get_windows(GTK_APPLICATION(app)), nullptr);
+}
+
 TEST(MyApplication, BuildsTheWindowWithTheViewPluginsAndBothChannels) {
   bool inspected = false;
   RunApplication({{}, [](GtkWindow* window, VxRtView* view) {

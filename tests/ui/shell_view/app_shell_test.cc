@@ -12,7 +12,7 @@
 #include "app/ui/shell/contacts_page.h"
 #include "app/ui/shell/home_page.h"
 #include "app/ui/shell/incoming_request_panel.h"
-#include "app/ui/shell/session_page.h"
+#include "app/ui/session/session_screen.h"
 #include "app/ui/shell/settings_page.h"
 #include "app/ui/shell/shell_layout.h"
 #include "app/ui/shell/shell_sessions.h"
@@ -175,25 +175,34 @@ TEST_F(AppShellTest, TheSessionListNamesOpenOutgoingSessionsAndOpensThem) {
   ASSERT_EQ(side->sessionItems().size(), 2u);
   EXPECT_EQ(side->sessionItems()[1]->labelText(), "222 222 226");
 
-  // A click opens the session page over the shell.
+  // A click opens the session screen over the shell; a second click brings
+  // the same screen forward instead of a second one.
   side->sessionItems()[1]->clicked();
   v.rig.settle();
   ASSERT_EQ(v.shell->sessionPages().size(), 1u);
-  auto* page = dynamic_cast<SessionPage*>(v.shell->sessionPages()[0].get());
+  auto* page = dynamic_cast<SessionScreen*>(v.shell->sessionPages()[0].widget.get());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->engine(), second);
   EXPECT_EQ(v.shell->get_visible_child(), page);
-  // Close leaves the page; the session goes on.
-  page->closeButton().button().clicked();
+  v.shell->openSession(second);
   v.rig.settle();
+  EXPECT_EQ(v.shell->sessionPages().size(), 1u);
+  // Cancel while waiting ends the session, removes it and leaves the screen.
+  ASSERT_NE(page->connectingView(), nullptr);
+  page->connectingView()->cancelButton().button().clicked();
+  v.rig.settleUntil([&] { return v.shell->sessionPages().empty(); });
   EXPECT_TRUE(v.shell->sessionPages().empty());
   EXPECT_EQ(v.shell->get_visible_child_name(), "main");
+  EXPECT_EQ(second->phase(), SessionPhase::ended);
+  EXPECT_EQ(v.c->clientSessions().size(), 1u);
 
-  // An ended session leaves the list.
+  // A session that ends while no screen shows it leaves the list and the
+  // controller, once archived.
   v.rig.run(first->end("ended_by_client"));
   v.rig.settle();
-  ASSERT_EQ(side->sessionItems().size(), 1u);
-  EXPECT_EQ(side->sessionItems()[0]->labelText(), "222 222 226");
+  EXPECT_TRUE(side->sessionItems().empty());
+  EXPECT_TRUE(v.c->clientSessions().empty());
+  EXPECT_TRUE(first->disposed());
 }
 
 TEST(ShellSessionNames, ThePeersNameWinsOverItsIdentifier) {

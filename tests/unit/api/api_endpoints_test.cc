@@ -114,7 +114,7 @@ TEST_F(ApiClientTest, EveryOperationSendsItsMethodPathHeadersAndBody) {
     EXPECT_EQ(r.url, kBase + c.path);
     EXPECT_EQ(r.header("Content-Type"), "application/json");
     EXPECT_EQ(r.header("Accept"), "application/json");
-    EXPECT_EQ(r.header("X-VX-App"), "vexel/1.0.0");
+    EXPECT_EQ(r.header("X-VX-App"), "vexel/" VX_APP_VERSION);  // the project's version
     if (c.withToken) {
       EXPECT_EQ(r.header("Authorization"), "Bearer acc-1");
     } else {

@@ -40,7 +40,7 @@ TEST_F(TelemetryTest, OneUploadCarriesTheCountsAndNothingElse) {
   EXPECT_EQ(r.url, kBase + "/telemetry");
   EXPECT_EQ(r.headers, (HttpHeaders{{"Content-Type", "application/json"}}));
   EXPECT_EQ(*r.body,
-            R"({"app_version":"1.0.0","platform":"linux","counters":)"
+            R"({"app_version":")" VX_APP_VERSION R"(","platform":"linux","counters":)"
             R"({"session_requested":2,"incoming_bad_password":1}})");
   EXPECT_TRUE(telemetry.counters().empty());
 

@@ -73,5 +73,38 @@ TEST(SignalingHubAddresses, NewDevicesFromOneAddressAreBoundedButKnownDevicesSti
   EXPECT_EQ(registerFrom("[2001:db8:7:7::99]:5000", firstToken)["t"], "registered");
 }
 
+TEST(SignalingHubAddresses, SocketsFromOneAddressAreBoundedAndClosedOnesGiveTheirPlaceBack) {
+  ScopedVirtualScheduler sched;
+  SqliteDb db{":memory:"};
+  SqliteDeviceStore store{db};
+  SignalingLimits limits;
+  limits.socketsPerAddress = 2;
+  SignalingHub hub(store, limits, Json::object());
+  auto openFrom = [&](const std::string& address) {
+    auto peer = std::make_shared<test::FakeSignalingPeer>(address);
+    return std::make_pair(hub.open(peer), peer);
+  };
+  auto [first, firstPeer] = openFrom("[2001:db8:5:5::1]:1000");
+  auto [second, secondPeer] = openFrom("[2001:db8:5:5::2]:1000");
+  EXPECT_FALSE(firstPeer->closeCode());
+  EXPECT_FALSE(secondPeer->closeCode());
+  // A third socket from the same /64 is closed at once and never counted.
+  auto [third, thirdPeer] = openFrom("[2001:db8:5:5:9::3]:1000");
+  EXPECT_EQ(thirdPeer->closeCode(), 1008);
+  hub.receiveText(third, R"({"t":"ping"})");
+  EXPECT_TRUE(thirdPeer->sent().empty()) << "a refused socket is not served";
+  // Other addresses are not affected.
+  auto [other, otherPeer] = openFrom("198.51.100.9:1000");
+  EXPECT_FALSE(otherPeer->closeCode());
+  // A closed socket gives its place back, once.
+  hub.closed(first, 1000, "closed");
+  hub.closed(first, 1000, "closed");
+  EXPECT_FALSE(openFrom("[2001:db8:5:5::4]:1000").second->closeCode());
+  EXPECT_EQ(openFrom("[2001:db8:5:5::5]:1000").second->closeCode(), 1008);
+  // The refused socket's own close event gives back nothing it never took.
+  hub.closed(third, 1008, "closed");
+  EXPECT_EQ(openFrom("[2001:db8:5:5::6]:1000").second->closeCode(), 1008);
+}
+
 }  // namespace
 }  // namespace vx::server

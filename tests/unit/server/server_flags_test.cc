@@ -1,8 +1,14 @@
 // The command line of vexel-server: addresses, ICE servers and limits as
-// typed by an operator, and the mistakes it refuses.
+// typed by an operator, and the mistakes it refuses; the same flags read
+// from a configuration file.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include "server/server_flags.h"
+#include "tests/support/temp_dir.h"
 
 namespace vx::server {
 namespace {
@@ -107,13 +113,124 @@ TEST(ServerFlags, TurnServersWithAndWithoutCredentials) {
     EXPECT_THROW(ServerFlags::parseStun(bad), std::invalid_argument) << bad;
 }
 
+TEST(ServerFlags, TurnSecretFromTheFlagOrAFile) {
+  ServerConfig c = parseArgs({"--turn=turn:relay.example.org:3478", "--turn-secret=north wind", "--turn-ttl=600"});
+  EXPECT_EQ(c.turnSecret, "north wind");
+  EXPECT_EQ(c.turnCredentialTtl, std::chrono::seconds(600));
+  EXPECT_EQ(parseArgs({}).turnCredentialTtl, std::chrono::hours(24));
+
+  const std::string path = std::string(g_get_tmp_dir()) + "/vx-turn-secret-" + std::to_string(getpid());
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), "from a file\nsecond line\n", -1, nullptr));
+  c = parseArgs({"--turn=turn:relay.example.org", "--turn-secret-file=" + path});
+  EXPECT_EQ(c.turnSecret, "from a file");
+  g_unlink(path.c_str());
+}
+
 TEST(ServerFlags, MistakesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--tls-cert=c.pem"},        {"--tls-key=k.pem"},       {"--connect-rate=0"}, {"--idle-timeout=-1"},
       {"--message-rate=abc"},      {"--unknown-flag"},        {"stray-argument"},   {"--listen=host"},
-      {"--access-token-ttl=0"},    {"--auth-failures=-2"},    {"--device-retention=0"},
+      {"--device-retention=0"},    {"--device-rate=0"},
+      {"--access-token-ttl=0"},    {"--auth-failures=-2"},    {"--network-threads=0"}, {"--core=uv"},
+      // a TURN secret needs a TURN URL to give credentials for, and a value
+      {"--turn-secret=s"},         {"--turn-secret=s", "--turn=u:p@turn:t"}, {"--turn-secret=", "--turn=turn:t"},
+      {"--turn-secret-file=/nonexistent", "--turn=turn:t"},   {"--turn=turn:t", "--turn-ttl=0"},
   };
   for (const auto& args : bad) EXPECT_THROW(parseArgs(args), std::invalid_argument) << args[0];
+}
+
+// Every setting an operator can give, as one text, to compare two
+// configurations.
+std::string describe(const ServerConfig& c) {
+  return Json{{"listen", c.listenHost + ":" + std::to_string(c.listenPort)},
+              {"db", c.dbPath},
+              {"cert", c.tlsCertPath},
+              {"key", c.tlsKeyPath},
+              {"ice", c.iceJson()},
+              {"limits",
+               {c.limits.connectsPerMinute, c.limits.requestsPerHostPerMinute, c.limits.messagesPerSecond,
+                c.limits.idleTimeout.count()}},
+              {"accounts",
+               {c.accounts.accessTokenTtl.count(), c.accounts.refreshTokenTtl.count(), c.accounts.failuresPerAccount,
+                c.accounts.failuresPerAddress, c.accounts.registrationsPerAddressPerHour}}}
+      .dump();
+}
+
+std::string message(const std::vector<std::string>& args) {
+  try {
+    parseArgs(args);
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+TEST(ServerConfigFile, EveryFlagHasTheSameEffectFromTheFile) {
+  const std::vector<std::pair<std::string, std::string>> every = {
+      {"listen", "0.0.0.0:443"},       {"db", "/var/lib/vexel-server/v.db"}, {"tls-cert", "/etc/c.pem"},
+      {"tls-key", "/etc/k.pem"},       {"stun", "stun:a:3478"},              {"stun", "stun:b"},
+      {"turn", "u:p@turn:t:3478"},     {"connect-rate", "5"},                {"host-rate", "6"},
+      {"message-rate", "7"},           {"idle-timeout", "8"},                {"access-token-ttl", "1"},
+      {"refresh-token-ttl", "2"},      {"auth-failures", "3"},               {"register-rate", "4"},
+      {"version", "false"},
+  };
+  vx::test::TempDir dir;
+  std::string file;
+  std::vector<std::string> flags;
+  for (const auto& [key, value] : every) {
+    file += key + " = " + value + "\n";
+    if (key != "version") flags.push_back("--" + key + "=" + value);
+  }
+  dir.write("server.conf", file);
+  const std::string fromFlags = describe(parseArgs(flags));
+  EXPECT_NE(fromFlags, describe(parseArgs({})));
+  EXPECT_EQ(describe(parseArgs({"--config=" + dir.file("server.conf")})), fromFlags);
+  EXPECT_EQ(describe(parseArgs({"--config", dir.file("server.conf")})), fromFlags);
+}
+
+TEST(ServerConfigFile, TheCommandLineWinsAndRepeatableKeysAddUp) {
+  vx::test::TempDir dir;
+  dir.write("server.conf",
+            "# comments and blank lines are skipped\n"
+            "\n"
+            "   listen = 0.0.0.0:443\n"
+            "db = \"/srv/with space/v.db\"\n"
+            "stun=stun:a\n"
+            "stun = stun:b\n"
+            "connect-rate = 5\n"
+            "turn = u:p=#x@turn:t\n");
+  const ServerConfig c = parseArgs({"--config=" + dir.file("server.conf"), "--listen=127.0.0.1:1", "--stun=stun:c"});
+  EXPECT_EQ(c.listenHost, "127.0.0.1");
+  EXPECT_EQ(c.listenPort, 1);
+  EXPECT_EQ(c.dbPath, "/srv/with space/v.db");
+  EXPECT_EQ(c.limits.connectsPerMinute, 5);
+  EXPECT_EQ(c.iceJson()["iceServers"], Json::parse(R"([{"urls":"stun:a"},{"urls":"stun:b"},{"urls":"stun:c"},
+                                                       {"urls":"turn:t","username":"u","credential":"p=#x"}])"));
+}
+
+TEST(ServerConfigFile, MistakesNameTheLineButNeverTheValue) {
+  vx::test::TempDir dir;
+  const struct {
+    const char* contents;
+    const char* says;
+  } cases[] = {
+      {"listen 127.0.0.1:1\n", ":1: expected KEY = VALUE"},
+      {"# a comment\ntunr = alice:s3cret@turn:x\n", ":2: unknown key \"tunr\""},
+      {"config = other.conf\n", ":1: a configuration file cannot name another one"},
+      {"version = s3cret\n", ":1: version is true or false"},
+      {"turn = alice-s3cret@turn:x\n", "TURN credentials are written"},
+      {"connect-rate = 0\n", "--connect-rate must be a positive number"},
+      {"tls-cert = /c.pem\n", "--tls-cert and --tls-key go together"},
+  };
+  for (const auto& c : cases) {
+    dir.write("bad.conf", c.contents);
+    const std::string said = message({"--config=" + dir.file("bad.conf")});
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.contents << " -> " << said;
+    EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+  }
+  EXPECT_EQ(message({"--config=" + dir.file("missing.conf")}).rfind("cannot read the configuration file " + dir.file("missing.conf"), 0), 0u);
+  EXPECT_EQ(message({"--config="}), "--config needs a file");
+  EXPECT_EQ(message({"--config"}), "--config needs a file");
 }
 
 }  // namespace

@@ -61,9 +61,7 @@ void SessionControl::clientCursor(const Json& message) {
 }
 
 void SessionControl::clientScreenshotData(const Json& message) {
-  const std::optional<std::string> png = readOptionalString(message, "png");
-  if (!png) return;
-  context_.emitScreenshot(control::decodeBase64(*png));
+  if (auto image = screenshotParts_.add(message)) context_.emitScreenshot(std::move(*image));
 }
 
 void SessionControl::clientLinkToken(const Json& message) {

@@ -45,6 +45,7 @@
 #include "app/services/session/control/link_request.h"
 #include "app/services/session/control/pointer_coalescer.h"
 #include "app/services/session/control/remote_cursor.h"
+#include "app/services/session/control/screenshot_parts.h"
 #include "app/services/session/control/session_control_context.h"
 
 namespace vx {
@@ -179,6 +180,13 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   InputLog inputLog_;
   std::uint64_t earlyFrames_ = 0;
   ReceivedFrames received_;  // replays on the control channel are refused
+  // Screenshots: the host numbers the ones it sends in parts; the client
+  // joins the parts.
+  std::int64_t screenshotSerial_ = 0;
+  // One screenshot at a time: a capture and its PNG cost the host far more
+  // than the request costs the client, so requests made meanwhile are dropped.
+  bool screenshotBusy_ = false;
+  control::ScreenshotAssembly screenshotParts_;
 };
 
 }  // namespace vx

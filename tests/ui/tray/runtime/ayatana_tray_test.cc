@@ -133,12 +133,12 @@ TEST_F(AyatanaTrayTest, TheIconAssetIsInstalledBesideTheAppAndShownOnceThereIsAM
   EXPECT_EQ(tray.menu(), nullptr);
 }
 
-TEST(AyatanaTrayAssets, TheDefaultAssetRootIsTheLibraryFolderBesideTheProgram) {
-  g_autofree char* exe = g_file_read_link("/proc/self/exe", nullptr);
-  g_autofree char* dir = g_path_get_dirname(exe);
-  EXPECT_EQ(AyatanaTray::defaultAssetRoot(), std::string(dir) + "/lib");
+// The test program lives in build/tests, not beside the library folder: the
+// root follows libvx_runtime.so, as it does for an installed program.
+TEST(AyatanaTrayAssets, TheDefaultAssetRootIsTheFolderOfTheRuntimeLibrary) {
+  EXPECT_EQ(AyatanaTray::defaultAssetRoot(), VX_BIN_DIR "/lib");
   AyatanaTray tray;
-  EXPECT_EQ(tray.resolve("assets/x.png"), std::string(dir) + "/lib/assets/x.png");
+  EXPECT_EQ(tray.resolve("assets/x.png"), VX_BIN_DIR "/lib/assets/x.png");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "server/websocket_peer.h"
+#include "server/soup/websocket_peer.h"
 
 #include "app/core/log.h"
 #include "app/core/scheduler.h"

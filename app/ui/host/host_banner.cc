@@ -1,0 +1,64 @@
+#include "app/ui/host/host_banner.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/l10n_keys.h"
+#include "app/services/session/session_engine.h"
+#include "app/ui/host/host_texts.h"
+#include "app/ui/util/formatters.h"
+
+namespace vx {
+
+namespace {
+HostedFacts factsOf(const SessionEngine& e) { return {e.remotePeer(), e.phase(), e.rights(), e.elapsed()}; }
+}  // namespace
+
+HostBanner::HostBanner(std::shared_ptr<SessionEngine> engine, std::shared_ptr<HostSessionActions> actions,
+                       const L10n& l10n)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
+      engine_(std::move(engine)),
+      actions_(std::move(actions)),
+      l10n_(l10n),
+      stop_(l10n[L10nKey::hostStop]) {
+  set_name("vx-host-banner");
+  get_style_context()->add_class("vx-host-banner");
+  message_.set_xalign(0);
+  message_.set_ellipsize(Pango::ELLIPSIZE_END);
+  message_.get_style_context()->add_class("vx-host-banner-text");
+  elapsed_.get_style_context()->add_class("vx-host-banner-time");
+  stop_.get_style_context()->add_class("vx-white-button");
+  stop_.set_valign(Gtk::ALIGN_CENTER);
+  stop_.signal_clicked().connect([this] {
+    if (stopping_) return;
+    stopping_ = true;
+    spawn(actions_->endSession(engine_), "host session end failed: ");
+  });
+  eye_.set_margin_end(8);
+  recordDot_.set_margin_end(6);
+  elapsed_.set_margin_end(10);
+  pack_start(eye_, Gtk::PACK_SHRINK);
+  pack_start(message_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(recordDot_, Gtk::PACK_SHRINK);
+  pack_start(elapsed_, Gtk::PACK_SHRINK);
+  pack_start(stop_, Gtk::PACK_SHRINK);
+  show_all();
+  recordDot_.set_no_show_all(true);
+  changes_ = engine_->observe([this] { refresh(); });
+  clock_ = Timer::periodic(std::chrono::seconds(1), [this] { refresh(); });
+  refresh();
+}
+
+HostBanner::~HostBanner() {
+  changes_.cancel();
+  clock_.cancel();
+}
+
+void HostBanner::refresh() {
+  const auto f = factsOf(*engine_);
+  const std::string text = host_texts::banner(l10n_, f);
+  if (message_.get_text() != text) message_.set_text(text);
+  const std::string time = durationLabel(f.elapsed);
+  if (elapsed_.get_text() != time) elapsed_.set_text(time);
+  recordDot_.set_visible(engine_->remoteRecording());
+}
+
+}  // namespace vx

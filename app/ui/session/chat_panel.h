@@ -1,0 +1,58 @@
+// ChatPanel: the session's chat beside the remote view (or beside the
+// floating control): the title, the messages as bubbles (this device's on
+// the right in brand blue, the peer's on the left), and an input with a
+// send button. Sending trims the text, sends nothing when it is empty,
+// clears the input and then shows the end of the list; an arriving message
+// does not scroll the list by itself. Main thread only.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/core/lifetime.h"
+#include "app/core/stream.h"
+#include "app/ui/common/vx_icon.h"
+
+namespace vx {
+
+class L10n;
+class SessionEngine;
+
+class ChatPanel : public Gtk::Box {
+ public:
+  static constexpr int kBubbleWidth = 260;
+
+  ChatPanel(std::shared_ptr<SessionEngine> engine, const L10n& l10n);
+  ~ChatPanel() override;
+
+  // Sends what the input holds, as the send button does.
+  void send();
+  Gtk::Entry& input() { return input_; }
+  Gtk::Button& sendButton() { return sendButton_; }
+  // The bubbles shown, oldest first.
+  const std::vector<std::unique_ptr<Gtk::Label>>& bubbles() const { return bubbles_; }
+
+ private:
+  void refresh();
+
+  std::shared_ptr<SessionEngine> engine_;
+  Gtk::Label title_;
+  Gtk::ScrolledWindow scroller_;
+  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 6};
+  std::vector<std::unique_ptr<Gtk::Box>> rows_;
+  std::vector<std::unique_ptr<Gtk::Label>> bubbles_;
+  Gtk::Box inputRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Entry input_;
+  Gtk::Button sendButton_;
+  VxIcon sendIcon_{VxIconKind::send, 18};
+  Subscription changes_;
+  Lifetime lifetime_;
+};
+
+}  // namespace vx

@@ -1,0 +1,109 @@
+#include "app/ui/session/session_dialogs.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/l10n_keys.h"
+#include "app/theme/vx_presentation.h"
+#include "app/ui/common/vx_icon.h"
+#include "app/ui/common/vx_primary_button.h"
+
+namespace vx {
+
+namespace {
+
+// The menu's list: one flat row per entry.
+class MenuList : public Gtk::Box {
+ public:
+  MenuList(const std::vector<std::string>& entries, const VxDialogHandle& handle)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
+    set_name("vx-session-menu");
+    property_margin() = 8;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      auto row = std::make_unique<Gtk::Button>(entries[i]);
+      row->set_relief(Gtk::RELIEF_NONE);
+      row->get_style_context()->add_class("vx-list-tile");
+      row->get_style_context()->add_class("vx-menu-entry");
+      if (auto* label = dynamic_cast<Gtk::Label*>(row->get_child())) label->set_xalign(0);
+      row->signal_clicked().connect([handle, i] { handle.close(static_cast<int>(i)); });
+      pack_start(*row, Gtk::PACK_SHRINK);
+      rows_.push_back(std::move(row));
+    }
+    show_all();
+  }
+
+ private:
+  std::vector<std::unique_ptr<Gtk::Button>> rows_;
+};
+
+class FingerprintPanel : public Gtk::Box {
+ public:
+  FingerprintPanel(const L10n& l10n, const std::string& fingerprint, const VxDialogHandle& handle)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+        lock_(VxIconKind::lock, 16),
+        ok_(l10n[L10nKey::sessionOk], [handle] { handle.close(0); }) {
+    namespace k = L10nKey;
+    set_name("vx-fingerprint-dialog");
+    get_style_context()->add_class("vx-dialog");
+    set_size_request(380, -1);
+    title_.set_text(l10n[k::sessionFingerprintTitle]);
+    title_.get_style_context()->add_class("vx-dialog-title");
+    title_.set_xalign(0);
+    text_.set_text(l10n[k::sessionFingerprintText]);
+    text_.get_style_context()->add_class("vx-dialog-content");
+    text_.set_xalign(0);
+    text_.set_line_wrap(true);
+    text_.set_max_width_chars(44);
+    code_.set_text(fingerprint);
+    code_.set_selectable(true);
+    code_.set_can_focus(false);
+    code_.get_style_context()->add_class("vx-fingerprint-code");
+    code_.set_xalign(0);
+    encrypted_.set_text(l10n[k::sessionEncrypted]);
+    lockRow_.get_style_context()->add_class("vx-encrypted");
+    lockRow_.pack_start(lock_, Gtk::PACK_SHRINK);
+    lockRow_.pack_start(encrypted_, Gtk::PACK_SHRINK);
+    ok_.set_halign(Gtk::ALIGN_END);
+    pack_start(title_, Gtk::PACK_SHRINK);
+    pack_start(text_, Gtk::PACK_SHRINK);
+    pack_start(code_, Gtk::PACK_SHRINK);
+    pack_start(lockRow_, Gtk::PACK_SHRINK);
+    pack_start(ok_, Gtk::PACK_SHRINK);
+    show_all();
+  }
+
+ private:
+  Gtk::Label title_;
+  Gtk::Label text_;
+  Gtk::Label code_;
+  Gtk::Box lockRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  VxIcon lock_;
+  Gtk::Label encrypted_;
+  VxPrimaryButton ok_;
+};
+
+}  // namespace
+
+Task<std::optional<std::size_t>> showSessionMenu(Gtk::Window& window, std::vector<std::string> entries,
+                                                 OnDialogOpen onOpen) {
+  VxDialogBuilder build = [entries = std::move(entries), onOpen](const VxDialogHandle& handle) {
+    if (onOpen) onOpen(handle);
+    return std::make_unique<MenuList>(entries, handle);
+  };
+  const int chosen = co_await showVxSheet(window, std::move(build));
+  if (chosen < 0) co_return std::nullopt;
+  co_return static_cast<std::size_t>(chosen);
+}
+
+Task<void> showFingerprintDialog(Gtk::Window& window, const L10n& l10n, std::string fingerprint,
+                                 OnDialogOpen onOpen) {
+  VxDialogBuilder build = [&l10n, fingerprint = std::move(fingerprint), onOpen](const VxDialogHandle& handle) {
+    if (onOpen) onOpen(handle);
+    return std::make_unique<FingerprintPanel>(l10n, fingerprint, handle);
+  };
+  co_await showVxDialog(window, std::move(build));
+}
+
+}  // namespace vx

@@ -1,0 +1,30 @@
+// The session screen's transient panels: the menu sheet (one entry per
+// choice; choosing one closes the sheet with its position, closing it
+// otherwise chooses nothing) and the security fingerprint dialog. Main
+// thread only.
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/task.h"
+#include "app/theme/vx_presentation.h"
+
+namespace vx {
+
+class L10n;
+
+// Told the handle of a dialog once it is open, so that its opener can close it.
+using OnDialogOpen = std::function<void(const VxDialogHandle&)>;
+
+// The position of the chosen entry, or none.
+Task<std::optional<std::size_t>> showSessionMenu(Gtk::Window& window, std::vector<std::string> entries,
+                                                 OnDialogOpen onOpen = {});
+Task<void> showFingerprintDialog(Gtk::Window& window, const L10n& l10n, std::string fingerprint,
+                                 OnDialogOpen onOpen = {});
+
+}  // namespace vx

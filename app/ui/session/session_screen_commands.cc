@@ -1,0 +1,230 @@
+// SessionScreen, continued: the commands of the toolbar and the floating
+// control, the engine's events and screenshots, the fingerprint dialog.
+#include <glib.h>
+
+#include <chrono>
+
+#include "app/core/blocking_call.h"
+#include "app/core/scheduler.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/l10n_keys.h"
+#include "app/models/enums.h"
+#include "app/services/session/session_engine.h"
+#include "app/ui/session/session_dialogs.h"
+#include "app/ui/session/session_screen.h"
+#include "app/ui/session/session_texts.h"
+
+namespace vx {
+
+namespace k = L10nKey;
+
+void SessionScreen::run(SessionCommand command) {
+  if (leaving_) return;
+  auto alive = lifetime_.token();
+  switch (command) {
+    case SessionCommand::viewControl:
+      engine_->setViewOnly(!engine_->viewOnly());
+      break;
+    case SessionCommand::screen:
+      spawn(pickScreen(alive), "screen menu failed: ");
+      break;
+    case SessionCommand::quality:
+      spawn(pickQuality(alive), "quality menu failed: ");
+      break;
+    case SessionCommand::files:
+      if (context_->floatingSessionTools()) {
+        spawn(openFilesDialog(alive), "files dialog failed: ");
+        break;
+      }
+      panel_ = panel_ == SessionPanel::files ? SessionPanel::none : SessionPanel::files;
+      refresh();
+      break;
+    case SessionCommand::chat:
+      if (context_->floatingSessionTools()) {
+        floatingChatOpen_ = !floatingChatOpen_;
+        if (floatingChatOpen_) engine_->markChatRead();
+      } else {
+        panel_ = panel_ == SessionPanel::chat ? SessionPanel::none : SessionPanel::chat;
+        if (panel_ == SessionPanel::chat) engine_->markChatRead();
+      }
+      refresh();
+      break;
+    case SessionCommand::microphone:
+      spawn(toggleMedia(false, alive), "microphone failed: ");
+      break;
+    case SessionCommand::camera:
+      spawn(toggleMedia(true, alive), "camera failed: ");
+      break;
+    case SessionCommand::clipboard:
+      engine_->setClipboardSharing(!engine_->clipboardSharing());
+      break;
+    case SessionCommand::ctrlAltDel:
+      engine_->keyCombo("ctrl_alt_del");
+      break;
+    case SessionCommand::record:
+      spawn(toggleRecording(alive), "recording failed: ");
+      break;
+    case SessionCommand::privacy:
+      engine_->setPrivacy(!engine_->privacyOn());
+      break;
+    case SessionCommand::actions:
+      spawn(pickAction(alive), "actions menu failed: ");
+      break;
+    case SessionCommand::link:
+      spawn(linkHost(alive), "link failed: ");
+      break;
+    case SessionCommand::screenshot:
+      engine_->requestScreenshot();
+      break;
+    case SessionCommand::lock:
+      engine_->keyCombo("lock");
+      break;
+    case SessionCommand::end:
+      endSession();
+      break;
+  }
+}
+
+Task<void> SessionScreen::pickScreen(WeakToken alive) {
+  auto* window = shownWindow();
+  if (!window) co_return;
+  std::vector<std::string> entries;
+  const auto screens = engine_->screens();
+  for (std::size_t i = 0; i < screens.size(); ++i) entries.push_back(session_texts::screenEntry(i, screens[i]));
+  auto engine = engine_;
+  OnDialogOpen keep = keepDialog();
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  if (!alive.alive() || !chosen) co_return;
+  engine->selectScreen(static_cast<std::int64_t>(*chosen));
+}
+
+Task<void> SessionScreen::pickQuality(WeakToken alive) {
+  auto* window = shownWindow();
+  if (!window) co_return;
+  static constexpr QualityMode kModes[] = {QualityMode::fluid, QualityMode::balanced, QualityMode::quality};
+  std::vector<std::string> entries;
+  for (auto m : kModes) entries.push_back(session_texts::quality(l10n(), m));
+  auto engine = engine_;
+  OnDialogOpen keep = keepDialog();
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  if (!alive.alive() || !chosen) co_return;
+  engine->setQuality(kModes[*chosen]);
+}
+
+Task<void> SessionScreen::pickAction(WeakToken alive) {
+  auto* window = shownWindow();
+  if (!window) co_return;
+  const auto actions = session_texts::actions(l10n());
+  std::vector<std::string> entries;
+  for (const auto& a : actions) entries.push_back(a.label);
+  auto engine = engine_;
+  OnDialogOpen keep = keepDialog();
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  if (!alive.alive() || !chosen) co_return;
+  engine->keyCombo(actions[*chosen].key);
+}
+
+Task<void> SessionScreen::toggleMedia(bool camera, WeakToken alive) {
+  auto engine = engine_;
+  std::optional<std::string> error;
+  if (camera) {
+    error = co_await engine->toggleCamera();
+  } else {
+    error = co_await engine->toggleMicrophone();
+  }
+  if (!alive.alive()) co_return;
+  const auto& t = l10n();
+  if (error) {
+    snack(t[k::sessionMediaUnavailable]);
+  } else if (camera) {
+    snack(t[engine->cameraOn() ? k::sessionCameraOn : k::sessionCameraOff]);
+  } else {
+    snack(t[engine->micOn() ? k::sessionMicOn : k::sessionMicOff]);
+  }
+}
+
+std::string SessionScreen::outputPath(const std::string& extension) const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return outputDir_ + "/vexel-" + std::to_string(ms) + extension;
+}
+
+Task<void> SessionScreen::toggleRecording(WeakToken alive) {
+  auto engine = engine_;
+  std::optional<std::string> error = co_await engine->toggleRecording(outputPath(".mp4"));
+  if (!alive.alive() || !error) co_return;
+  snack(l10n()[k::sessionErrorPrefix] + *error);
+}
+
+Task<void> SessionScreen::linkHost(WeakToken alive) {
+  auto engine = engine_;
+  auto context = context_;
+  bool linked = false;
+  try {
+    linked = co_await context->linkHostToAccount(engine);
+  } catch (const std::exception& e) {
+    if (alive.alive()) snack(e.what());
+    co_return;
+  }
+  if (!alive.alive()) co_return;
+  snack(l10n()[linked ? k::sessionLinked : k::sessionLinkRefused]);
+  refresh();
+}
+
+Task<void> SessionScreen::saveScreenshot(Bytes png, WeakToken alive) {
+  const std::string path = outputPath(".png");
+  std::function<void()> write = [path, png = std::move(png)] {
+    GError* error = nullptr;
+    gchar* dir = g_path_get_dirname(path.c_str());
+    g_mkdir_with_parents(dir, 0700);
+    g_free(dir);
+    if (!g_file_set_contents(path.c_str(), reinterpret_cast<const char*>(png.data()),
+                             static_cast<gssize>(png.size()), &error)) {
+      std::string message = error ? error->message : "write failed";
+      if (error) g_error_free(error);
+      throw std::runtime_error(message);
+    }
+  };
+  std::optional<std::string> failure;
+  try {
+    co_await runBlocking(std::move(write));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!alive.alive()) co_return;
+  const auto& t = l10n();
+  snack(failure ? t[k::sessionErrorPrefix] + *failure : t[k::sessionToolScreenshot] + ": " + path);
+}
+
+void SessionScreen::onEngineEvent(const std::string& name) {
+  const auto& t = l10n();
+  if (name == "clipboard") {
+    snack(t[k::sessionClipboardSynced]);
+  } else if (name == "linked_host") {
+    snack(t[k::sessionLinked]);
+    refresh();
+  } else if (name == "link_refused") {
+    snack(t[k::sessionLinkRefused]);
+  } else if (name == "transfer_done") {
+    snack(t[k::sessionTransfers] + ": " + t[k::sessionTransferDone]);
+  }
+}
+
+void SessionScreen::onFirstConnected() {
+  spawn(showFingerprint(lifetime_.token()), "fingerprint dialog failed: ");
+  if (engine_->controlDenied()) snack(l10n()[k::sessionControlDenied]);
+}
+
+Task<void> SessionScreen::showFingerprint(WeakToken alive) {
+  auto* window = shownWindow();
+  if (!window) co_return;
+  auto keep = keepDialog();
+  OnDialogOpen onOpen = [this, alive, keep](const VxDialogHandle& handle) {
+    keep(handle);
+    if (alive.alive()) fingerprintDialog_ = handle;
+  };
+  co_await showFingerprintDialog(*window, l10n(), engine_->fingerprint(), std::move(onOpen));
+}
+
+}  // namespace vx

@@ -1,0 +1,48 @@
+// SessionTexts: the words of the session screen, in the current language,
+// computed from plain facts so that every rule is tested alone: the
+// session's title, the reason an ended or failed session shows, the status
+// chip, the "Session with" line, the quality, screen and action labels.
+// Pure; main thread (the L10n instances are immutable).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/models/enums.h"
+#include "app/models/screen_info.h"
+
+namespace vx {
+
+class L10n;
+struct RemotePeer;
+
+namespace session_texts {
+
+// name + " (" + grouped ID + ")" when the peer has a name, else the grouped ID.
+std::string title(const std::optional<RemotePeer>& peer);
+// The reason in words: `reason` when set, else `errorCode`; unknown or none
+// gives the generic text. `retryAfter` fills the rate-limit text.
+std::string errorText(const L10n& l10n, const std::optional<std::string>& reason,
+                      const std::optional<std::string>& errorCode, std::int64_t retryAfter);
+std::string statusChip(const L10n& l10n, bool connected, Transport transport, int rttMs);
+// "Session with <grouped ID>, <m> min", m the whole seconds rounded up to minutes.
+std::string sessionWith(const L10n& l10n, const std::string& vxId, std::chrono::microseconds elapsed);
+std::string quality(const L10n& l10n, QualityMode mode);
+std::string screenTool(const L10n& l10n, std::int64_t index, std::size_t count);
+// "<position + 1>. <name>", then " (<w> x <h>)" when the width is known.
+std::string screenEntry(std::size_t position, const ScreenInfo& screen);
+std::string viewControlTool(const L10n& l10n, bool viewOnly);
+std::string recordTool(const L10n& l10n, bool recording);
+
+struct ActionEntry {
+  std::string key;  // the key combination's name on the wire
+  std::string label;
+};
+// The actions menu in its order.
+std::vector<ActionEntry> actions(const L10n& l10n);
+
+}  // namespace session_texts
+}  // namespace vx

@@ -1,0 +1,77 @@
+#include "app/ui/session/transfer_row.h"
+
+#include <algorithm>
+
+#include "app/ui/util/formatters.h"
+
+namespace vx {
+
+std::string TransferRow::progressText(const FileTransfer& t) {
+  return bytesLabel(static_cast<std::int64_t>(t.offset)) + " / " + bytesLabel(static_cast<std::int64_t>(t.size));
+}
+
+double TransferRow::progress(const FileTransfer& t) {
+  if (t.size == 0) return 0;
+  return std::clamp(static_cast<double>(t.offset) / static_cast<double>(t.size), 0.0, 1.0);
+}
+
+bool TransferRow::failed(const FileTransfer& t) {
+  return t.status == TransferStatus::failed || t.status == TransferStatus::cancelled;
+}
+
+TransferRow::TransferRow(const FileTransfer& transfer, const std::string& cancelLabel, std::function<void()> cancel)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
+      xfer_(transfer.xfer),
+      arrow_(transfer.direction == TransferDirection::download ? VxIconKind::download : VxIconKind::upload,
+             16) {
+  get_style_context()->add_class("vx-transfer-row");
+  name_.set_xalign(0);
+  name_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+  name_.get_style_context()->add_class("vx-transfer-name");
+  amount_.set_xalign(0);
+  amount_.get_style_context()->add_class("vx-transfer-amount");
+  texts_.pack_start(name_, Gtk::PACK_SHRINK);
+  texts_.pack_start(amount_, Gtk::PACK_SHRINK);
+  texts_.set_hexpand(true);
+  cancel_.set_relief(Gtk::RELIEF_NONE);
+  cancel_.get_style_context()->add_class("vx-icon-button");
+  cancel_.add(cancelIcon_);
+  cancel_.set_tooltip_text(cancelLabel);
+  cancel_.get_accessible()->set_name(cancelLabel);
+  cancel_.signal_clicked().connect(std::move(cancel));
+  line_.pack_start(arrow_, Gtk::PACK_SHRINK);
+  line_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
+  line_.pack_start(cancel_, Gtk::PACK_SHRINK);
+  pack_start(line_, Gtk::PACK_SHRINK);
+  pack_start(bar_, Gtk::PACK_SHRINK);
+  show_all();
+  update(transfer);
+}
+
+void TransferRow::update(const FileTransfer& t) {
+  if (name_.get_text() != t.name) name_.set_text(t.name);
+  const std::string amount = progressText(t);
+  if (amount_.get_text() != amount) amount_.set_text(amount);
+  cancel_.set_visible(t.status == TransferStatus::running);
+  progress_ = progress(t);
+  failed_ = failed(t);
+  bar_.queue_draw();
+}
+
+bool TransferRow::Bar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = get_allocated_width();
+  const double h = get_allocated_height();
+  cr->set_source_rgba(0.5, 0.55, 0.65, 0.25);
+  cr->rectangle(0, 0, w, h);
+  cr->fill();
+  if (row_.failed_) {
+    cr->set_source_rgb(0xD1 / 255.0, 0x43 / 255.0, 0x43 / 255.0);
+  } else {
+    cr->set_source_rgb(0x0B / 255.0, 0x57 / 255.0, 0xD0 / 255.0);
+  }
+  cr->rectangle(0, 0, w * row_.progress_, h);
+  cr->fill();
+  return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,64 @@
+// TransferRow: one transfer of the files panel: an arrow (down for a
+// download, up for an upload), the file name, the bytes done out of the
+// size, a cancel button while it runs, and a 3-high progress bar, red when
+// the transfer failed or was cancelled. transferText() gives the row's
+// words so that they are tested alone. Main thread only.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <string>
+
+#include "app/services/files/file_transfer.h"
+#include "app/ui/common/vx_icon.h"
+
+namespace vx {
+
+class TransferRow : public Gtk::Box {
+ public:
+  // "<done> / <size>" with the byte labels.
+  static std::string progressText(const FileTransfer& t);
+  // Bytes done out of the size, within 0..1 (0 for an unknown size).
+  static double progress(const FileTransfer& t);
+  static bool failed(const FileTransfer& t);
+
+  // cancelLabel names the cancel button for screen readers.
+  TransferRow(const FileTransfer& transfer, const std::string& cancelLabel, std::function<void()> cancel);
+  void update(const FileTransfer& transfer);
+
+  const std::string& xfer() const { return xfer_; }
+  const Gtk::Label& name() const { return name_; }
+  const Gtk::Label& amount() const { return amount_; }
+  // Null unless the transfer runs.
+  Gtk::Button* cancelButton() { return cancel_.get_visible() ? &cancel_ : nullptr; }
+  double shownProgress() const { return progress_; }
+  bool shownFailed() const { return failed_; }
+
+ private:
+  class Bar : public Gtk::DrawingArea {
+   public:
+    explicit Bar(TransferRow& row) : row_(row) { set_size_request(-1, 3); }
+   protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+   private:
+    TransferRow& row_;
+  };
+
+  std::string xfer_;
+  Gtk::Box line_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  VxIcon arrow_;
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 1};
+  Gtk::Label name_;
+  Gtk::Label amount_;
+  Gtk::Button cancel_;
+  VxIcon cancelIcon_{VxIconKind::close, 14};
+  Bar bar_{*this};
+  double progress_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,96 @@
+#include "server/net/beast_transport.h"
+
+#include <boost/asio/ip/address.hpp>
+
+#include <stdexcept>
+
+#include "app/core/log.h"
+#include "app/core/task.h"
+#include "server/hub_events.h"
+#include "server/net/beast_peer.h"
+#include "server/net/listener.h"
+
+namespace vx::server {
+
+namespace asio = boost::asio;
+
+namespace {
+
+Task<void> answerWhenDone(Task<HttpResponse> work, std::function<void(HttpResponse)> answer) {
+  HttpResponse response = co_await std::move(work);
+  answer(std::move(response));
+}
+
+}  // namespace
+
+BeastTransport::BeastTransport(const ServerConfig& config, SignalingHub& hub, HttpRouter& router)
+    : config_(config), hub_(hub), router_(router), shared_(std::make_shared<NetShared>()) {
+  shared_->settings.maxBodyBytes = config.accounts.maxBodyBytes;
+  shared_->settings.maxFrameBytes = config.limits.maxFrameBytes;
+  shared_->settings.maxQueuedBytes = config.limits.maxQueuedBytes;
+  shared_->inbox = MainInbox::create();
+  WeakToken alive = lifetime_.token();
+  shared_->webSocketOpened = [this, alive](std::shared_ptr<BeastPeer> peer) {
+    if (alive.alive()) acceptWebSocket(std::move(peer));
+  };
+  shared_->httpRequest = [this, alive](HttpRequest request, std::function<void(HttpResponse)> answer) {
+    if (alive.alive()) serveHttp(std::move(request), std::move(answer));
+  };
+  if (config.tlsEnabled()) {
+    tls_.emplace(asio::ssl::context::tls_server);
+    tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
+                      asio::ssl::context::single_dh_use);
+    try {
+      tls_->use_certificate_chain_file(config.tlsCertPath);
+      tls_->use_private_key_file(config.tlsKeyPath, asio::ssl::context::pem);
+    } catch (const boost::system::system_error& e) {
+      throw std::runtime_error("cannot load TLS certificate: " + std::string(e.what()));
+    }
+  }
+}
+
+BeastTransport::~BeastTransport() {
+  stop();
+  lifetime_.end();
+  work_.reset();
+  io_.stop();
+  for (auto& t : threads_) t.join();
+}
+
+void BeastTransport::start() {
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(config_.listenHost, ec);
+  if (ec) throw std::runtime_error("invalid listen address: " + config_.listenHost);
+  try {
+    listener_ = std::make_shared<Listener>(io_, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(config_.listenPort)),
+                                           tls_ ? &*tls_ : nullptr, shared_);
+  } catch (const boost::system::system_error& e) {
+    throw std::runtime_error("cannot listen on " + config_.listenHost + ":" + std::to_string(config_.listenPort) +
+                             ": " + e.code().message());
+  }
+  port_ = listener_->port();
+  listener_->run();
+  work_.emplace(io_.get_executor());
+  const int count = std::max(1, config_.networkThreads);
+  for (int i = 0; i < count; ++i) threads_.emplace_back([this] { io_.run(); });
+}
+
+void BeastTransport::stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  shared_->stopping = true;
+  if (listener_) listener_->close();
+  shared_->shutdownSessions();
+}
+
+void BeastTransport::acceptWebSocket(std::shared_ptr<BeastPeer> peer) {
+  const ConnId id = hub_.open(peer);
+  peer->start(hubEvents<BeastPeer::Events>(hub_, id, lifetime_.token()));
+}
+
+void BeastTransport::serveHttp(HttpRequest request, std::function<void(HttpResponse)> answer) {
+  spawn(answerWhenDone(router_.dispatch(std::move(request)), std::move(answer)), "http answer failed: ");
+}
+
+}  // namespace vx::server

@@ -1,0 +1,29 @@
+// MainInbox: work handed from the network threads to the main loop. Closures
+// posted from any thread run on the main loop in the order posted; a burst of
+// them costs one wake-up of the loop, not one each. Main thread for drain,
+// any thread for post().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vx::server {
+
+class MainInbox : public std::enable_shared_from_this<MainInbox> {
+ public:
+  static std::shared_ptr<MainInbox> create() { return std::shared_ptr<MainInbox>(new MainInbox()); }
+  // Any thread.
+  void post(std::function<void()> fn);
+
+ private:
+  MainInbox() = default;
+  void drain();
+
+  std::mutex mutex_;
+  std::vector<std::function<void()>> queue_;
+  bool scheduled_ = false;  // a drain is on its way to the main loop
+};
+
+}  // namespace vx::server

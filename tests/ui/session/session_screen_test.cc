@@ -1,0 +1,376 @@
+// The session screen over a real client engine whose network is faked
+// (SessionTestRig): what each phase shows, the toolbar, the overlays, the
+// fingerprint dialog, snacks, screenshots saved, and the leaving rules.
+// Screenshots of each state are kept (English and French).
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "app/core/virtual_scheduler.h"
+#include "app/l10n/locale_state.h"
+#include "app/services/session/session_engine.h"
+#include "app/theme/vx_overlay_host.h"
+#include "app/theme/vx_theme_manager.h"
+#include "app/ui/common/vx_primary_button.h"
+#include "app/ui/session/session_screen.h"
+#include "tests/support/session_test_rig.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/shell_view/shell_view_rig.h"
+#include "tests/ui/ui_test_env.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+using S = webrtc::PeerConnectionState;
+using test::SessionTestRig;
+
+class FakeContext : public SessionScreenContext {
+ public:
+  bool floating = false;
+  bool stats = false;
+  bool signedIn = false;
+  std::vector<std::shared_ptr<SessionEngine>> removed;
+  std::optional<bool> linkAnswer;
+
+  bool floatingSessionTools() const override { return floating; }
+  bool showSessionStats() const override { return stats; }
+  bool loggedIn() const override { return signedIn; }
+  bool trustedDevice(const std::string&) const override { return false; }
+  void removeSession(const std::shared_ptr<SessionEngine>& engine) override {
+    removed.push_back(engine);
+    engine->dispose();
+  }
+  Task<bool> linkHostToAccount(std::shared_ptr<SessionEngine>) override { co_return linkAnswer.value_or(false); }
+  Subscription observe(std::function<void()> fn) override {
+    return changes.listen([f = std::move(fn)](const Unit&) { f(); });
+  }
+  void changed() { changes.emit(Unit{}); }
+  Stream<Unit> changes;
+};
+
+class SessionScreenTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() { test::initGtk(); }
+  SessionScreenTest() : rig(*sched, SessionRole::client) {
+    theme.applyNow(false);
+    window.get_style_context()->add_class("vx-root");
+    rig.registerSignaling();
+    engine = rig.makeEngine();
+    locale.setLocale(GetParam());
+  }
+  ~SessionScreenTest() override {
+    screen.reset();
+    pump();
+  }
+
+  void open() {
+    screen = std::make_unique<SessionScreen>(engine, context, locale, [this] { ++leaves; });
+    screen->setOutputDirectory(out.path());
+    host = std::make_unique<VxOverlayHost>(*screen);
+    window.set_default_size(1100, 700);
+    window.add(*host);
+    window.show_all();
+    pumpUntil([&] { return screen->get_mapped() && screen->get_allocated_width() > 1000; });
+  }
+  // Virtual timers, posted work and the toolkit's own events.
+  void pump() {
+    for (int i = 0; i < 400; ++i) {
+      sched->runPosted();
+      sched->advance(0us);
+      bool moved = g_main_context_iteration(nullptr, FALSE);
+      if (!moved && sched->pendingPosted() == 0 && i > 20) break;
+    }
+  }
+  void pumpUntil(const std::function<bool()>& pred) {
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!pred() && g_get_monotonic_time() < end) {
+      pump();
+      g_usleep(1000);
+    }
+    pump();
+  }
+  void start(std::vector<SessionRight> rights = {SessionRight::control, SessionRight::files}) {
+    task = engine->startAsClient("session", SessionTestRig::kRemoteId, "pw", rights);
+    rig.settle();
+    pump();
+  }
+  void accept(std::vector<SessionRight> rights = {SessionRight::control, SessionRight::files}) {
+    rig.deliver(AnswerMessage{engine->requestId(), true, rights, std::nullopt, rig.remoteKeys.publicKeyBase64()});
+    pump();
+  }
+  void state(S s) {
+    rig.stack->pc().setState(s);
+    rig.settle();
+    pump();
+  }
+  void openControl() {
+    for (const char* label : {"control", "files", "stats"})
+      rig.stack->pc().channel(label)->setState(webrtc::DataChannelState::open);
+    pump();
+  }
+  void fromHost(const Json& message) {
+    rig.stack->pc().channel("control")->inject(rig.encryptFromPeer(message));
+    rig.settle();
+    pump();
+  }
+  void shot(const std::string& state) {
+    // Let the frame clock lay out what the last changes asked for.
+    const gint64 end = g_get_monotonic_time() + 80000;
+    while (g_get_monotonic_time() < end) {
+      pump();
+      g_usleep(2000);
+    }
+    test::saveScreenshot(window, "session_" + state + "_" + GetParam());
+  }
+  bool en() const { return GetParam() == "en"; }
+  template <class W>
+  std::vector<W*> all() {
+    return test::findAll<W>(window);
+  }
+  Gtk::Widget* named(const std::string& name) {
+    for (auto* w : all<Gtk::Widget>())
+      if (w->get_name() == name) return w;
+    return nullptr;
+  }
+  std::vector<std::string> snacks() {
+    std::vector<std::string> out;
+    for (auto* box : all<Gtk::Box>()) {
+      if (!box->get_style_context()->has_class("vx-snack")) continue;
+      for (auto* label : test::findAll<Gtk::Label>(*box)) out.push_back(label->get_text());
+    }
+    return out;
+  }
+
+  ScopedVirtualScheduler sched;
+  SessionTestRig rig;
+  std::shared_ptr<SessionEngine> engine;
+  LocaleState locale{"en"};
+  std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>();
+  test::TempDir out;
+  int leaves = 0;
+  Task<void> task;
+  std::unique_ptr<SessionScreen> screen;
+  std::unique_ptr<VxOverlayHost> host;
+  VxThemeManager theme;
+  Gtk::Window window;  // destroyed first: its content is owned above
+};
+
+TEST_P(SessionScreenTest, WaitingShowsTheWaitAndCancelEndsTheSessionAndLeaves) {
+  start();
+  open();
+  ASSERT_EQ(engine->phase(), SessionPhase::waitingAcceptance);
+  ASSERT_EQ(screen->content(), SessionScreen::Content::connecting);
+  ASSERT_NE(screen->connectingView(), nullptr);
+  EXPECT_EQ(screen->connectingView()->text().get_text(),
+            en() ? "Waiting for acceptance on the remote device" : "En attente d'acceptation sur l'appareil distant");
+  EXPECT_EQ(screen->toolbar().statusText(), en() ? "Connecting" : "Connexion");
+  EXPECT_EQ(screen->toolbar().endButton().label(), en() ? "End session" : "Terminer la session");
+  shot("connecting");
+
+  screen->connectingView()->cancelButton().button().clicked();
+  pumpUntil([&] { return leaves > 0; });
+  EXPECT_EQ(engine->phase(), SessionPhase::ended);
+  EXPECT_EQ(rig.sent("bye").size(), 1u);
+  ASSERT_EQ(context->removed.size(), 1u);
+  EXPECT_EQ(context->removed[0], engine);
+  EXPECT_EQ(leaves, 1);
+}
+
+TEST_P(SessionScreenTest, ARefusedPasswordShowsTheReasonAloneAndCloseRemovesTheSession) {
+  start();
+  open();
+  rig.deliver(AnswerMessage{engine->requestId(), false, {}, "bad_password", std::nullopt});
+  pump();
+  ASSERT_EQ(engine->phase(), SessionPhase::failed);
+  ASSERT_EQ(screen->content(), SessionScreen::Content::final);
+  ASSERT_NE(screen->finalView(), nullptr);
+  EXPECT_TRUE(screen->finalView()->failed());
+  EXPECT_EQ(screen->finalView()->reason().get_text(), en() ? "Incorrect password." : "Mot de passe incorrect.");
+  EXPECT_EQ(screen->finalView()->sessionWith(), nullptr) << "never connected";
+  EXPECT_EQ(screen->finalView()->closeButton().label(), en() ? "Close" : "Fermer");
+  shot("failed");
+
+  // A back request after the end only closes.
+  screen->navigateBack();
+  pump();
+  EXPECT_EQ(leaves, 1);
+  EXPECT_EQ(context->removed.size(), 1u);
+  EXPECT_TRUE(rig.sent("bye").empty());
+}
+
+TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenReconnectingAndBackEnds) {
+  start();
+  open();
+  accept();
+  EXPECT_EQ(screen->content(), SessionScreen::Content::connecting);
+  EXPECT_EQ(screen->connectingView()->text().get_text(), en() ? "Connecting" : "Connexion");
+  state(S::connected);
+  openControl();
+  ASSERT_EQ(engine->phase(), SessionPhase::connected);
+  ASSERT_EQ(screen->content(), SessionScreen::Content::live);
+  ASSERT_NE(screen->remoteView(), nullptr);
+  EXPECT_TRUE(screen->remoteView()->is_focus()) << "the view takes the keyboard when shown";
+  EXPECT_EQ(screen->toolbar().statusText(), en() ? "Direct connection, 0 ms" : "Connecté en direct, 0 ms");
+  std::vector<SessionCommand> tools;
+  for (const auto& b : screen->toolbar().buttons()) tools.push_back(b->command());
+  EXPECT_EQ(tools, (std::vector<SessionCommand>{SessionCommand::viewControl, SessionCommand::quality,
+                                                SessionCommand::files, SessionCommand::chat,
+                                                SessionCommand::microphone, SessionCommand::camera,
+                                                SessionCommand::ctrlAltDel, SessionCommand::privacy,
+                                                SessionCommand::actions, SessionCommand::screenshot,
+                                                SessionCommand::clipboard}));
+  // The supporter's clipboard stays here until they share it for this session.
+  EXPECT_FALSE(engine->clipboardSharing());
+  screen->run(SessionCommand::clipboard);
+  EXPECT_TRUE(engine->clipboardSharing());
+  EXPECT_TRUE(screen->toolbar().button(SessionCommand::clipboard)->active());
+  pumpUntil([&] { return named("vx-fingerprint-dialog") != nullptr; });
+  ASSERT_NE(named("vx-fingerprint-dialog"), nullptr) << "the fingerprint dialog opens once connected";
+  shot("fingerprint");
+  for (auto* b : test::findAll<VxPrimaryButton>(*named("vx-fingerprint-dialog"))) b->button().clicked();
+  pumpUntil([&] { return named("vx-fingerprint-dialog") == nullptr; });
+  EXPECT_EQ(named("vx-fingerprint-dialog"), nullptr) << "OK closes it";
+
+  // The host's two screens add the screen tool; view-only relabels the first.
+  fromHost({{"t", "screens"},
+            {"items", Json::array({Json{{"index", 0}, {"name", "A"}, {"width", 1920}, {"height", 1080}},
+                                   Json{{"index", 1}, {"name", "B"}, {"width", 1280}, {"height", 1024}}})}});
+  ASSERT_NE(screen->toolbar().button(SessionCommand::screen), nullptr);
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::screen)->labelText(), en() ? "Screen 1 of 2" : "Écran 1 sur 2");
+  screen->run(SessionCommand::viewControl);
+  pump();
+  EXPECT_TRUE(engine->viewOnly());
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::viewControl)->labelText(), en() ? "View" : "Affichage");
+  EXPECT_FALSE(screen->toolbar().button(SessionCommand::viewControl)->active());
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::ctrlAltDel), nullptr) << "no control tools while viewing";
+  screen->run(SessionCommand::viewControl);
+  pump();
+
+  // The files tool opens the side panel only when a panel maker is given.
+  screen->run(SessionCommand::files);
+  pump();
+  EXPECT_EQ(screen->panel(), SessionPanel::files);
+  EXPECT_TRUE(screen->toolbar().button(SessionCommand::files)->active());
+
+  state(S::disconnected);
+  ASSERT_EQ(engine->phase(), SessionPhase::reconnecting);
+  ASSERT_NE(screen->noticeBadge(), nullptr);
+  EXPECT_EQ(screen->noticeBadge()->get_text(), en() ? "Offline, retrying" : "Hors ligne, nouvelle tentative");
+  EXPECT_EQ(screen->toolbar().statusText(), en() ? "Connecting" : "Connexion");
+  shot("reconnecting");
+
+  // Back while reconnecting ends the session.
+  screen->navigateBack();
+  pumpUntil([&] { return leaves > 0; });
+  EXPECT_EQ(engine->phase(), SessionPhase::ended);
+  EXPECT_EQ(rig.sent("bye").size(), 1u);
+  EXPECT_EQ(context->removed.size(), 1u);
+}
+
+TEST_P(SessionScreenTest, EndedByTheHostAfter61SecondsSaysSoWithTwoMinutes) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  sched->advance(61s);
+  pump();
+  pumpUntil([&] { return named("vx-fingerprint-dialog") != nullptr; });
+  fromHost({{"t", "end"}});
+  ASSERT_EQ(engine->phase(), SessionPhase::ended);
+  pumpUntil([&] { return named("vx-fingerprint-dialog") == nullptr; });
+  EXPECT_EQ(named("vx-fingerprint-dialog"), nullptr) << "the fingerprint goes with the session";
+  ASSERT_EQ(screen->content(), SessionScreen::Content::final);
+  EXPECT_FALSE(screen->finalView()->failed());
+  EXPECT_EQ(screen->finalView()->reason().get_text(), en() ? "Session ended by the host" : "Session terminée par l'hôte");
+  ASSERT_NE(screen->finalView()->sessionWith(), nullptr);
+  EXPECT_EQ(screen->finalView()->sessionWith()->get_text(),
+            en() ? "Session with 222 222 226, 2 min" : "Session avec 222 222 226, 2 min");
+  shot("ended");
+  screen->finalView()->closeButton().button().clicked();
+  pump();
+  EXPECT_EQ(leaves, 1);
+  EXPECT_EQ(context->removed.size(), 1u);
+}
+
+TEST_P(SessionScreenTest, AHostThatRefusedControlGivesTheViewOnlySnackOnce) {
+  start({SessionRight::control, SessionRight::files});
+  open();
+  accept({SessionRight::files});
+  state(S::connected);
+  ASSERT_TRUE(engine->controlDenied());
+  pumpUntil([&] { return !snacks().empty(); });
+  EXPECT_EQ(snacks(), (std::vector<std::string>{en() ? "View only: this device is already controlled by someone else."
+                                                     : "Observation seule : cet appareil est déjà contrôlé par un autre."}));
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::viewControl), nullptr);
+  state(S::disconnected);
+  state(S::connected);
+  EXPECT_LE(snacks().size(), 1u) << "only after the first connection";
+}
+
+TEST_P(SessionScreenTest, WithTheFloatingControlTheToolbarShowsTheTitleAndNoSidePanel) {
+  context->floating = true;
+  start();
+  open();
+  accept();
+  state(S::connected);
+  EXPECT_TRUE(screen->toolbar().title().get_visible());
+  EXPECT_EQ(screen->toolbar().title().get_text(), "222 222 226");
+  EXPECT_TRUE(screen->toolbar().buttons().empty());
+  screen->run(SessionCommand::files);
+  pump();
+  EXPECT_EQ(screen->sidePanel(), nullptr);
+  context->floating = false;
+  context->changed();
+  pump();
+  EXPECT_FALSE(screen->toolbar().buttons().empty()) << "the tools come back with the setting";
+}
+
+TEST_P(SessionScreenTest, AScreenshotFromTheHostIsSavedAndAnnounced) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  const Bytes png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  fromHost({{"t", "screenshot_data"}, {"png", "iVBORwECAw=="}});
+  std::string saved;
+  pumpUntil([&] {
+    GDir* dir = g_dir_open(out.path().c_str(), 0, nullptr);
+    if (const char* name = dir ? g_dir_read_name(dir) : nullptr) saved = name;
+    if (dir) g_dir_close(dir);
+    return !saved.empty() && !snacks().empty();
+  });
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.rfind("vexel-", 0), 0u);
+  EXPECT_EQ(saved.substr(saved.size() - 4), ".png");
+  EXPECT_EQ(out.read(saved), std::string(png.begin(), png.end()));
+  ASSERT_EQ(snacks().size(), 1u);
+  EXPECT_EQ(snacks()[0], (en() ? "Screenshot: " : "Capture d'écran: ") + out.file(saved));
+}
+
+TEST_P(SessionScreenTest, ChatFromTheHostCountsUnreadUntilTheChatPanelOpens) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  fromHost({{"t", "chat"}, {"text", "hello supporter"}, {"ts", 1}});
+  fromHost({{"t", "chat"}, {"text", "are you there?"}, {"ts", 2}});
+  ASSERT_NE(screen->toolbar().button(SessionCommand::chat), nullptr);
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::chat)->badge(), 2);
+  shot("chat_unread");
+  screen->run(SessionCommand::chat);
+  pump();
+  EXPECT_EQ(engine->unreadChat(), 0);
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::chat)->badge(), 0);
+  EXPECT_TRUE(screen->toolbar().button(SessionCommand::chat)->active());
+  fromHost({{"t", "chat"}, {"text", "still here"}, {"ts", 3}});
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::chat)->badge(), 0) << "no badge while the chat is open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SessionScreenTest, ::testing::Values("en", "fr"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "app/l10n/app_localizations.h"
+#include "app/models/signaling_values.h"
+#include "app/models/vx_ids.h"
+#include "app/ui/session/session_texts.h"
+
+namespace vx {
+namespace {
+
+const L10n& en() { return L10n::forLocale("en"); }
+const L10n& fr() { return L10n::forLocale("fr"); }
+
+TEST(SessionTexts, EveryReasonHasItsWordsInBothLanguages) {
+  struct Case {
+    std::optional<std::string> reason;
+    std::optional<std::string> errorCode;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {
+      {"host_offline", {}, "The remote device is offline.", "L'appareil distant est hors ligne."},
+      {{}, "signaling_offline",
+       "Cannot reach the Vexel server. Check this device's Internet connection and try again.",
+       "Impossible de joindre le serveur Vexel. Vérifiez la connexion Internet de cet appareil, puis réessayez."},
+      {{}, "unknown_host", "This ID does not exist.", "Cet ID n'existe pas."},
+      {"bad_password", {}, "Incorrect password.", "Mot de passe incorrect."},
+      {"declined", {}, "The request was refused.", "La demande a été refusée."},
+      {"timeout", {}, "No answer from the remote device.", "Pas de réponse de l'appareil distant."},
+      {"busy", {}, "The remote device is busy.", "L'appareil distant est occupé."},
+      {"blocked", {}, "You are not allowed to connect to this device.",
+       "Vous n'êtes pas autorisé à vous connecter à cet appareil."},
+      {"incoming_disabled", {}, "The remote device does not accept connections.",
+       "L'appareil distant n'accepte pas les connexions."},
+      {"rate_limited", {}, "Too many attempts, try again in 42 s.", "Trop de tentatives, réessayez dans 42 s."},
+      {"ended_by_host", {}, "Session ended by the host", "Session terminée par l'hôte"},
+      {"ended_by_client", {}, "Session ended", "Session terminée"},
+      {"network", {}, "Connection lost", "Connexion perdue"},
+      {"capture_failed", {}, "Something went wrong.", "Une erreur est survenue."},
+      {{}, {}, "Something went wrong.", "Une erreur est survenue."},
+      // The reason wins over the error code.
+      {"ended_by_host", "bad_password", "Session ended by the host", "Session terminée par l'hôte"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session_texts::errorText(en(), c.reason, c.errorCode, 42), c.english);
+    EXPECT_EQ(session_texts::errorText(fr(), c.reason, c.errorCode, 42), c.french);
+  }
+}
+
+TEST(SessionTexts, TheStatusChipSaysHowTheSessionIsConnected) {
+  EXPECT_EQ(session_texts::statusChip(en(), false, Transport::relay, 30), "Connecting");
+  EXPECT_EQ(session_texts::statusChip(en(), true, Transport::relay, 30), "Via relay, 30 ms");
+  EXPECT_EQ(session_texts::statusChip(en(), true, Transport::p2p, 4), "Direct connection, 4 ms");
+  EXPECT_EQ(session_texts::statusChip(en(), true, Transport::unknown, 0), "Direct connection, 0 ms");
+  EXPECT_EQ(session_texts::statusChip(fr(), false, Transport::p2p, 0), "Connexion");
+  EXPECT_EQ(session_texts::statusChip(fr(), true, Transport::relay, 12), "Via relais, 12 ms");
+  EXPECT_EQ(session_texts::statusChip(fr(), true, Transport::p2p, 12), "Connecté en direct, 12 ms");
+}
+
+TEST(SessionTexts, SessionWithRoundsTheMinutesUp) {
+  using std::chrono::seconds;
+  EXPECT_EQ(session_texts::sessionWith(en(), "123456782", seconds(61)), "Session with 123 456 782, 2 min");
+  EXPECT_EQ(session_texts::sessionWith(en(), "123456782", seconds(60)), "Session with 123 456 782, 1 min");
+  EXPECT_EQ(session_texts::sessionWith(en(), "123456782", std::chrono::milliseconds(59900)),
+            "Session with 123 456 782, 1 min");
+  EXPECT_EQ(session_texts::sessionWith(fr(), "123456782", seconds(0)), "Session avec 123 456 782, 0 min");
+}
+
+TEST(SessionTexts, TitleScreenAndQualityLabels) {
+  EXPECT_EQ(session_texts::title(std::nullopt), VxIds::format(""));
+  EXPECT_EQ(session_texts::title(RemotePeer{"123456782", "", "", "", ""}), "123 456 782");
+  EXPECT_EQ(session_texts::title(RemotePeer{"123456782", "Front desk", "", "", ""}), "Front desk (123 456 782)");
+  EXPECT_EQ(session_texts::screenTool(en(), 0, 2), "Screen 1 of 2");
+  EXPECT_EQ(session_texts::screenTool(fr(), 1, 2), "Écran 2 sur 2");
+  ScreenInfo s;
+  s.name = "HDMI-1";
+  EXPECT_EQ(session_texts::screenEntry(1, s), "2. HDMI-1");
+  s.width = 1920;
+  s.height = 1080;
+  EXPECT_EQ(session_texts::screenEntry(0, s), "1. HDMI-1 (1920 x 1080)");
+  EXPECT_EQ(session_texts::quality(en(), QualityMode::fluid), "Smooth");
+  EXPECT_EQ(session_texts::quality(fr(), QualityMode::balanced), "Équilibré");
+  EXPECT_EQ(session_texts::quality(fr(), QualityMode::quality), "Qualité");
+  const auto actions = session_texts::actions(fr());
+  ASSERT_EQ(actions.size(), 5u);
+  EXPECT_EQ(actions[0].key, "lock");
+  EXPECT_EQ(actions[3].key, "reboot_safe");
+  EXPECT_EQ(actions[3].label, "Redémarrer en mode sans échec");
+  EXPECT_EQ(actions[4].label, "Éteindre");
+}
+
+}  // namespace
+}  // namespace vx
