@@ -146,12 +146,15 @@ Task<void> AppController::handleIncoming(IncomingMessage message) {
   bool withoutAsking = proof == ProofResult::permanent ||
                        (proof == ProofResult::session && s.autoAcceptSessionPassword) ||
                        (proof == ProofResult::trusted && trustedStartsWithoutAsking(message));
-  // A password proof clears the counts; so does a trusted request that is
-  // honoured. One merely put before the user proves nothing, and clearing
-  // on it would let a guesser reset the count between guesses.
-  if (proof != ProofResult::trusted || withoutAsking) {
+  // A password proof clears the counts. A trusted request that is honoured
+  // clears its own device's only: it proves nothing about the guesses of
+  // others. One merely put before the user proves nothing at all, and
+  // clearing on it would let a guesser reset the count between guesses.
+  if (proof != ProofResult::trusted) {
     failures_.recordSuccess(requester);
     co_await store_->setFailedAttempts(0);
+  } else if (withoutAsking) {
+    failures_.forgetDevice(requester);
   }
   if (disposed_) co_return;
   bool knownContact = std::any_of(contacts_.begin(), contacts_.end(),

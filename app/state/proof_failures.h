@@ -45,6 +45,9 @@ class ProofFailures {
   void recordFailure(const std::string& requester, const DateTime& now);
   // A valid proof from `requester`: its count and the global one start again.
   void recordSuccess(const std::string& requester);
+  // A request honoured without a password (a vouched trusted device): its
+  // own count starts again; it proves nothing about anybody else's guesses.
+  void forgetDevice(const std::string& requester) { devices_.erase(requester); }
 
   // Failures counted globally and still remembered at `now`.
   std::int64_t globalCount(const DateTime& now) const;

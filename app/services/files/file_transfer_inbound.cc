@@ -1,5 +1,8 @@
 // FileTransferService: frames from the peer (control messages and chunks).
+#include <glib.h>
+
 #include <variant>
+#include <vector>
 
 #include "app/core/log.h"
 #include "app/models/json_read.h"
@@ -47,7 +50,16 @@ void FileTransferService::onMessage(const Bytes& frame) {
   // the queue without end: past the bound frames are dropped (a download
   // that loses a chunk fails instead of ending short).
   if (inboxBytes_ + frame.size() > kInboundQueueLimit) {
-    if (!inboxOverflowLogged_) log("files frame dropped: inbound queue full");
+    if (!inboxOverflowLogged_) {
+      log("files frame dropped: inbound queue full");
+      // The dropped frame may have been any receiving transfer's chunk or
+      // its "done": each of them has a hole or would never end, so each
+      // fails now and its sender is told.
+      std::vector<std::string> receiving;
+      for (const auto& entry : receiving_) receiving.push_back(entry.first);
+      for (const auto& xfer : receiving) failReceiving(xfer, "queue_full");
+      if (!receiving.empty()) changed();
+    }
     inboxOverflowLogged_ = true;
     return;
   }
@@ -206,11 +218,17 @@ Task<void> FileTransferService::onPut(const std::string& xfer, const Json& messa
   transfers_.push_back(FileTransfer{xfer, FileNames::lastSegment(path), size, TransferDirection::download, "",
                                     path, resume, TransferStatus::running});
   std::shared_ptr<LocalFileWriter> file;
-  try {
-    file = co_await LocalFileWriter::open(
-        partial, resume == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
-  } catch (const std::exception& e) {
-    log(std::string("files write failed: ") + e.what());
+  // The partial file could be written beside a folder of that name, but
+  // never renamed over it: refused now, not after every byte has come.
+  if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+    log("files write failed: the target is a folder");
+  } else {
+    try {
+      file = co_await LocalFileWriter::open(
+          partial, resume == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
+    } catch (const std::exception& e) {
+      log(std::string("files write failed: ") + e.what());
+    }
   }
   if (disposed_) {
     if (file) file->close();

@@ -196,7 +196,10 @@ TEST_F(FileTransferProtocolTest, FramesBeyondTheInboundQueueBoundAreDroppedNotHe
   EXPECT_EQ(log.count("files frame dropped: inbound queue full"), 1u) << "one line per overflow";
   EXPECT_EQ(service_->transfers()[0].status, TransferStatus::failed) << "a download with a hole is no success";
   EXPECT_LT(service_->transfers()[0].offset, off);
-  EXPECT_EQ(service_->inboundQueuedBytes(), 0u);
+  EXPECT_EQ(raw_.controls("cancel").back(), (Json{{"t", "cancel"}, {"xfer", kId}, {"reason", "queue_full"}}))
+      << "the sender is told at the first dropped frame";
+  // What was queued before the drop is still taken off the queue.
+  pumpUntil([&] { return service_->inboundQueuedBytes() == 0; });
 }
 
 TEST_F(FileTransferProtocolTest, ProgressIsReportedOnceForEveryMebibyteBoundaryCrossed) {

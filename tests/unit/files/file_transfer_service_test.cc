@@ -321,7 +321,8 @@ TEST_F(FileTransferPairTest, DownloadNamesAreUsedOnlyAsPlainNamesInsideTheDownlo
     const FileTransfer t = run(client_->download(c.remotePath, 10));
     EXPECT_EQ(t.name, c.localName);
     EXPECT_EQ(t.localPath, downloads() + "/" + c.localName);
-    EXPECT_TRUE(std::filesystem::exists(t.localPath));
+    // Data lands beside the target until the last byte has come.
+    EXPECT_TRUE(std::filesystem::exists(PartialFile::pathFor(t.localPath, c.remotePath, 10)));
   }
   EXPECT_FALSE(std::filesystem::exists(tmp_.file("etc")));
 }
@@ -381,11 +382,12 @@ TEST_F(FileTransferPairTest, DisposeStopsThePumpAndClosesTheFilesOnBothSides) {
     return has(*host_, t.xfer) && peers_.hostChannel->bufferedAmount() > 0 &&
            byId(*client_, t.xfer).offset == byId(*host_, t.xfer).offset;
   });
-  EXPECT_EQ(test::openDescriptorsOn(t.localPath), 1);
+  const std::string partial = PartialFile::pathFor(t.localPath, served("d.bin"), size);
+  EXPECT_EQ(test::openDescriptorsOn(partial), 1);
   EXPECT_EQ(test::openDescriptorsOn(served("d.bin")), 1);
 
   client_->dispose();
-  EXPECT_EQ(test::openDescriptorsOn(t.localPath), 0);
+  EXPECT_EQ(test::openDescriptorsOn(partial), 0);
   EXPECT_EQ(peers_.clientChannel->listenerCount(), 0u);
 
   host_->dispose();

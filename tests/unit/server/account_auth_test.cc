@@ -13,6 +13,7 @@ using std::chrono::seconds;
 
 class AccountAuthTest : public AccountServiceFixture {
  protected:
+  explicit AccountAuthTest(AccountLimits limits = defaultLimits()) : AccountServiceFixture(limits) {}
   std::string codeNow(const std::string& secret, int stepOffset = 0) {
     return Totp::codeAt(secret, nowWallMillis() / 1000 + stepOffset * 30);
   }
@@ -273,7 +274,18 @@ std::vector<HttpResponse> signInsAtOnce(AccountServiceFixture& f, HttpRouter& ro
   return answers;
 }
 
-TEST_F(AccountAuthTest, SignInsSentSideBySideAreCountedBeforeTheirPasswordChecks) {
+// Enough hash slots that the bound on hashes in flight does not hide the count.
+class AccountSideBySideTest : public AccountAuthTest {
+ protected:
+  AccountSideBySideTest() : AccountAuthTest(limits()) {}
+  static AccountLimits limits() {
+    AccountLimits l = defaultLimits();
+    l.maxPasswordJobs = 32;
+    return l;
+  }
+};
+
+TEST_F(AccountSideBySideTest, SignInsSentSideBySideAreCountedBeforeTheirPasswordChecks) {
   registerAccount("ann@example.org");
   std::vector<Json> guesses(15, Json{{"email", "ann@example.org"}, {"password", "wrong horse"}});
   int refused = 0, limited = 0;
