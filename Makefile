@@ -1,7 +1,7 @@
 # The commands of the project. Each installs what is missing first.
 BUILD ?= build
 
-.PHONY: run run-second test build package deps clean
+.PHONY: run run-second test build package deps clean test-sanitize fuzz
 
 run: build
 	scripts/run-local
@@ -23,6 +23,18 @@ build: deps
 
 deps:
 	scripts/install-deps
+
+# The unit and integration tiers built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in their own folder (not part of .ci/run: it
+# takes far longer than the normal run; see docs/security.md).
+test-sanitize: deps
+	cmake -S . -B build-sanitize -G Ninja -DVX_SANITIZE=ON
+	cmake --build build-sanitize
+	scripts/run-tests build-sanitize integration
+
+# Every fuzz target for 10 minutes (scripts/fuzz SECONDS TARGET... for fewer).
+fuzz: deps
+	scripts/fuzz 600
 
 clean:
 	rm -rf $(BUILD)

@@ -202,7 +202,8 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int c
   vx::test::ServerProcess server(serverPath);
   // Limits raised so that the load, not the abuse protection, is measured.
   if (!server.start({"--db=" + dir.file("bench.db"), "--core=" + core, "--connect-rate=1000000",
-                     "--host-rate=1000000", "--message-rate=10000", "--idle-timeout=600"})) {
+                     "--host-rate=1000000", "--message-rate=10000", "--idle-timeout=600",
+                     "--device-rate=1000000"})) {
     std::fprintf(stderr, "%s: server did not start%s\n", core.c_str(),
                  server.lines().empty() ? "" : (": " + server.lines().back()).c_str());
     return result;

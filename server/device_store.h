@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vx::server {
 
@@ -34,7 +36,8 @@ class DeviceStore {
  public:
   virtual ~DeviceStore() = default;
 
-  // Adds a device. False (nothing written) when vxId is already taken.
+  // Adds a device. False (nothing written) when vxId is already taken or
+  // was retired.
   // tokenHash is the hash of the device token; the token itself is never
   // stored.
   virtual bool create(const std::string& vxId, const std::string& tokenHash, const DeviceProfile& profile,
@@ -44,6 +47,13 @@ class DeviceStore {
   // Replaces the profile of a known device; unknown ids are ignored.
   virtual void updateProfile(const std::string& vxId, const DeviceProfile& profile) = 0;
   virtual void setLastSeen(const std::string& vxId, std::int64_t millis) = 0;
+  // Removes up to `max` devices not seen since cutoffMillis (never seen:
+  // created before it) for which isOnline() is false, and retires their IDs:
+  // create() refuses a retired ID from then on, so an ID that an address
+  // book or an allow list still names never passes to another device.
+  // Returns the IDs removed.
+  virtual std::vector<std::string> removeAbsentSince(std::int64_t cutoffMillis, std::size_t max,
+                                                     const std::function<bool(const std::string&)>& isOnline) = 0;
 };
 
 }  // namespace vx::server

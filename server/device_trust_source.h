@@ -1,11 +1,13 @@
 // DeviceTrustSource: what the signaling service asks the account side about
 // a device: whether it is linked to an account, which one, whether that
 // account marked it trusted and whether the account signs in with
-// two-factor codes. An interface so that signaling does not depend on how
-// accounts are stored. Main thread only.
+// two-factor codes; and which devices its account lets it watch. An interface
+// so that signaling does not depend on how accounts are stored. Main thread
+// only.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vx::server {
 
@@ -21,6 +23,10 @@ class DeviceTrustSource {
   virtual ~DeviceTrustSource() = default;
   // Throws StoreError when the storage fails.
   virtual DeviceTrust trustOf(const std::string& vxId) = 0;
+  // The devices whose presence vxId may watch because of its account: every
+  // device linked to that account and every device in its address book.
+  // Empty for a device in no account. Throws StoreError.
+  virtual std::vector<std::string> accountCircle(const std::string& vxId) = 0;
 };
 
 }  // namespace vx::server

@@ -30,6 +30,9 @@ struct SignalingLimits {
   int messagesPerSecond = 50;         // frames on one connection (burst: two seconds' worth)
   std::chrono::milliseconds idleTimeout{60'000};  // no frame for this long closes the socket
   std::uint64_t maxFrameBytes = 64 * 1024;
+  // Frames waiting for a device that does not read them; past this the
+  // socket is closed at once (the close frame would wait behind them).
+  std::size_t maxQueuedBytes = 1024 * 1024;
   std::size_t maxPresenceIds = 1000;  // identifiers in one "presence_sub"
   int incomingExpiresInSeconds = 60;  // "expires_in" of every "incoming"
   // An unanswered request is forgotten this long after its "connect" (the
@@ -37,6 +40,15 @@ struct SignalingLimits {
   std::chrono::milliseconds pendingRequestLifetime{120'000};
   // An answered request stays relayable this long after its last relay.
   std::chrono::milliseconds sessionRequestLifetime{24 * 3600 * 1000};
+  // New devices (registrations without a known token) from one address
+  // (IPv6: one /64) per hour, as a burst and then at that rate.
+  int newDevicesPerAddressPerHour = 60;
+  // Signaling sockets one address (IPv6: one /64) may hold open.
+  std::size_t socketsPerAddress = 256;
+  // A device not seen for this long is removed and its ID retired.
+  std::chrono::hours deviceRetention{180 * 24};
+  // How often such devices are looked for.
+  std::chrono::milliseconds retentionSweep{3600 * 1000};
 };
 
 // Settings of the account service.
@@ -50,6 +62,8 @@ struct AccountLimits {
   std::chrono::milliseconds failureWindow{15 * 60 * 1000};
   int registrationsPerAddressPerHour = 20;
   int telemetryPerAddressPerHour = 60;
+  // Password hashes running at once (64 MiB each); more sign-ins get 503.
+  std::size_t maxPasswordJobs = 4;
   // Tests only: the cheapest Argon2id parameters instead of the interactive ones.
   bool minimumPasswordCost = false;
 };

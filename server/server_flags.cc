@@ -108,6 +108,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int refreshDays = static_cast<int>(config.accounts.refreshTokenTtl.count() / 86400);
   int authFailures = config.accounts.failuresPerAccount;
   int registerRate = config.accounts.registrationsPerAddressPerHour;
+  int retentionDays = static_cast<int>(config.limits.deviceRetention.count() / 24);
+  int deviceRate = config.limits.newDevicesPerAddressPerHour;
   int networkThreads = config.networkThreads;
   gchar* core = nullptr;
   gchar* turnSecret = nullptr;
@@ -161,6 +163,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "N"},
       {"register-rate", 0, 0, G_OPTION_ARG_INT, &registerRate,
        "Accounts one IP address may register per hour (default 20)", "N"},
+      {"device-rate", 0, 0, G_OPTION_ARG_INT, &deviceRate,
+       "New devices one IP address (IPv6: one /64) may register per hour (default 60)", "N"},
+      {"device-retention", 0, 0, G_OPTION_ARG_INT, &retentionDays,
+       "Days after which a device that has not come back is removed and its ID retired (default 180)", "DAYS"},
       {"network-threads", 0, 0, G_OPTION_ARG_INT, &networkThreads,
        "Threads for sockets, HTTP, WebSocket framing and TLS (default 1; the services use one more)", "N"},
       {"core", 0, 0, G_OPTION_ARG_STRING, &core,
@@ -230,6 +236,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.accounts.failuresPerAccount = positive(authFailures, "--auth-failures");
   config.accounts.failuresPerAddress = config.accounts.failuresPerAccount * 5;
   config.accounts.registrationsPerAddressPerHour = positive(registerRate, "--register-rate");
+  config.limits.deviceRetention = std::chrono::hours(24) * positive(retentionDays, "--device-retention");
+  config.limits.newDevicesPerAddressPerHour = positive(deviceRate, "--device-rate");
   config.networkThreads = positive(networkThreads, "--network-threads");
   config.turnCredentialTtl = std::chrono::seconds(positive(turnTtl, "--turn-ttl"));
   if (turnSecretS && turnSecretFileS) throw std::invalid_argument("--turn-secret and --turn-secret-file exclude each other");

@@ -5,6 +5,7 @@
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
 #include "app/models/json_read.h"
+#include "server/address_key.h"
 #include "server/sqlite_statement.h"
 
 namespace vx::server {
@@ -30,8 +31,17 @@ SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, IceServer
       hostLimiter_(limits.requestsPerHostPerMinute, std::chrono::minutes(1)),
       // A burst of two seconds' worth: a session start sends its ICE
       // candidates in a quick run.
-      frameLimiter_(limits.messagesPerSecond * 2, std::chrono::seconds(2)) {
+      frameLimiter_(limits.messagesPerSecond * 2, std::chrono::seconds(2)),
+      newDeviceLimiter_(limits.newDevicesPerAddressPerHour, std::chrono::hours(1)),
+      openSockets_(limits.socketsPerAddress) {
   sweepTimer_ = Timer::periodic(sweepPeriod(limits_.idleTimeout), [this] { sweep(); });
+  retentionTimer_ = Timer::periodic(limits_.retentionSweep, [this] {
+    try {
+      removeAbsentDevices();
+    } catch (const StoreError& e) {
+      log("signaling storage error: " + std::string(e.what()));
+    }
+  });
 }
 
 SignalingHub::~SignalingHub() { dispose(); }
@@ -44,6 +54,13 @@ ConnId SignalingHub::open(std::shared_ptr<SignalingPeer> peer) {
   c.lastFrameMicros = nowMonotonicMicros();
   if (disposed_) {
     c.peer->close(close_code::kGoingAway, "server shutting down");
+    return c.id;
+  }
+  if (!openSockets_.tryAdd(addressKey(c.address))) {
+    // One address (or one IPv6 /64) holding this many sockets is a flood,
+    // not a household; its further sockets cost no more than this.
+    log("connection refused: " + tag(c.id) + " from " + c.address + " (too many sockets from this address)");
+    c.peer->close(close_code::kPolicy, "too many connections from this address");
     return c.id;
   }
   log("connection opened: " + tag(c.id) + " from " + c.address);
@@ -88,7 +105,16 @@ bool SignalingHub::admitFrame(Connection& c) {
 void SignalingHub::receiveText(ConnId id, std::string_view text) {
   Connection* c = find(id);
   if (!c || !admitFrame(*c)) return;
-  Json msg = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json msg;
+  try {
+    // Bounded while parsing: a frame of nested arrays is refused, not recursed into.
+    msg = parseJson(text);
+  } catch (const JsonLimitError& e) {
+    sendError(*c, std::nullopt, "bad_request", e.what());
+    return;
+  } catch (const JsonDecodeError&) {
+    msg = Json();  // not JSON: answered below like any frame that is not an object
+  }
   if (!msg.is_object()) {
     sendError(*c, std::nullopt, "bad_request", "a frame must be one JSON object");
     return;
@@ -131,6 +157,8 @@ void SignalingHub::dispatch(Connection& c, const Json& msg, const std::string& t
       onAnswer(c, msg);
     } else if (type == "sdp" || type == "ice" || type == "bye") {
       onPeerRelay(c, msg, type);
+    } else if (type == "link_code_request") {
+      onLinkCodeRequest(c, msg);
     } else {
       sendError(c, req, "bad_request", "unknown message type");
     }
@@ -155,6 +183,7 @@ void SignalingHub::closed(ConnId id, int code, const std::string& why) {
       std::to_string(code) + ")");
   unbindDevice(*c, Leave::kAnnounce);
   presence_.remove(id);
+  openSockets_.remove(addressKey(c->address));
   conns_.erase(id);
 }
 
@@ -163,6 +192,7 @@ void SignalingHub::drop(ConnId id, int code, const std::string& reason, Leave le
   if (it == conns_.end()) return;
   unbindDevice(it->second, leave);
   presence_.remove(id);
+  openSockets_.remove(addressKey(it->second.address));
   auto peer = std::move(it->second.peer);
   conns_.erase(it);
   peer->close(code, reason);
@@ -211,6 +241,22 @@ void SignalingHub::sweep() {
   connectLimiter_.prune();
   hostLimiter_.prune();
   frameLimiter_.prune();
+  newDeviceLimiter_.prune();
+}
+
+std::size_t SignalingHub::removeAbsentDevices() {
+  constexpr std::size_t kBatch = 1000;  // per transaction; the next sweep takes the rest
+  const std::int64_t cutoff =
+      nowWallMillis() - std::chrono::duration_cast<std::chrono::milliseconds>(limits_.deviceRetention).count();
+  const auto removed = store_.removeAbsentSince(cutoff, kBatch, [this](const std::string& vxId) {
+    return online_.count(vxId) > 0;
+  });
+  if (removed.empty()) return 0;
+  for (const auto& vxId : removed) sessionGivers_.erase(vxId);
+  log("devices removed after " + std::to_string(limits_.deviceRetention.count() / 24) + " days away: " +
+      std::to_string(removed.size()));
+  if (devicesRemoved_) devicesRemoved_(removed);
+  return removed.size();
 }
 
 void SignalingHub::renewIceCredentials() {
@@ -228,6 +274,7 @@ void SignalingHub::dispose() {
   if (disposed_) return;
   disposed_ = true;
   sweepTimer_.cancel();
+  retentionTimer_.cancel();
   std::vector<ConnId> ids;
   for (const auto& [id, c] : conns_) ids.push_back(id);
   for (ConnId id : ids) drop(id, close_code::kGoingAway, "server shutting down", Leave::kSilent);

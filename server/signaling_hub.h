@@ -2,24 +2,31 @@
 // It keeps every open connection, binds a connection to a device ID once the
 // device proves its token, answers "register", "ping" and "presence_sub",
 // turns "connect" into "incoming" under the sender's registered identity,
-// and relays "answer", "sdp", "ice" and "bye" only between the two devices
-// of a known request. It enforces the per-connection limits (message rate,
+// relays "answer", "sdp", "ice" and "bye" only between the two devices of a
+// known request, and gives the host of an accepted request one-time link
+// codes ("link_code_request" -> "link_code"). It enforces the per-connection limits (message rate,
 // idle time-out) and writes one log line per connection event, never a
 // token or key. Main thread only; timers come from the current scheduler.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "app/core/json.h"
 #include "app/core/timer.h"
+#include "server/address_counter.h"
 #include "server/device_store.h"
 #include "server/device_trust_source.h"
 #include "server/ice_servers.h"
+#include "server/link_codes.h"
 #include "server/presence_registry.h"
 #include "server/rate_limiter.h"
 #include "server/request_table.h"
@@ -70,6 +77,19 @@ class SignalingHub {
   // (with an empty "device_token": it keeps the one it has).
   void refreshTrust(const std::string& vxId);
 
+  // Told the IDs of devices removed for being away longer than the
+  // retention (so that their account links go too).
+  void setDevicesRemovedHandler(std::function<void(const std::vector<std::string>&)> handler) {
+    devicesRemoved_ = std::move(handler);
+  }
+  // Removes the devices away longer than the retention now (the hub also
+  // does so every limits.retentionSweep); returns how many.
+  std::size_t removeAbsentDevices();
+
+  // The device a one-time link code was issued to (the code is used up);
+  // none for an unknown, used or expired code.
+  std::optional<std::string> redeemLinkCode(const std::string& code);
+
  private:
   // Account trust as "registered" reports it.
   struct TrustView {
@@ -114,6 +134,10 @@ class SignalingHub {
   void onConnect(Connection& c, const Json& msg);
   void onAnswer(Connection& c, const Json& msg);
   void onPeerRelay(Connection& c, const Json& msg, const std::string& type);
+  void onLinkCodeRequest(Connection& c, const Json& msg);
+  // The ids of a "presence_sub" that c may watch.
+  std::vector<std::string> watchable(const Connection& c, const std::vector<std::string>& ids);
+  void rememberSessionGiver(const std::string& client, const std::string& host);
   bool deliver(const std::string& vxId, const std::string& text);
   // Account trust (signaling_hub_trust.cc).
   TrustView trustFor(const std::string& vxId, bool optIn);
@@ -132,7 +156,16 @@ class SignalingHub {
   RateLimiter connectLimiter_;  // per sending device
   RateLimiter hostLimiter_;     // per receiving host
   RateLimiter frameLimiter_;    // per connection
+  RateLimiter newDeviceLimiter_;  // per address key (IPv6: /64)
+  AddressCounter openSockets_;    // per address key (IPv6: /64)
+  LinkCodes linkCodes_;
+  // Client device -> hosts that accepted one of its requests (in memory,
+  // at most kMaxSessionGivers each): they may be watched without an account.
+  static constexpr std::size_t kMaxSessionGivers = 256;
+  std::unordered_map<std::string, std::set<std::string>> sessionGivers_;
   Timer sweepTimer_;
+  Timer retentionTimer_;
+  std::function<void(const std::vector<std::string>&)> devicesRemoved_;
   ConnId nextId_ = 1;
   bool disposed_ = false;
   SignalingStats counters_;

@@ -6,6 +6,7 @@
 #include "app/core/scheduler.h"
 #include "app/models/json_read.h"
 #include "app/models/vx_ids.h"
+#include "server/address_key.h"
 #include "server/device_tokens.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_statement.h"
@@ -74,7 +75,13 @@ void SignalingHub::onRegister(Connection& c, const Json& msg) {
     how = "known device";
   } else {
     // No token, or one nobody holds: a new device. The ID another device
-    // owns is never handed to a socket that cannot prove its token.
+    // owns is never handed to a socket that cannot prove its token. One
+    // address cannot mint devices without end.
+    if (auto wait = newDeviceLimiter_.acquire(addressKey(c.address))) {
+      sendError(c, std::nullopt, "rate_limited", "too many new devices from this address",
+                RateLimiter::retryAfterSeconds(*wait));
+      return;
+    }
     replyToken = DeviceTokens::generate();
     tokenHash = DeviceTokens::hash(replyToken);
     const std::int64_t now = nowWallMillis();
@@ -128,11 +135,31 @@ void SignalingHub::onPresenceSub(Connection& c, const Json& msg) {
               "at most " + std::to_string(limits_.maxPresenceIds) + " ids per subscription");
     return;
   }
-  const auto kept = presence_.subscribe(c.id, ids);
+  // Only devices this one has a reason to know: its account's devices and
+  // address book, and devices that gave it a session. Anything else would
+  // let anybody follow when any device ID comes and goes.
+  const auto kept = presence_.subscribe(c.id, watchable(c, ids));
   std::vector<PresenceEntry> items;
   items.reserve(kept.size());
   for (const auto& id : kept) items.push_back(*presenceOf(id));
   c.peer->send(SignalingWire::presence(items));
+}
+
+std::vector<std::string> SignalingHub::watchable(const Connection& c, const std::vector<std::string>& ids) {
+  std::unordered_set<std::string> allowed;
+  if (trust_) {
+    try {
+      for (auto& id : trust_->accountCircle(c.vxId)) allowed.insert(std::move(id));
+    } catch (const StoreError& e) {
+      log("signaling storage error: " + std::string(e.what()));
+    }
+  }
+  if (auto it = sessionGivers_.find(c.vxId); it != sessionGivers_.end()) allowed.insert(it->second.begin(), it->second.end());
+  std::vector<std::string> out;
+  for (const auto& id : ids) {
+    if (allowed.count(id)) out.push_back(id);
+  }
+  return out;
 }
 
 void SignalingHub::onConnect(Connection& c, const Json& msg) {
@@ -181,7 +208,8 @@ void SignalingHub::onConnect(Connection& c, const Json& msg) {
     sendError(c, req, "rate_limited", "too many requests at this device", RateLimiter::retryAfterSeconds(*wait));
     return;
   }
-  if (auth["kind"] == "trusted" && !trustedConnectAllowed(c, hostId)) {
+  const bool trusted = auth["kind"] == "trusted";
+  if (trusted && !trustedConnectAllowed(c, hostId)) {
     sendError(c, req, "not_trusted", "the device does not trust requests from this device");
     return;
   }
@@ -190,7 +218,7 @@ void SignalingHub::onConnect(Connection& c, const Json& msg) {
     return;
   }
 
-  deliver(hostId, SignalingWire::incoming(req, from, rights, auth, limits_.incomingExpiresInSeconds));
+  deliver(hostId, SignalingWire::incoming(req, from, rights, auth, limits_.incomingExpiresInSeconds, trusted));
 }
 
 void SignalingHub::onAnswer(Connection& c, const Json& msg) {
@@ -204,6 +232,7 @@ void SignalingHub::onAnswer(Connection& c, const Json& msg) {
   }
   const std::string client = entry->clientId;
   requests_.answered(req, accepted);
+  if (accepted) rememberSessionGiver(client, c.vxId);
   deliver(client, relayText(msg, "answer"));
 }
 
@@ -230,6 +259,34 @@ void SignalingHub::onPeerRelay(Connection& c, const Json& msg, const std::string
     requests_.touch(req);
   }
   deliver(other, relayText(msg, type));
+}
+
+void SignalingHub::onLinkCodeRequest(Connection& c, const Json& msg) {
+  const std::string req = readString(msg, "req");
+  const RequestTable::Entry* entry = requests_.find(req);
+  // Only the host of a session it accepted hands itself to its peer.
+  // A refusal is a "link_code" without a code, not an "error": an error
+  // naming the request would end the host's session.
+  if (!entry || entry->hostId != c.vxId || !entry->accepted) {
+    ++counters_.rejectedFrames;
+    c.peer->send(SignalingWire::linkCode(req, std::nullopt, 0));
+    return;
+  }
+  const std::string code = linkCodes_.issue(c.vxId, nowWallMillis());
+  c.peer->send(SignalingWire::linkCode(req, code, LinkCodes::kLifetimeMillis / 1000));
+  log("link code issued: #" + std::to_string(c.id) + " " + c.vxId);
+}
+
+void SignalingHub::rememberSessionGiver(const std::string& client, const std::string& host) {
+  auto& givers = sessionGivers_[client];
+  if (givers.count(host)) return;
+  // A bounded memory: past the bound another of them makes room.
+  if (givers.size() >= kMaxSessionGivers) givers.erase(givers.begin());
+  givers.insert(host);
+}
+
+std::optional<std::string> SignalingHub::redeemLinkCode(const std::string& code) {
+  return linkCodes_.redeem(code, nowWallMillis());
 }
 
 bool SignalingHub::deliver(const std::string& vxId, const std::string& text) {

@@ -1,7 +1,8 @@
 // SignalingHub, continued: account trust. "registered" tells a device
 // whether it is linked to an account and whether account trust is in force
 // for it; a "connect" of kind "trusted" reaches a host only while that is
-// so and the requester belongs to the same account.
+// so and the requester is a device of the same account that the account
+// marked trusted; it then carries "vouched": true.
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
 #include "server/signaling_hub.h"
@@ -63,8 +64,16 @@ bool SignalingHub::trustedConnectAllowed(const Connection& client, const std::st
   if (!host || !trust_) return false;
   const TrustView hostView = trustFor(hostId, host->trustedOptIn);
   if (!hostView.trusted) return false;
-  const TrustView clientView = trustFor(client.vxId, client.trustedOptIn);
-  return clientView.linked && clientView.accountId == hostView.accountId;
+  // Being linked to the account is not enough for the requester: the account
+  // must have marked it trusted as well.
+  DeviceTrust requester;
+  try {
+    requester = trust_->trustOf(client.vxId);
+  } catch (const StoreError& e) {
+    log("signaling storage error: " + std::string(e.what()));
+    return false;
+  }
+  return requester.linked && requester.markedTrusted && requester.accountId == hostView.accountId;
 }
 
 }  // namespace vx::server

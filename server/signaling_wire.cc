@@ -50,12 +50,22 @@ std::string SignalingWire::presence(const std::vector<PresenceEntry>& items) {
 }
 
 std::string SignalingWire::incoming(const std::string& req, const Json& from, const Json& rights,
-                                    const Json& auth, int expiresIn) {
+                                    const Json& auth, int expiresIn, bool vouched) {
   Json j = frame("incoming");
   j["req"] = req;
   j["from"] = from;
   j["rights"] = rights;
   j["auth"] = auth;
+  j["expires_in"] = expiresIn;
+  if (vouched) j["vouched"] = true;
+  return dump(j);
+}
+
+std::string SignalingWire::linkCode(const std::string& req, const std::optional<std::string>& code,
+                                    std::int64_t expiresIn) {
+  Json j = frame("link_code");
+  j["req"] = req;
+  j["code"] = code ? Json(*code) : Json(nullptr);
   j["expires_in"] = expiresIn;
   return dump(j);
 }

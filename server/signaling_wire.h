@@ -24,8 +24,13 @@ class SignalingWire {
                                 bool linked, bool trusted, const std::string& trustedReason);
   static std::string pong(std::int64_t ts);
   static std::string presence(const std::vector<PresenceEntry>& items);
+  // "vouched": true (only when set) tells the host that this service checked
+  // a "trusted" request against the account's trust.
   static std::string incoming(const std::string& req, const Json& from, const Json& rights, const Json& auth,
-                              int expiresIn);
+                              int expiresIn, bool vouched = false);
+  // "code" is null when the request for one was refused.
+  static std::string linkCode(const std::string& req, const std::optional<std::string>& code,
+                              std::int64_t expiresIn);
   // "req" is written as null when the error concerns the connection itself;
   // "retry_after" only when positive.
   static std::string error(const std::optional<std::string>& req, const std::string& code,

@@ -9,7 +9,7 @@ namespace {
 
 // Appended to, never edited: a database made by an older server is brought
 // forward step by step.
-constexpr std::array<std::string_view, 1> kSchema = {
+constexpr std::array<std::string_view, 2> kSchema = {
     "CREATE TABLE devices ("
     " vx_id TEXT PRIMARY KEY,"
     " token_hash TEXT NOT NULL UNIQUE,"
@@ -23,6 +23,7 @@ constexpr std::array<std::string_view, 1> kSchema = {
     " trusted_opt_in INTEGER NOT NULL,"
     " created_at INTEGER NOT NULL,"
     " last_seen INTEGER)",
+    "CREATE TABLE retired_ids (vx_id TEXT PRIMARY KEY, retired_at INTEGER NOT NULL)",
 };
 
 constexpr std::string_view kColumns =
@@ -43,10 +44,21 @@ SqliteDeviceStore::SqliteDeviceStore(SqliteDb& db) : db_(db) {
       "UPDATE devices SET pubkey = ?2, name = ?3, platform = ?4, os_version = ?5, app_version = ?6,"
       " hardware_id = ?7, accepts_incoming = ?8, trusted_opt_in = ?9 WHERE vx_id = ?1");
   lastSeen_ = db_.prepare("UPDATE devices SET last_seen = ?2 WHERE vx_id = ?1");
+  retired_ = db_.prepare("SELECT 1 FROM retired_ids WHERE vx_id = ?1");
+  absent_ = db_.prepare(
+      "SELECT vx_id FROM devices WHERE COALESCE(last_seen, created_at) < ?1"
+      " ORDER BY COALESCE(last_seen, created_at) LIMIT ?2");
+  remove_ = db_.prepare("DELETE FROM devices WHERE vx_id = ?1");
+  retire_ = db_.prepare("INSERT OR REPLACE INTO retired_ids (vx_id, retired_at) VALUES (?1, ?2)");
 }
 
 bool SqliteDeviceStore::create(const std::string& vxId, const std::string& tokenHash, const DeviceProfile& p,
                                std::int64_t nowMillis) {
+  {
+    auto r = retired_->use();
+    r.bind(1, vxId);
+    if (r.step()) return false;
+  }
   auto q = insert_->use();
   q.bind(1, vxId).bind(2, tokenHash).bind(3, p.pubkey).bind(4, p.name).bind(5, p.platform);
   q.bind(6, p.osVersion).bind(7, p.appVersion).bind(8, p.hardwareId).bind(9, p.acceptsIncoming);
@@ -90,6 +102,30 @@ void SqliteDeviceStore::setLastSeen(const std::string& vxId, std::int64_t millis
   auto q = lastSeen_->use();
   q.bind(1, vxId).bind(2, millis);
   q.run();
+}
+
+std::vector<std::string> SqliteDeviceStore::removeAbsentSince(std::int64_t cutoffMillis, std::size_t max,
+                                                              const std::function<bool(const std::string&)>& isOnline) {
+  std::vector<std::string> candidates;
+  {
+    auto q = absent_->use();
+    q.bind(1, cutoffMillis).bind(2, static_cast<std::int64_t>(max));
+    while (q.step()) candidates.push_back(q.text(0));
+  }
+  std::vector<std::string> removed;
+  SqliteDb::Transaction tx(db_);
+  for (const auto& vxId : candidates) {
+    if (isOnline && isOnline(vxId)) continue;
+    auto d = remove_->use();
+    d.bind(1, vxId);
+    d.run();
+    auto r = retire_->use();
+    r.bind(1, vxId).bind(2, cutoffMillis);
+    r.run();
+    removed.push_back(vxId);
+  }
+  tx.commit();
+  return removed;
 }
 
 }  // namespace vx::server

@@ -1,5 +1,6 @@
-// SqliteDeviceStore: the "devices" table of the server database. Statements
-// are prepared once; every value is bound. Main thread only.
+// SqliteDeviceStore: the "devices" and "retired_ids" tables of the server
+// database. Statements are prepared once; every value is bound. Main thread
+// only.
 #pragma once
 
 #include <memory>
@@ -20,6 +21,8 @@ class SqliteDeviceStore : public DeviceStore {
   std::optional<DeviceRecord> findByTokenHash(const std::string& tokenHash) override;
   void updateProfile(const std::string& vxId, const DeviceProfile& profile) override;
   void setLastSeen(const std::string& vxId, std::int64_t millis) override;
+  std::vector<std::string> removeAbsentSince(std::int64_t cutoffMillis, std::size_t max,
+                                             const std::function<bool(const std::string&)>& isOnline) override;
 
  private:
   std::optional<DeviceRecord> readOne(SqliteStatement& stmt, const std::string& key);
@@ -30,6 +33,10 @@ class SqliteDeviceStore : public DeviceStore {
   std::unique_ptr<SqliteStatement> byToken_;
   std::unique_ptr<SqliteStatement> update_;
   std::unique_ptr<SqliteStatement> lastSeen_;
+  std::unique_ptr<SqliteStatement> retired_;
+  std::unique_ptr<SqliteStatement> absent_;
+  std::unique_ptr<SqliteStatement> remove_;
+  std::unique_ptr<SqliteStatement> retire_;
 };
 
 }  // namespace vx::server

@@ -52,6 +52,12 @@ VexelServer::VexelServer(ServerConfig config) : config_(std::move(config)) {
     for (const auto& id : vxIds) hub->refreshTrust(id);
   };
   hooks.isOnline = [hub](const std::string& vxId) { return hub->connectionOf(vxId).has_value(); };
+  hooks.redeemLinkCode = [hub](const std::string& code) { return hub->redeemLinkCode(code); };
+  // A device removed for being away too long leaves its account as well.
+  AccountStore* accounts = accounts_.get();
+  hub_->setDevicesRemovedHandler([accounts](const std::vector<std::string>& vxIds) {
+    for (const auto& id : vxIds) accounts->unlinkDevice(id);
+  });
   accountService_ = std::make_unique<AccountService>(*accounts_, *devices_, config_.accounts, std::move(hooks));
   accountService_->addRoutes(router_);
   router_.add("GET", "/v1/health", [](HttpRequest) -> Task<HttpResponse> {

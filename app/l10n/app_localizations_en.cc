@@ -186,6 +186,7 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::sessionToolActions), "Actions"},
       {std::string(k::sessionToolLink), "Link to my account"},
       {std::string(k::sessionToolScreenshot), "Screenshot"},
+      {std::string(k::sessionToolClipboard), "Share my clipboard"},
       {std::string(k::sessionToolLock), "Lock"},
       {std::string(k::sessionQualityFluid), "Smooth"},
       {std::string(k::sessionQualityBalanced), "Balanced"},

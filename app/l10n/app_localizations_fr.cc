@@ -186,6 +186,7 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::sessionToolActions), "Actions"},
       {std::string(k::sessionToolLink), "Lier à mon compte"},
       {std::string(k::sessionToolScreenshot), "Capture d'écran"},
+      {std::string(k::sessionToolClipboard), "Partager mon presse-papiers"},
       {std::string(k::sessionToolLock), "Verrouiller"},
       {std::string(k::sessionQualityFluid), "Fluidité"},
       {std::string(k::sessionQualityBalanced), "Équilibré"},

@@ -199,6 +199,7 @@ inline constexpr std::string_view sessionToolPrivacy = "sessionToolPrivacy";
 inline constexpr std::string_view sessionToolActions = "sessionToolActions";
 inline constexpr std::string_view sessionToolLink = "sessionToolLink";
 inline constexpr std::string_view sessionToolScreenshot = "sessionToolScreenshot";
+inline constexpr std::string_view sessionToolClipboard = "sessionToolClipboard";
 inline constexpr std::string_view sessionToolLock = "sessionToolLock";
 inline constexpr std::string_view sessionQualityFluid = "sessionQualityFluid";
 inline constexpr std::string_view sessionQualityBalanced = "sessionQualityBalanced";
@@ -360,6 +361,7 @@ inline constexpr std::array all = {
     sessionToolActions,
     sessionToolLink,
     sessionToolScreenshot,
+    sessionToolClipboard,
     sessionToolLock,
     sessionQualityFluid,
     sessionQualityBalanced,

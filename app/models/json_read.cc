@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -25,11 +26,46 @@ std::string quoted(std::string_view key) {
 
 }  // namespace
 
-Json parseJson(std::string_view text) {
+Json parseJson(std::string_view text, const JsonLimits& limits) {
+  // Containers open on the way down, each with its kind and member count;
+  // the parser calls back before it builds anything, so an excess stops it
+  // early instead of after the whole value exists.
+  struct Open {
+    bool array;
+    std::size_t members;
+  };
+  std::vector<Open> open;
+  auto countMember = [&] {
+    Open& top = open.back();
+    if (++top.members > (top.array ? limits.maxArrayElements : limits.maxObjectMembers))
+      throw JsonLimitError(top.array ? "JSON array has too many elements" : "JSON object has too many members");
+  };
+  Json::parser_callback_t watch = [&](int, Json::parse_event_t event, Json&) {
+    using E = Json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+      case E::array_start:
+        if (!open.empty() && open.back().array) countMember();
+        if (open.size() >= limits.maxDepth) throw JsonLimitError("JSON nested too deeply");
+        open.push_back(Open{event == E::array_start, 0});
+        break;
+      case E::key:
+        countMember();
+        break;
+      case E::value:
+        if (!open.empty() && open.back().array) countMember();
+        break;
+      case E::object_end:
+      case E::array_end:
+        if (!open.empty()) open.pop_back();
+        break;
+    }
+    return true;
+  };
   // The library's own messages quote the input near the fault; they are left
   // out because the text may be a secret (stored keys, tokens).
   try {
-    return Json::parse(text);
+    return Json::parse(text, watch);
   } catch (const Json::parse_error& e) {
     throw JsonDecodeError("malformed JSON at byte " + std::to_string(e.byte));
   } catch (const Json::exception& e) {
@@ -83,6 +119,11 @@ bool readBool(const Json& obj, std::string_view key, bool def) {
   if (!v) return def;
   if (!v->is_boolean()) wrongType(quoted(key), "boolean", *v);
   return v->get<bool>();
+}
+
+bool readExactlyTrue(const Json& obj, std::string_view key) {
+  const Json* v = findValue(obj, key);
+  return v && v->is_boolean() && v->get<bool>();
 }
 
 double readDouble(const Json& obj, std::string_view key, double def) {

@@ -28,10 +28,30 @@ class JsonDecodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Well-formed JSON text that nests deeper or holds more members than the
+// parse allows (JsonLimits).
+class JsonLimitError : public JsonDecodeError {
+ public:
+  using JsonDecodeError::JsonDecodeError;
+};
+
+// How deep and how wide a parsed document may be. Text from outside (a
+// peer's frame, a request body) is refused while it is being parsed when it
+// nests deeper or holds more members than any message of ours can: a deeply
+// nested value would be recursed into by everything that copies, prints or
+// walks it, and an object with tens of thousands of keys costs quadratic time
+// in an order-keeping object.
+struct JsonLimits {
+  std::size_t maxDepth = 32;            // nested arrays and objects
+  std::size_t maxObjectMembers = 1024;  // keys of one object
+  std::size_t maxArrayElements = 16384; // elements of one array
+};
+
 // Parses JSON text. Any malformed text (truncated, trailing garbage, invalid
-// UTF-8, a number beyond the range of a double) throws JsonDecodeError, so
-// callers handle one error type instead of the JSON library's several.
-Json parseJson(std::string_view text);
+// UTF-8, a number beyond the range of a double) or text beyond the limits
+// throws JsonDecodeError, so callers handle one error type instead of the
+// JSON library's several.
+Json parseJson(std::string_view text, const JsonLimits& limits = JsonLimits{});
 
 // Returns `value` when it is an object; throws JsonDecodeError otherwise.
 // `what` names the value in the error text ("contact", "settings", ...).
@@ -50,6 +70,9 @@ std::int64_t readInt(const Json& obj, std::string_view key, std::int64_t def = 0
 std::optional<std::int64_t> readOptionalInt(const Json& obj, std::string_view key);
 bool readBool(const Json& obj, std::string_view key, bool def = false);
 double readDouble(const Json& obj, std::string_view key, double def = 0.0);
+// A flag a peer may send loosely typed: true only when the value is exactly
+// JSON true; anything else (absent, null, "yes", 1) is false and no error.
+bool readExactlyTrue(const Json& obj, std::string_view key);
 // Absent or null gives an empty list; null elements are skipped (they carry
 // no text); nested arrays or objects are a decode error.
 std::vector<std::string> readStringList(const Json& obj, std::string_view key);

@@ -41,14 +41,9 @@ Json SignalingMessage::toJson() const {
 std::string SignalingMessage::encode() const { return dumpJson(toJson()); }
 
 SignalingMessage SignalingMessage::decode(std::string_view text) {
-  Json obj;
-  try {
-    obj = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // The parser's own text quotes the frame, which may carry a token or a
-    // proof, so only the position is reported.
-    throw JsonDecodeError("frame is not JSON (at byte " + std::to_string(e.byte) + ")");
-  }
+  // parseJson reports only the position of a fault: the library's own text
+  // quotes the frame, which may carry a token or a proof.
+  const Json obj = parseJson(text);
   if (!obj.is_object()) throw JsonDecodeError(std::string("frame is not an object but ") + obj.type_name());
   const std::string t = readString(obj, "t");
   if (t == RegisteredMessage::type) return RegisteredMessage::fromJson(obj);
@@ -60,6 +55,7 @@ SignalingMessage SignalingMessage::decode(std::string_view text) {
   if (t == IceMessage::type) return IceMessage::fromJson(obj);
   if (t == ByeMessage::type) return ByeMessage::fromJson(obj);
   if (t == ErrorMessage::type) return ErrorMessage::fromJson(obj);
+  if (t == LinkCodeMessage::type) return LinkCodeMessage::fromJson(obj);
   return UnknownMessage{std::move(obj)};
 }
 

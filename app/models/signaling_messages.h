@@ -39,7 +39,7 @@ class SignalingMessage {
   using Variant = std::variant<RegisterMessage, RegisteredMessage, PingMessage, PongMessage,
                                PresenceSubMessage, PresenceMessage, ConnectMessage,
                                IncomingMessage, AnswerMessage, SdpMessage, IceMessage, ByeMessage,
-                               ErrorMessage, UnknownMessage>;
+                               ErrorMessage, LinkCodeRequestMessage, LinkCodeMessage, UnknownMessage>;
 
   template <typename T>
     requires std::is_constructible_v<Variant, T&&> &&

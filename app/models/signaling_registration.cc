@@ -36,14 +36,6 @@ Json RegisteredMessage::toJson() const {
   return j;
 }
 
-namespace {
-// Flags the service may send loosely typed: only JSON true counts.
-bool exactlyTrue(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  return it != obj.end() && it->is_boolean() && it->get<bool>();
-}
-}  // namespace
-
 RegisteredMessage RegisteredMessage::fromJson(const Json& obj) {
   requireObject(obj, "registered");
   RegisteredMessage m;
@@ -51,8 +43,8 @@ RegisteredMessage RegisteredMessage::fromJson(const Json& obj) {
   m.deviceToken = readString(obj, "device_token");
   m.expiresAt = readDateTime(obj, "expires_at");
   m.ice = IceConfig::fromJson(readObject(obj, "ice"));
-  m.linked = exactlyTrue(obj, "linked");
-  m.trusted = exactlyTrue(obj, "trusted");
+  m.linked = readExactlyTrue(obj, "linked");
+  m.trusted = readExactlyTrue(obj, "trusted");
   m.trustedReason = readString(obj, "trusted_reason");
   return m;
 }

@@ -22,6 +22,7 @@ Json IncomingMessage::toJson() const {
   j["rights"] = rightsToJson(rights);
   j["auth"] = auth.toJson();
   j["expires_in"] = expiresIn;
+  if (vouched) j["vouched"] = true;
   return j;
 }
 
@@ -33,6 +34,7 @@ IncomingMessage IncomingMessage::fromJson(const Json& obj) {
   m.rights = readRights(obj, "rights");
   if (const Json* auth = readObject(obj, "auth")) m.auth = ConnectAuth::fromJson(*auth);
   m.expiresIn = readInt(obj, "expires_in", 60);
+  m.vouched = readExactlyTrue(obj, "vouched");
   return m;
 }
 
@@ -103,6 +105,25 @@ ByeMessage ByeMessage::fromJson(const Json& obj) {
   requireObject(obj, "bye");
   return ByeMessage{readString(obj, "req"), readString(obj, "to"),
                     readString(obj, "reason", "network")};
+}
+
+Json LinkCodeRequestMessage::toJson() const {
+  Json j = Json::object();
+  j["req"] = validUtf8(req);
+  return j;
+}
+
+Json LinkCodeMessage::toJson() const {
+  Json j = Json::object();
+  j["req"] = validUtf8(req);
+  j["code"] = code ? Json(validUtf8(*code)) : Json(nullptr);
+  j["expires_in"] = expiresIn;
+  return j;
+}
+
+LinkCodeMessage LinkCodeMessage::fromJson(const Json& obj) {
+  requireObject(obj, "link_code");
+  return LinkCodeMessage{readString(obj, "req"), readOptionalString(obj, "code"), readInt(obj, "expires_in", 0)};
 }
 
 }  // namespace vx

@@ -37,6 +37,10 @@ struct IncomingMessage {
   std::vector<SessionRight> rights;
   ConnectAuth auth;
   std::int64_t expiresIn = 60;  // seconds the request stays valid
+  // The service checked a "trusted" request: both devices belong to one
+  // account that marked the requester trusted. Only exactly JSON true
+  // counts; written only when set.
+  bool vouched = false;
 
   Json toJson() const;
   static IncomingMessage fromJson(const Json& obj);
@@ -87,6 +91,30 @@ struct ByeMessage {
   Json toJson() const;
   static ByeMessage fromJson(const Json& obj);
   bool operator==(const ByeMessage&) const = default;
+};
+
+// Host: asks the service for a one-time code that links this device to the
+// account of the peer of session "req" (sent instead of the device's own
+// token, which never leaves the device).
+struct LinkCodeRequestMessage {
+  static constexpr std::string_view type = "link_code_request";
+  std::string req;
+
+  Json toJson() const;
+  bool operator==(const LinkCodeRequestMessage&) const = default;
+};
+
+// The service's answer: the code and how many seconds it stays valid; no
+// code when the service refused.
+struct LinkCodeMessage {
+  static constexpr std::string_view type = "link_code";
+  std::string req;
+  std::optional<std::string> code;
+  std::int64_t expiresIn = 0;
+
+  Json toJson() const;
+  static LinkCodeMessage fromJson(const Json& obj);
+  bool operator==(const LinkCodeMessage&) const = default;
 };
 
 }  // namespace vx

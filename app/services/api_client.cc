@@ -116,6 +116,10 @@ Task<bool> ApiClient::refreshSession() {
   co_return renewed;
 }
 
+bool ApiClient::refusesTokens(int status) {
+  return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
 Task<bool> ApiClient::renewOnce() {
   auto self = shared_from_this();
   std::optional<std::string> access;
@@ -133,8 +137,13 @@ Task<bool> ApiClient::renewOnce() {
     // Shutting down is not a failed renewal: the stored pair stays for the
     // next start.
     co_return false;
+  } catch (const ApiException& e) {
+    // Only the service's refusal ends the sign-in; an outage, an overloaded
+    // service or a rate limit keeps the pair for the next attempt.
+    if (!refusesTokens(e.status())) co_return false;
   } catch (...) {
-    // Network, error status: handled below like a bad answer.
+    // No answer at all (network down, name not resolved): the pair stays.
+    co_return false;
   }
   if (disposed_) co_return false;
   // No access token in the answer (or no answer) leaves a pair that can no

@@ -80,8 +80,11 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   Task<void> putBlocklist(std::vector<std::string> allow, std::vector<std::string> block);
 
   // Renews the access token (shared with any renewal already running);
-  // true when an access token is held afterwards. A failed renewal clears
-  // both tokens.
+  // true when an access token is held afterwards. When the service refuses
+  // the refresh token (a 4xx answer other than 408 and 429, or a success
+  // without an access token) both tokens are cleared and the user counts as
+  // signed out; a network failure, a 5xx, 408 or 429 keeps them for the next
+  // attempt.
   Task<bool> refreshSession();
 
  private:
@@ -90,6 +93,8 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   Task<Json> send(Method method, std::string path, bool auth = true,
                   std::optional<Json> body = std::nullopt, bool renewalAllowed = true);
   Task<bool> renewOnce();
+  // An error status of the refresh answer that means the pair is no good.
+  static bool refusesTokens(int status);
   Task<AuthResult> acceptSignIn(Json answer);
   Task<void> setTokens(std::optional<std::string> access, std::optional<std::string> refresh);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/models/json_read.h"
 #include "app/models/json_write.h"
 
 namespace vx {
@@ -57,13 +58,16 @@ std::string responseText(const HttpResponse& response) {
 Json decodeApiBody(const HttpResponse& response) {
   std::string text = responseText(response);
   if (text.empty()) return Json::object();
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_object()) return parsed;
+  // Lists (an address book, a history) may be long, but nothing the service
+  // sends nests deeply: text beyond that is treated like text that is not JSON.
+  static const JsonLimits kServiceAnswer{32, 4096, 1'000'000};
   Json wrapped = Json::object();
-  if (parsed.is_discarded()) {
-    wrapped["raw"] = std::move(text);
-  } else {
+  try {
+    Json parsed = parseJson(text, kServiceAnswer);
+    if (parsed.is_object()) return parsed;
     wrapped["data"] = std::move(parsed);
+  } catch (const JsonDecodeError&) {
+    wrapped["raw"] = std::move(text);
   }
   return wrapped;
 }

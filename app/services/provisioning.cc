@@ -35,7 +35,9 @@ std::optional<bool> optionalBool(const Json& obj, std::string_view key) {
 }
 
 
-ProvisioningData parse(const std::string& text) {
+}  // namespace
+
+ProvisioningData Provisioning::parse(const std::string& text) {
   Json root = Json::parse(text);
   requireObject(root, "provisioning file");
   ProvisioningData d;
@@ -47,8 +49,6 @@ ProvisioningData parse(const std::string& text) {
   d.launchAtLogin = optionalBool(root, "launch_at_login");
   return d;
 }
-
-}  // namespace
 
 Provisioning::Provisioning() : base_(ConfigDirs::configBaseWithoutFallback()) {}
 

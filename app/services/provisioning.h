@@ -37,6 +37,10 @@ class Provisioning {
   // the file is left in place).
   Task<std::optional<ProvisioningData>> load() const;
 
+  // The reading rules applied to a file's text; JsonDecodeError when it is
+  // not a JSON object of the expected types.
+  static ProvisioningData parse(const std::string& text);
+
   // Deletes the file and the legacy file where they exist; errors ignored.
   Task<void> consume() const;
 

@@ -34,11 +34,11 @@ Bytes SessionCipher::decrypt(ByteView frame) const {
   return crypto::aeadOpen(key_, frame.first(crypto::kAeadNonceSize), {}, frame.subspan(crypto::kAeadNonceSize));
 }
 
-std::string SessionCipher::decryptText(ByteView frame) const {
-  const Bytes plain = decrypt(frame);
+std::string SessionCipher::decryptText(ByteView frame) const { return plaintextAsText(decrypt(frame)); }
+
+std::string SessionCipher::plaintextAsText(const Bytes& plain) {
   std::string text(plain.begin(), plain.end());
-  if (!utf8::isValid(text))
-    throw FrameFormatError("frame is not valid UTF-8 text");
+  if (!utf8::isValid(text)) throw FrameFormatError("frame is not valid UTF-8 text");
   return text;
 }
 

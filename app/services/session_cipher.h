@@ -4,8 +4,9 @@
 //   ciphertext (as long as the plaintext) | Poly1305 tag (16 bytes)
 // where the first 12 bytes are the ChaCha20-Poly1305 nonce. Both sides use
 // the same key; the direction word (0 client, 1 host) keeps their nonces
-// apart and the counter keeps each side's nonces unique. The receiver relies
-// on the tag alone. Main thread only.
+// apart and the counter keeps each side's nonces unique. The cipher checks
+// the tag; the order of frames on a channel is ReceivedFrames' business.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,8 @@ class SessionCipher {
   Bytes decrypt(ByteView frame) const;
   // As decrypt, and the plaintext must be well-formed UTF-8.
   std::string decryptText(ByteView frame) const;
+  // A decrypted plaintext as text; FrameFormatError unless it is UTF-8.
+  static std::string plaintextAsText(const Bytes& plain);
 
   // Ends the cipher: the counter goes back to 0 and the key is wiped, so a
   // forgotten reference can never encrypt again under reused nonces.

@@ -202,6 +202,24 @@ Task<void> SignalingClient::updateRegistration(RegisterMessage reg) {
   co_return;
 }
 
+Task<std::optional<std::string>> SignalingClient::requestLinkCode(std::string req) {
+  auto self = shared_from_this();
+  if (currentStatus_ != SignalingStatus::connected) co_return std::nullopt;
+  Completer<std::optional<std::string>> answer;
+  Subscription sub = messages_.listen([answer, req](const SignalingMessage& m) mutable {
+    if (const auto* reply = m.as<LinkCodeMessage>(); reply && reply->req == req) answer.complete(reply->code);
+  });
+  send(LinkCodeRequestMessage{req});
+  std::optional<std::string> code;
+  try {
+    code = co_await answer.future(kLinkCodeLimit);
+  } catch (const TimeoutError&) {
+    // No answer: no code.
+  }
+  if (code && code->empty()) code.reset();
+  co_return code;
+}
+
 void SignalingClient::subscribePresence(const std::vector<std::string>& ids) {
   if (ids.empty()) return;
   send(PresenceSubMessage{ids});

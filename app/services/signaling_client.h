@@ -36,6 +36,7 @@ class SignalingClient : public std::enable_shared_from_this<SignalingClient> {
   static constexpr Duration kRegistrationLimit = std::chrono::seconds(15);
   static constexpr Duration kPingPeriod = std::chrono::seconds(20);
   static constexpr int kMaxBackoffSeconds = 30;
+  static constexpr Duration kLinkCodeLimit = std::chrono::seconds(5);
 
   // Draws the milliseconds (0..999) added to each reconnection delay.
   using JitterSource = std::function<int()>;
@@ -58,6 +59,10 @@ class SignalingClient : public std::enable_shared_from_this<SignalingClient> {
   // Keeps `reg` (with the held device token when it carries none) for every
   // later registration, and sends it now when connected.
   Task<void> updateRegistration(RegisterMessage reg);
+  // Host: a one-time code from the service that links this device to the
+  // account of the peer of session `req`; nothing when the service refuses,
+  // does not answer within kLinkCodeLimit, or the connection is down.
+  Task<std::optional<std::string>> requestLinkCode(std::string req);
   // Subscribes to the presence of `ids`; nothing for an empty list.
   void subscribePresence(const std::vector<std::string>& ids);
   // Closes the connection for good: no reconnection follows.

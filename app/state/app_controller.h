@@ -51,6 +51,7 @@
 #include "app/state/app_lifecycle_state.h"
 #include "app/state/controller_facilities.h"
 #include "app/state/lockout_table.h"
+#include "app/state/proof_failures.h"
 
 namespace vx {
 
@@ -98,8 +99,12 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   const std::string& platform() const { return platform_; }
   const std::string& osVersion() const { return osVersion_; }
   const std::string& appVersion() const { return appVersion_; }
-  std::int64_t failedAttempts() const { return failedAttempts_; }
-  const std::optional<DateTime>& lockedUntil() const { return lockedUntil_; }
+  // Failed proofs counted over all requesters and still remembered.
+  std::int64_t failedAttempts() const { return failures_.globalCount(DateTime::now()); }
+  // The end of the lock-out that refuses everybody but vouched trusted requests.
+  const std::optional<DateTime>& lockedUntil() const { return failures_.globalLockedUntil(); }
+  // Failures per requester and together, with their lock-outs.
+  const ProofFailures& proofFailures() const { return failures_; }
   const std::vector<IncomingRequest>& incoming() const { return incoming_; }
   const std::vector<std::shared_ptr<SessionEngine>>& hostSessions() const { return hostSessions_; }
   const std::vector<std::shared_ptr<SessionEngine>>& clientSessions() const { return clientSessions_; }
@@ -200,7 +205,11 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   Task<void> handleIncoming(IncomingMessage message);
   // Answers a request through a throwaway engine and logs the refusal.
   void refuseWith(const IncomingMessage& message, const std::string& reason, const std::string& logDetail);
-  bool trustedStartsWithoutAsking(const std::string& requester) const;
+  bool trustedStartsWithoutAsking(const IncomingMessage& message) const;
+  // A "trusted" request from one of the account's trusted devices: signed
+  // in, the device list marks it trusted; signed out but linked, the
+  // service vouched for it.
+  bool accountVouches(const IncomingMessage& message) const;
   void sweepIncoming();
   void removeIncoming(const std::string& requestId);
   Task<void> bringWindowForward();
@@ -256,8 +265,7 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   std::string platform_;
   std::string osVersion_;
   std::string appVersion_ = "1.0.0";
-  std::int64_t failedAttempts_ = 0;
-  std::optional<DateTime> lockedUntil_;
+  ProofFailures failures_;
   std::vector<IncomingRequest> incoming_;
   std::vector<std::shared_ptr<SessionEngine>> hostSessions_;
   std::vector<std::shared_ptr<SessionEngine>> clientSessions_;

@@ -41,11 +41,14 @@ std::shared_ptr<SessionEngine> AppController::makeHostEngine() {
   p.audioEnabled = true;
   p.fileDirectories = facilities_.fileDirectories;
   // A controlling peer may link this device into its account only while the
-  // device is in no account and the user opted in to account trust.
-  p.deviceTokenForLink = [weak]() -> Task<std::optional<std::string>> {
+  // device is in no account and the user opted in to account trust. It gets
+  // a one-time code the service issues for this session, never the device's
+  // permanent token (which would let it register as this device).
+  p.deviceTokenForLink = [weak](std::string requestId) -> Task<std::optional<std::string>> {
     auto c = weak.lock();
     if (!c || c->linked_ || c->isLoggedIn() || !c->settings_.trustAccountDevices) co_return std::nullopt;
-    co_return co_await c->store_->loadDeviceToken();
+    auto signaling = c->signaling_;
+    co_return co_await signaling->requestLinkCode(std::move(requestId));
   };
   p.onLinkedByPeer = [weak] {
     auto c = weak.lock();
@@ -68,15 +71,20 @@ void AppController::refuseWith(const IncomingMessage& message, const std::string
   logConnection(log_event::refused, message.from.vxId, logDetail);
 }
 
-bool AppController::trustedStartsWithoutAsking(const std::string& requester) const {
-  for (const auto& c : contacts_) {
-    if (c.vxId == requester && c.trusted) return true;
+bool AppController::accountVouches(const IncomingMessage& message) const {
+  if (message.auth.kind != "trusted" || !settings_.trustAccountDevices) return false;
+  if (isLoggedIn()) {
+    auto it = trustedDevices_.find(message.from.vxId);
+    return it != trustedDevices_.end() && it->second;
   }
-  if (!settings_.trustAccountDevices) return false;
-  // Signed in: only the account's own devices. Linked but signed out: the
-  // service only delivers "trusted" requests from devices of the account.
-  if (isLoggedIn()) return trustedDevices_.count(requester) > 0;
-  return linked_;
+  return linked_ && message.vouched;
+}
+
+bool AppController::trustedStartsWithoutAsking(const IncomingMessage& message) const {
+  for (const auto& c : contacts_) {
+    if (c.vxId == message.from.vxId && c.trusted) return true;
+  }
+  return accountVouches(message);
 }
 
 Task<void> AppController::handleIncoming(IncomingMessage message) {
@@ -96,8 +104,17 @@ Task<void> AppController::handleIncoming(IncomingMessage message) {
     refuseWith(message, "blocked", "blocked");
     co_return;
   }
-  if (lockedUntil_ && lockedUntil_->micros() > DateTime::now().micros()) {
+  // A device's own failures lock it out; everybody's together lock out all
+  // but the account's vouched devices, which prove nothing by password.
+  const ProofFailures::Lock lock = failures_.lockFor(requester, DateTime::now());
+  if (lock == ProofFailures::Lock::device || (lock == ProofFailures::Lock::global && !accountVouches(message))) {
     refuseWith(message, "bad_password", "locked_after_failures");
+    co_return;
+  }
+  if (!SessionEngine::isWellFormedRequest(message)) {
+    // A client that cannot be keyed (nonce or public key of the wrong size)
+    // is refused before anything is spent on it.
+    refuseWith(message, "bad_request", "bad_request");
     co_return;
   }
   auto busy = std::count_if(hostSessions_.begin(), hostSessions_.end(),
@@ -115,11 +132,8 @@ Task<void> AppController::handleIncoming(IncomingMessage message) {
     co_return;
   }
   if (proof == ProofResult::invalid) {
-    ++failedAttempts_;
-    co_await store_->setFailedAttempts(failedAttempts_);
-    if (auto length = LockoutTable::lengthFor(failedAttempts_)) {
-      lockedUntil_ = DateTime::now().plusMicros(std::chrono::duration_cast<std::chrono::microseconds>(*length).count());
-    }
+    failures_.recordFailure(requester, DateTime::now());
+    co_await store_->setFailedAttempts(failures_.globalCount(DateTime::now()));
     engine->refuse(message, "bad_password");
     engine->dispose();
     logConnection(log_event::refused, requester, "bad_password");
@@ -128,16 +142,24 @@ Task<void> AppController::handleIncoming(IncomingMessage message) {
     co_return;
   }
 
-  failedAttempts_ = 0;
-  co_await store_->setFailedAttempts(0);
   engine->dispose();
+  bool withoutAsking = proof == ProofResult::permanent ||
+                       (proof == ProofResult::session && s.autoAcceptSessionPassword) ||
+                       (proof == ProofResult::trusted && trustedStartsWithoutAsking(message));
+  // A password proof clears the counts. A trusted request that is honoured
+  // clears its own device's only: it proves nothing about the guesses of
+  // others. One merely put before the user proves nothing at all, and
+  // clearing on it would let a guesser reset the count between guesses.
+  if (proof != ProofResult::trusted) {
+    failures_.recordSuccess(requester);
+    co_await store_->setFailedAttempts(0);
+  } else if (withoutAsking) {
+    failures_.forgetDevice(requester);
+  }
   if (disposed_) co_return;
   bool knownContact = std::any_of(contacts_.begin(), contacts_.end(),
                                   [&](const Contact& c) { return c.vxId == requester; });
 
-  bool withoutAsking = proof == ProofResult::permanent ||
-                       (proof == ProofResult::session && s.autoAcceptSessionPassword) ||
-                       (proof == ProofResult::trusted && trustedStartsWithoutAsking(requester));
   if (withoutAsking) {
     logConnection(log_event::autoAccepted, requester, message.auth.kind);
     std::vector<SessionRight> rights;
@@ -170,6 +192,14 @@ Task<std::shared_ptr<SessionEngine>> AppController::acceptIncoming(IncomingMessa
                                                                    std::vector<SessionRight> rights) {
   auto self = shared_from_this();
   removeIncoming(message.req);
+  // Checked before anything changes: a request that cannot be keyed would
+  // otherwise leave an idle engine in the list and end the session it replaces.
+  if (!SessionEngine::isWellFormedRequest(message)) {
+    refuseWith(message, "bad_request", "bad_request");
+    spawn(syncHostWindow(), "host window failed: ");
+    notify();
+    throw ErrorMessage("bad_request", "the request cannot be keyed");
+  }
 
   // A device has one hosted session: its new request replaces the old one.
   std::vector<std::shared_ptr<SessionEngine>> replaced;

@@ -19,7 +19,7 @@ Task<void> AppController::init() {
   for (auto& [id, contactId] : deleted) deletedContacts_.emplace_back(id, contactId);
   history_ = co_await store_->loadHistory();
   account_ = co_await store_->loadAccount();
-  failedAttempts_ = co_await store_->failedAttempts();
+  failures_.restoreGlobal(co_await store_->failedAttempts(), DateTime::now());
   co_await api_->init();
   if (disposed_) co_return;
 

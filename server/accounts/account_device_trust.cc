@@ -15,4 +15,13 @@ DeviceTrust AccountDeviceTrust::trustOf(const std::string& vxId) {
   return t;
 }
 
+std::vector<std::string> AccountDeviceTrust::accountCircle(const std::string& vxId) {
+  std::vector<std::string> ids;
+  const auto link = store_.findDeviceLink(vxId);
+  if (!link) return ids;
+  for (const auto& device : store_.deviceLinks(link->accountId)) ids.push_back(device.vxId);
+  for (const auto& contact : store_.contacts(link->accountId)) ids.push_back(contact.vxId);
+  return ids;
+}
+
 }  // namespace vx::server

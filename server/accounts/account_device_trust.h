@@ -14,6 +14,7 @@ class AccountDeviceTrust : public DeviceTrustSource {
   explicit AccountDeviceTrust(AccountStore& store) : store_(store) {}
 
   DeviceTrust trustOf(const std::string& vxId) override;
+  std::vector<std::string> accountCircle(const std::string& vxId) override;
 
  private:
   AccountStore& store_;

@@ -36,7 +36,8 @@ AccountService::AccountService(AccountStore& store, DeviceStore& devices, Accoun
       accountFailures_(limits.failuresPerAccount, limits.failureWindow),
       addressFailures_(limits.failuresPerAddress, limits.failureWindow),
       registrations_(limits.registrationsPerAddressPerHour, std::chrono::hours(1)),
-      telemetry_(limits.telemetryPerAddressPerHour, std::chrono::hours(1)) {
+      telemetry_(limits.telemetryPerAddressPerHour, std::chrono::hours(1)),
+      hashJobs_(limits.maxPasswordJobs) {
   housekeeping_ = Timer::periodic(std::chrono::minutes(1), [this] {
     accountFailures_.prune();
     addressFailures_.prune();
@@ -99,14 +100,23 @@ Task<HttpResponse> AccountService::handleAsync(AsyncMember member, HttpRequest r
   }
 }
 
-Task<std::string> AccountService::hashPassword(std::string password) {
+JobSlots::Slot AccountService::takeHashSlot() {
+  auto slot = hashJobs_.tryTake();
+  // Every hash holds 64 MiB while it runs: past the bound the caller is told
+  // to come back instead of queueing memory without end.
+  if (!slot) throw ServiceError(503, "busy", "too many sign-ins at once; try again in a moment", 1);
+  return std::move(*slot);
+}
+
+Task<std::string> AccountService::hashPassword(JobSlots::Slot slot, std::string password) {
   std::function<std::string()> work = [hasher = hasher_, password = std::move(password)] {
     return hasher.hash(password);
   };
-  return runBlocking(std::move(work));
+  Task<std::string> running = runBlocking(std::move(work));
+  co_return co_await std::move(running);
 }
 
-Task<bool> AccountService::verifyPassword(std::optional<std::string> hash, std::string password) {
+Task<bool> AccountService::verifyPassword(JobSlots::Slot slot, std::optional<std::string> hash, std::string password) {
   // An unknown account spends the time of a verification too, so that it
   // answers as slowly as a wrong password.
   std::function<bool()> work = [hasher = hasher_, hash = std::move(hash), password = std::move(password)] {
@@ -116,7 +126,8 @@ Task<bool> AccountService::verifyPassword(std::optional<std::string> hash, std::
     }
     return hasher.verify(*hash, password);
   };
-  return runBlocking(std::move(work));
+  Task<bool> running = runBlocking(std::move(work));
+  co_return co_await std::move(running);
 }
 
 HttpResponse AccountService::handle(Member member, const HttpRequest& request) {

@@ -23,6 +23,7 @@
 #include "app/core/timer.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/failure_limiter.h"
+#include "server/accounts/job_slots.h"
 #include "server/accounts/password_hasher.h"
 #include "server/device_store.h"
 #include "server/http_router.h"
@@ -38,6 +39,8 @@ class AccountService {
     std::function<void(const std::vector<std::string>& vxIds)> devicesChanged;
     // Whether the device is connected to the signaling service now.
     std::function<bool(const std::string& vxId)> isOnline;
+    // The device a one-time link code was issued to, using the code up.
+    std::function<std::optional<std::string>(const std::string& code)> redeemLinkCode;
   };
 
   // store and devices must outlive the service.
@@ -68,8 +71,13 @@ class AccountService {
   Task<HttpResponse> handleAsync(AsyncMember member, HttpRequest request);
   // The hasher's work on the worker pool (the hasher is copied: the job
   // touches nothing of this service).
-  Task<std::string> hashPassword(std::string password);
-  Task<bool> verifyPassword(std::optional<std::string> hash, std::string password);
+  // A slot for one password job; 503 "busy" (Retry-After 1) while
+  // limits_.maxPasswordJobs run. Taken before anything is counted, so that
+  // a refused attempt leaves no trace.
+  JobSlots::Slot takeHashSlot();
+  // Each runs on the worker pool holding `slot` until it ends.
+  Task<std::string> hashPassword(JobSlots::Slot slot, std::string password);
+  Task<bool> verifyPassword(JobSlots::Slot slot, std::optional<std::string> hash, std::string password);
   // The caller of a request bearing a valid access token; 401 otherwise.
   Caller authenticate(const HttpRequest& request);
   // A fresh access and refresh token of the family, as an answer object.
@@ -123,6 +131,7 @@ class AccountService {
   FailureLimiter addressFailures_;  // keyed by the client's IP address
   RateLimiter registrations_;       // per IP address
   RateLimiter telemetry_;           // per IP address
+  JobSlots hashJobs_;               // password hashes running on the worker pool
   Timer housekeeping_;
   // Handlers waiting for the worker pool check it when they resume.
   Lifetime lifetime_;

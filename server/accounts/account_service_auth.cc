@@ -66,7 +66,7 @@ Task<HttpResponse> AccountService::onRegister(HttpRequest request) {
 
   // Tasks are named before they are awaited: GCC 12 destroys temporaries of
   // a co_await expression twice.
-  Task<std::string> hashing = hashPassword(password);
+  Task<std::string> hashing = hashPassword(takeHashSlot(), password);
   std::string hashed = co_await std::move(hashing);
   if (!alive.alive()) co_return stopping();
   AccountRecord account;
@@ -93,10 +93,16 @@ Task<HttpResponse> AccountService::onLogin(HttpRequest request) {
   const std::string key = account ? account->id : "email:" + email;
   refuseWhileBlocked(addressFailures_, address);
   refuseWhileBlocked(accountFailures_, key);
+  JobSlots::Slot slot = takeHashSlot();
+  // Counted as a failure before the hash runs, so that sign-ins sent side by
+  // side cannot all pass the check above while every hash is still running;
+  // taken back below when the password was right.
+  addressFailures_.recordFailure(address);
+  accountFailures_.recordFailure(key);
 
   std::optional<std::string> stored;
   if (account) stored = account->passwordHash;
-  Task<bool> checking = verifyPassword(stored, password);
+  Task<bool> checking = verifyPassword(std::move(slot), stored, password);
   bool passwordOk = co_await std::move(checking);
   if (!alive.alive()) co_return stopping();
   // Other requests ran meanwhile: the account must still be the one checked.
@@ -104,21 +110,18 @@ Task<HttpResponse> AccountService::onLogin(HttpRequest request) {
     account = store_.findAccountByEmail(email);
     passwordOk = account && account->passwordHash == stored;
   }
-  if (!passwordOk) {
-    addressFailures_.recordFailure(address);
-    accountFailures_.recordFailure(key);
-    throw ServiceError(401, "invalid_credentials", "wrong e-mail or password");
-  }
+  if (!passwordOk) throw ServiceError(401, "invalid_credentials", "wrong e-mail or password");
   if (account->totpEnabled) {
     // The password was right: the answer asks for a code, and a wrong code
-    // counts as a failed attempt.
-    if (!totp) co_return HttpResponse::json(200, needTotp());
-    if (!acceptTotp(*account, *totp)) {
-      addressFailures_.recordFailure(address);
-      accountFailures_.recordFailure(key);
+    // stays counted as a failed attempt.
+    if (!totp) {
+      addressFailures_.forgiveOne(address);
+      accountFailures_.forgiveOne(key);
       co_return HttpResponse::json(200, needTotp());
     }
+    if (!acceptTotp(*account, *totp)) co_return HttpResponse::json(200, needTotp());
   }
+  addressFailures_.forgiveOne(address);
   accountFailures_.clear(key);
   log("account signed in: " + account->id);
   co_return signIn(*account);
@@ -180,23 +183,24 @@ Task<HttpResponse> AccountService::onChangePassword(HttpRequest request) {
   checkNewPassword(next);
   const AccountRecord& account = caller.account;
   refuseWhileBlocked(accountFailures_, account.id);
+  JobSlots::Slot slot = takeHashSlot();
+  // Counted before the check runs (see onLogin), taken back when it passes.
+  accountFailures_.recordFailure(account.id);
   // 403, not 401: the session is fine, only the proof is wrong, and a 401
   // would make the app renew its token for nothing.
-  Task<bool> checking = verifyPassword(account.passwordHash, current);
+  Task<bool> checking = verifyPassword(std::move(slot), account.passwordHash, current);
   const bool currentOk = co_await std::move(checking);
   if (!alive.alive()) co_return stopping();
-  if (!currentOk) {
-    accountFailures_.recordFailure(account.id);
-    throw ServiceError(403, "invalid_credentials", "the current password is wrong");
-  }
+  if (!currentOk) throw ServiceError(403, "invalid_credentials", "the current password is wrong");
   if (account.totpEnabled) {
-    if (!totp) throw ServiceError(403, "totp_required", "a two-factor code is required");
-    if (!acceptTotp(account, *totp)) {
-      accountFailures_.recordFailure(account.id);
-      throw ServiceError(403, "invalid_totp", "the two-factor code is wrong");
+    if (!totp) {
+      accountFailures_.forgiveOne(account.id);
+      throw ServiceError(403, "totp_required", "a two-factor code is required");
     }
+    if (!acceptTotp(account, *totp)) throw ServiceError(403, "invalid_totp", "the two-factor code is wrong");
   }
-  Task<std::string> hashing = hashPassword(next);
+  accountFailures_.forgiveOne(account.id);
+  Task<std::string> hashing = hashPassword(takeHashSlot(), next);
   std::string hashed = co_await std::move(hashing);
   if (!alive.alive()) co_return stopping();
   store_.setPasswordHash(account.id, hashed);

@@ -1,6 +1,7 @@
 // AccountService, continued: the devices linked to an account and their
 // trusted mark. A device is linked by presenting its signaling device token,
-// which only that device holds.
+// which only that device holds, or a one-time link code it asked the
+// signaling service for.
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
 #include "server/accounts/account_service.h"
@@ -37,7 +38,12 @@ HttpResponse AccountService::onLinkDevice(const HttpRequest& request) {
   RequestBody body(request, limits_.maxBodyBytes);
   const std::string token = body.requireString("device_token", 256);
   const std::string fingerprint = body.optionalString("fingerprint", 128).value_or("");
-  const auto device = devices_.findByTokenHash(DeviceTokens::hash(token));
+  // The device's own token (its user signed in on it), or a one-time link
+  // code the device handed to a peer that controls it.
+  auto device = devices_.findByTokenHash(DeviceTokens::hash(token));
+  if (!device && hooks_.redeemLinkCode) {
+    if (auto vxId = hooks_.redeemLinkCode(token)) device = devices_.find(*vxId);
+  }
   if (!device) throw ServiceError(403, "invalid_device_token", "no device holds this token");
   const auto before = store_.findDeviceLink(device->vxId);
   store_.linkDevice(DeviceLink{device->vxId, caller.account.id, fingerprint, false, nowWallMillis()});

@@ -35,6 +35,13 @@ void FailureLimiter::recordFailure(const std::string& key) {
   while (times.size() > limit_) times.pop_front();
 }
 
+void FailureLimiter::forgiveOne(const std::string& key) {
+  auto it = failures_.find(key);
+  if (it == failures_.end()) return;
+  if (!it->second.empty()) it->second.pop_back();
+  if (it->second.empty()) failures_.erase(it);
+}
+
 void FailureLimiter::clear(const std::string& key) { failures_.erase(key); }
 
 void FailureLimiter::prune() {

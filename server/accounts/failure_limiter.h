@@ -22,6 +22,10 @@ class FailureLimiter {
   // How long the key stays blocked; none when it may try now.
   std::optional<std::chrono::microseconds> blockedFor(const std::string& key);
   void recordFailure(const std::string& key);
+  // Takes back the key's most recent failure: an attempt is counted before
+  // its slow check runs, so that attempts running side by side all count,
+  // and forgiven when the check passes.
+  void forgiveOne(const std::string& key);
   // Forgets the key's failures (a successful sign-in of that account).
   void clear(const std::string& key);
   // Forgets keys whose failures have all left the window.

@@ -16,6 +16,8 @@ RequestBody::RequestBody(const HttpRequest& request, std::size_t maxBytes, bool 
   }
   try {
     json_ = parseJson(request.body);
+  } catch (const JsonLimitError& e) {
+    throw ServiceError(400, "bad_request", std::string("the request body is refused: ") + e.what());
   } catch (const JsonDecodeError&) {
     throw ServiceError(400, "invalid_json", "the request body is not valid JSON");
   }

@@ -27,6 +27,7 @@ BeastTransport::BeastTransport(const ServerConfig& config, SignalingHub& hub, Ht
     : config_(config), hub_(hub), router_(router), shared_(std::make_shared<NetShared>()) {
   shared_->settings.maxBodyBytes = config.accounts.maxBodyBytes;
   shared_->settings.maxFrameBytes = config.limits.maxFrameBytes;
+  shared_->settings.maxQueuedBytes = config.limits.maxQueuedBytes;
   shared_->inbox = MainInbox::create();
   WeakToken alive = lifetime_.token();
   shared_->webSocketOpened = [this, alive](std::shared_ptr<BeastPeer> peer) {

@@ -105,7 +105,17 @@ void WsSession<Stream>::close(int code, std::string reason) {
 
 template <class Stream>
 void WsSession<Stream>::queue(std::string text) {
-  if (closeSent_ || pendingClose_ || !ws_.is_open()) return;
+  if (closeSent_ || pendingClose_ || !ws_.is_open() || cut_) return;
+  if (queuedBytes_ + text.size() > shared_->settings.maxQueuedBytes) {
+    // The device does not read what it is sent: a close frame would wait
+    // behind the queue as well, so the socket is cut and the queue freed
+    // once the write in progress gives its buffer back.
+    cut_ = true;
+    reportClosed(websocket::close_code::policy_error,
+                 "outgoing queue over " + std::to_string(shared_->settings.maxQueuedBytes) + " bytes");
+    beast::get_lowest_layer(ws_).close();
+    return;
+  }
   queuedBytes_ += text.size();
   out_.push_back(std::move(text));
   if (!writing_) writeNext();

@@ -4,7 +4,8 @@
 // main loop sends wait in the outgoing queue (queuedBytes()) and are written
 // one at a time. A close requested from the main loop is sent after the
 // frames queued before it. Messages over the frame limit make Beast close
-// the socket with 1009. An idle socket costs one pending read in epoll and
+// the socket with 1009; a device that lets more than maxQueuedBytes of
+// frames pile up unread has its socket cut. An idle socket costs one pending read in epoll and
 // its buffers, nothing on the main loop. Network thread only, except
 // sendText() and close(), which post to the socket's strand.
 #pragma once
@@ -62,6 +63,7 @@ class WsSession : public WsLink, public std::enable_shared_from_this<WsSession<S
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closeSent_ = false;
+  bool cut_ = false;  // closed for a queue over its bound
   std::optional<boost::beast::websocket::close_reason> pendingClose_;
   bool reported_ = false;
 };

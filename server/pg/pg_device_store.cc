@@ -8,7 +8,7 @@ namespace vx::server {
 namespace {
 
 // Appended to, never edited.
-constexpr std::array<std::string_view, 1> kSchema = {
+constexpr std::array<std::string_view, 2> kSchema = {
     "CREATE TABLE devices ("
     " vx_id TEXT PRIMARY KEY,"
     " token_hash TEXT NOT NULL UNIQUE,"
@@ -22,6 +22,7 @@ constexpr std::array<std::string_view, 1> kSchema = {
     " trusted_opt_in BOOLEAN NOT NULL,"
     " created_at BIGINT NOT NULL,"
     " last_seen BIGINT)",
+    "CREATE TABLE retired_ids (vx_id TEXT PRIMARY KEY, retired_at BIGINT NOT NULL)",
 };
 
 const std::string kColumns =
@@ -35,6 +36,8 @@ PgDeviceStore::PgDeviceStore(PgDb& db) : db_(db) { db_.migrate("devices", kSchem
 bool PgDeviceStore::create(const std::string& vxId, const std::string& tokenHash, const DeviceProfile& p,
                            std::int64_t nowMillis) {
   return db_.transact([&](pqxx::work& tx) {
+    // A retired ID never passes to another device.
+    if (!tx.exec_params("SELECT 1 FROM retired_ids WHERE vx_id = $1", vxId).empty()) return false;
     // Either unique key taken (ID or token): nothing written, as in SQLite.
     const pqxx::result r = tx.exec_params(
         "INSERT INTO devices (vx_id, token_hash, pubkey, name, platform, os_version, app_version,"
@@ -90,6 +93,26 @@ void PgDeviceStore::updateProfile(const std::string& vxId, const DeviceProfile& 
 void PgDeviceStore::setLastSeen(const std::string& vxId, std::int64_t millis) {
   db_.transact([&](pqxx::work& tx) {
     tx.exec_params("UPDATE devices SET last_seen = $2 WHERE vx_id = $1", vxId, static_cast<long long>(millis));
+  });
+}
+
+std::vector<std::string> PgDeviceStore::removeAbsentSince(std::int64_t cutoffMillis, std::size_t max,
+                                                          const std::function<bool(const std::string&)>& isOnline) {
+  return db_.transact([&](pqxx::work& tx) {
+    std::vector<std::string> removed;
+    const pqxx::result r = tx.exec_params(
+        "SELECT vx_id FROM devices WHERE COALESCE(last_seen, created_at) < $1"
+        " ORDER BY COALESCE(last_seen, created_at) LIMIT $2",
+        static_cast<long long>(cutoffMillis), static_cast<long long>(max));
+    for (const auto& row : r) {
+      const std::string vxId = row[0].as<std::string>();
+      if (isOnline && isOnline(vxId)) continue;
+      tx.exec_params("DELETE FROM devices WHERE vx_id = $1", vxId);
+      tx.exec_params("INSERT INTO retired_ids (vx_id, retired_at) VALUES ($1, $2) ON CONFLICT (vx_id) DO NOTHING",
+                     vxId, static_cast<long long>(cutoffMillis));
+      removed.push_back(vxId);
+    }
+    return removed;
   });
 }
 

@@ -1,5 +1,5 @@
 // PgDeviceStore: the DeviceStore on PostgreSQL, for several nodes sharing
-// one database. Same table and semantics as SqliteDeviceStore. Main thread
+// one database. Same tables and semantics as SqliteDeviceStore. Main thread
 // only.
 #pragma once
 
@@ -18,6 +18,8 @@ class PgDeviceStore : public DeviceStore {
   std::optional<DeviceRecord> findByTokenHash(const std::string& tokenHash) override;
   void updateProfile(const std::string& vxId, const DeviceProfile& profile) override;
   void setLastSeen(const std::string& vxId, std::int64_t millis) override;
+  std::vector<std::string> removeAbsentSince(std::int64_t cutoffMillis, std::size_t max,
+                                             const std::function<bool(const std::string&)>& isOnline) override;
 
  private:
   std::optional<DeviceRecord> readOne(const std::string& query, const std::string& key);

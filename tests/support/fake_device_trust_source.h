@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "server/device_trust_source.h"
 
@@ -12,6 +13,8 @@ namespace vx::test {
 class FakeDeviceTrustSource : public server::DeviceTrustSource {
  public:
   server::DeviceTrust trustOf(const std::string& vxId) override;
+  // The devices linked to the same account and that account's contacts.
+  std::vector<std::string> accountCircle(const std::string& vxId) override;
 
   void set(const std::string& vxId, server::DeviceTrust trust) { trust_[vxId] = std::move(trust); }
   // Linked to accountId, marked trusted or not, the account with or without
@@ -20,10 +23,12 @@ class FakeDeviceTrustSource : public server::DeviceTrustSource {
     set(vxId, server::DeviceTrust{true, accountId, marked, totp});
   }
   void unlink(const std::string& vxId) { trust_.erase(vxId); }
+  void addContact(const std::string& accountId, const std::string& vxId) { contacts_[accountId].push_back(vxId); }
   int lookups() const { return lookups_; }
 
  private:
   std::map<std::string, server::DeviceTrust> trust_;
+  std::map<std::string, std::vector<std::string>> contacts_;  // by account
   int lookups_ = 0;
 };
 

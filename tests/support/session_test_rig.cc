@@ -94,7 +94,13 @@ std::unique_ptr<SessionCipher> SessionTestRig::peerCipher() const {
 }
 
 Bytes SessionTestRig::encryptFromPeer(const Json& message) {
-  if (!peerCipher_) peerCipher_ = peerCipher();
+  if (!peerCipher_) {
+    peerCipher_ = peerCipher();
+    // In a two-engine test the real peer engine may already have sent
+    // frames on the channel; the engine accepts only counters above those,
+    // so the frames written here start well past them.
+    for (int i = 0; i < kPeerCounterHeadStart; ++i) peerCipher_->encrypt({});
+  }
   return peerCipher_->encryptText(message.dump());
 }
 

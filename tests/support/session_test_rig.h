@@ -46,7 +46,8 @@ class SessionTestRig {
   IncomingMessage incoming(std::vector<SessionRight> rights, const std::string& password = "") const;
   // The peer's cipher for the session with this request nonce.
   std::unique_ptr<SessionCipher> peerCipher() const;
-  // Peer-side control frames.
+  // Peer-side control frames, with counters from kPeerCounterHeadStart on.
+  static constexpr int kPeerCounterHeadStart = 4096;
   Bytes encryptFromPeer(const Json& message);
   Json decryptFromEngine(const Bytes& frame) const;
   // Messages the engine sent on its end of a channel, decrypted.

@@ -1,5 +1,8 @@
 // FileTransferService: frames from the peer (control messages and chunks).
+#include <glib.h>
+
 #include <variant>
+#include <vector>
 
 #include "app/core/log.h"
 #include "app/models/json_read.h"
@@ -8,6 +11,7 @@
 #include "app/services/files/file_names.h"
 #include "app/services/files/file_transfer_service.h"
 #include "app/services/files/local_file_reader.h"
+#include "app/services/files/partial_file.h"
 
 namespace vx {
 namespace {
@@ -42,6 +46,24 @@ Json listingReply(const std::string& path, const std::vector<RemoteFileEntry>& e
 
 void FileTransferService::onMessage(const Bytes& frame) {
   if (disposed_) return;
+  // A peer that sends faster than the disk takes the data must not grow
+  // the queue without end: past the bound frames are dropped (a download
+  // that loses a chunk fails instead of ending short).
+  if (inboxBytes_ + frame.size() > kInboundQueueLimit) {
+    if (!inboxOverflowLogged_) {
+      log("files frame dropped: inbound queue full");
+      // The dropped frame may have been any receiving transfer's chunk or
+      // its "done": each of them has a hole or would never end, so each
+      // fails now and its sender is told.
+      std::vector<std::string> receiving;
+      for (const auto& entry : receiving_) receiving.push_back(entry.first);
+      for (const auto& xfer : receiving) failReceiving(xfer, "queue_full");
+      if (!receiving.empty()) changed();
+    }
+    inboxOverflowLogged_ = true;
+    return;
+  }
+  inboxBytes_ += frame.size();
   inbox_.push_back(frame);
   if (!draining_) spawn(drain(), "files frame failed: ");
 }
@@ -52,6 +74,8 @@ Task<void> FileTransferService::drain() {
   while (!disposed_ && !inbox_.empty()) {
     Bytes frame = std::move(inbox_.front());
     inbox_.pop_front();
+    inboxBytes_ -= frame.size();
+    if (inbox_.empty()) inboxOverflowLogged_ = false;
     try {
       co_await handleFrame(std::move(frame));
     } catch (...) {
@@ -99,7 +123,12 @@ Task<void> FileTransferService::handleControl(const Json& message) {
     co_return;
   } else if (type == "meta") {
     const std::uint64_t size = readCount(message, "size");
-    if (FileTransfer* t = find(xfer); t && t->size == 0) t->size = size;
+    FileTransfer* t = find(xfer);
+    if (t && t->size == 0 && size > kMaxFileSize && receiving_.count(t->xfer)) {
+      failReceiving(t->xfer, "too_large");
+    } else if (t && t->size == 0) {
+      t->size = size;
+    }
   } else if (type == "ready") {
     const std::uint64_t offset = readCount(message, "offset");
     if (auto it = pendingAcceptances_.find(xfer); it != pendingAcceptances_.end()) {
@@ -180,17 +209,26 @@ Task<void> FileTransferService::onPut(const std::string& xfer, const Json& messa
     sendControl(Json{{"t", "cancel"}, {"xfer", xfer}, {"reason", "too_large"}});
     co_return;
   }
-  const auto existing = co_await LocalFileReader::regularFileSize(path);
+  // Written to a partial file that replaces the target once complete; only
+  // a partial file of an upload to the same path with the same size resumes.
+  const std::string partial = PartialFile::pathFor(path, path, size);
+  const auto existing = co_await LocalFileReader::regularFileSize(partial);
   if (disposed_ || find(xfer)) co_return;
   const std::uint64_t resume = existing && *existing < size ? *existing : 0;
   transfers_.push_back(FileTransfer{xfer, FileNames::lastSegment(path), size, TransferDirection::download, "",
                                     path, resume, TransferStatus::running});
   std::shared_ptr<LocalFileWriter> file;
-  try {
-    file = co_await LocalFileWriter::open(
-        path, resume == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
-  } catch (const std::exception& e) {
-    log(std::string("files write failed: ") + e.what());
+  // The partial file could be written beside a folder of that name, but
+  // never renamed over it: refused now, not after every byte has come.
+  if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+    log("files write failed: the target is a folder");
+  } else {
+    try {
+      file = co_await LocalFileWriter::open(
+          partial, resume == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
+    } catch (const std::exception& e) {
+      log(std::string("files write failed: ") + e.what());
+    }
   }
   if (disposed_) {
     if (file) file->close();
@@ -244,6 +282,15 @@ Task<void> FileTransferService::handleChunk(FileFrameCodec::Chunk chunk) {
   }
   const std::string xfer = t->xfer;
   const std::uint64_t length = chunk.data.size();
+  // Not one byte past the size the sender announced: a peer must not fill
+  // the disk beyond what the user agreed to receive.
+  if (t->offset > t->size || length > t->size - t->offset) {
+    log("files chunk past the announced size: " + std::to_string(t->offset + length) + " of " +
+        std::to_string(t->size));
+    failReceiving(xfer, "too_large");
+    changed();
+    co_return;
+  }
   auto file = it->second;
   try {
     if (length > 0) co_await file->write(std::move(chunk.data));

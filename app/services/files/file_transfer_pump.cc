@@ -1,11 +1,13 @@
 // FileTransferService: the sending side's pump and the end of a download.
 #include <algorithm>
 
+#include "app/core/blocking_call.h"
 #include "app/core/completer.h"
 #include "app/core/log.h"
 #include "app/services/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
 #include "app/services/files/local_file_reader.h"
+#include "app/services/files/partial_file.h"
 
 namespace vx {
 
@@ -65,6 +67,7 @@ Task<void> FileTransferService::pump(std::string xfer) {
 
 Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr<LocalFileWriter> file) {
   auto self = shared_from_this();
+  const std::string partial = file->path();
   bool flushed = true;
   try {
     co_await file->flushAndClose();
@@ -79,12 +82,27 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   // "done" says every byte was sent, not that every byte arrived: a chunk
   // dropped on the way (a frame that failed to decrypt) leaves a gap after
   // which nothing more was written. A short file is a failure, kept on the
-  // disk for a later resumption.
-  const bool complete = t->offset >= t->size;
+  // disk as a partial file for a later resumption.
+  const bool complete = t->offset == t->size;
   if (!complete) log("files download incomplete: " + std::to_string(t->offset) + " of " + std::to_string(t->size));
-  t->status = flushed && complete ? TransferStatus::done : TransferStatus::failed;
+  bool placed = false;
+  if (flushed && complete) {
+    // Only now does the received file take the target's name.
+    const std::string target = t->localPath;
+    std::function<void()> rename = [partial, target] { PartialFile::complete(partial, target); };
+    try {
+      co_await runBlocking(std::move(rename));
+      placed = true;
+    } catch (const std::exception& e) {
+      log(std::string("files write failed: ") + e.what());
+    }
+    if (disposed_) co_return;
+    t = find(xfer);
+    if (!t || t->status != TransferStatus::running) co_return;
+  }
+  t->status = placed ? TransferStatus::done : TransferStatus::failed;
   changed();
-  if (flushed && complete && events_) events_(kTransferDoneEvent);
+  if (placed && events_) events_(kTransferDoneEvent);
 }
 
 }  // namespace vx

@@ -11,6 +11,7 @@
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"
 #include "app/services/files/local_file_reader.h"
+#include "app/services/files/partial_file.h"
 
 namespace vx {
 namespace {
@@ -144,7 +145,12 @@ Task<FileTransfer> FileTransferService::download(std::string remotePath, std::ui
   // A fresh account may not have its downloads directory yet.
   std::function<void()> makeDirectory = [directory] { g_mkdir_with_parents(directory.c_str(), 0755); };
   co_await runBlocking(std::move(makeDirectory));
-  const auto existing = co_await LocalFileReader::regularFileSize(localPath);
+  // Data lands in a partial file of this very transfer (same remote file,
+  // same size) and replaces the target only once complete: an existing file
+  // of that name is kept should the transfer fail, and only a partial file
+  // of the same source is ever resumed.
+  const std::string partial = PartialFile::pathFor(localPath, remotePath, size);
+  const auto existing = co_await LocalFileReader::regularFileSize(partial);
   if (disposed_) throw CancelledError();
   if (existing && *existing < size) transfer.offset = *existing;
   const std::string xfer = transfer.xfer;
@@ -155,7 +161,7 @@ Task<FileTransfer> FileTransferService::download(std::string remotePath, std::ui
   std::shared_ptr<LocalFileWriter> file;
   try {
     file = co_await LocalFileWriter::open(
-        localPath, offset == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
+        partial, offset == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
   } catch (...) {
     if (FileTransfer* t = find(xfer); t && t->status == TransferStatus::running) t->status = TransferStatus::failed;
     changed();
@@ -225,6 +231,14 @@ Task<void> FileTransferService::cancel(std::string xfer) {
   co_return;
 }
 
+void FileTransferService::failReceiving(const std::string& xfer, const std::string& reason) {
+  abandonReceivingFile(xfer);
+  FileTransfer* t = find(xfer);
+  if (!t || t->status != TransferStatus::running) return;
+  t->status = TransferStatus::failed;
+  sendControl(Json{{"t", "cancel"}, {"xfer", t->xfer}, {"reason", reason}});
+}
+
 void FileTransferService::abandonReceivingFile(const std::string& xfer) {
   auto it = receiving_.find(xfer);
   if (it == receiving_.end()) return;
@@ -246,6 +260,7 @@ void FileTransferService::dispose() {
   channelStates_.cancel();
   unsentControl_.clear();
   inbox_.clear();
+  inboxBytes_ = 0;
   for (auto& [xfer, file] : receiving_) file->close();
   receiving_.clear();
   // Moved out first: a failed waiter must not find itself in the maps.

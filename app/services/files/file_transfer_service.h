@@ -18,7 +18,10 @@
 //
 // A download's local name is the last segment of the remote path used as a
 // plain file name inside the downloads directory: "", "." and ".." are
-// refused, so the file never lands outside that directory.
+// refused, so the file never lands outside that directory. Received data is
+// written to a partial file (PartialFile) that replaces the target only when
+// complete; a chunk past the announced size fails the transfer, and received
+// frames wait in a queue of at most kInboundQueueLimit bytes.
 //
 // Owned through shared_ptr (create()); the engine disposes of it at its
 // clean-up. Every coroutine that suspends keeps the service alive and checks
@@ -59,6 +62,8 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   static constexpr Duration kReadyLimit = std::chrono::seconds(20);
   static constexpr std::uint64_t kProgressStep = 1048576;
   static constexpr const char* kTransferDoneEvent = "transfer_done";
+  // Frames waiting to be handled hold at most this many bytes; more are dropped.
+  static constexpr std::size_t kInboundQueueLimit = 32u * 1024 * 1024;
 
   // The session cipher's frame operations (both may raise).
   struct FrameCipher {
@@ -114,6 +119,8 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
 
   // Every transfer of the session, in creation order.
   const std::vector<FileTransfer>& transfers() const { return transfers_; }
+  // Bytes of received frames waiting to be handled.
+  std::size_t inboundQueuedBytes() const { return inboxBytes_; }
 
   // Limits the rate of file data sent (bytes per second) while a video track
   // is live so that transfers do not starve it; nullopt lifts the limit.
@@ -159,6 +166,9 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   // Flushes and closes a finished download, then marks it done.
   Task<void> finishDownload(std::string xfer, std::shared_ptr<LocalFileWriter> file);
   void abandonReceivingFile(const std::string& xfer);
+  // Stops receiving a transfer: its file is closed (the partial data stays),
+  // it becomes failed and the sender is told with a "cancel" carrying reason.
+  void failReceiving(const std::string& xfer, const std::string& reason);
 
   std::shared_ptr<webrtc::DataChannel> channel_;
   FrameCipher cipher_;
@@ -173,6 +183,8 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   std::map<std::string, Completer<std::uint64_t>> pendingAcceptances_;
 
   std::deque<Bytes> inbox_;
+  std::size_t inboxBytes_ = 0;
+  bool inboxOverflowLogged_ = false;
   bool draining_ = false;
   bool disposed_ = false;
   TransferPacer pacer_;

@@ -1,6 +1,7 @@
 // The session's three data channels: kept by label, the control channel's
 // state and frames, and the file service on the files channel.
 #include "app/core/log.h"
+#include "app/services/received_frames.h"
 #include "app/services/session/session_engine.h"
 
 namespace vx {
@@ -37,15 +38,19 @@ void SessionEngine::wireChannels() {
   if (filesChannel_ && cipher_ && !files_) {
     FileTransferService::FrameCipher frames{
         [cipher = cipher_](ByteView plain) { return cipher->encrypt(plain); },
-        [cipher = cipher_](ByteView frame) { return cipher->decrypt(frame); },
+        [cipher = cipher_, received = std::make_shared<ReceivedFrames>()](ByteView frame) {
+          return received->open(*cipher, frame);
+        },
     };
     auto sink = [weak](const std::string& event) {
       if (auto s = weak.lock(); s && !s->disposed_) s->events_.emit(event);
     };
-    files_ = fileDirectories_ ? FileTransferService::create(filesChannel_, std::move(frames),
-                                                            hasRight(SessionRight::files), sink, *fileDirectories_)
-                              : FileTransferService::create(filesChannel_, std::move(frames),
-                                                            hasRight(SessionRight::files), sink);
+    // Only the host serves its files: the client browses and asks, and never
+    // answers the host's "ls", "get" or "put", whatever the rights say.
+    const bool mayServe = role_ == SessionRole::host && hasRight(SessionRight::files);
+    files_ = fileDirectories_
+                 ? FileTransferService::create(filesChannel_, std::move(frames), mayServe, sink, *fileDirectories_)
+                 : FileTransferService::create(filesChannel_, std::move(frames), mayServe, sink);
     // Every session streams the screen: an unpaced transfer takes the CPU
     // and the path from the video (measured: p95 82 ms and input 6.7 ms
     // behind, against 44 ms and 1.4 ms at this rate; docs/performance.md).

@@ -31,6 +31,7 @@ Task<void> SessionEngine::startAsClient(std::string authKind, std::string hostId
   requestId_ = newRequestId();
   remotePeer_ = RemotePeer{hostId, "", "", "", ""};
   rights_ = requested;
+  requestedRights_ = requested;
   viewOnly_ = !contains(requested, SessionRight::control);
   nonce_ = crypto_->randomNonce();
   Bytes proof;
@@ -75,7 +76,9 @@ Task<void> SessionEngine::startAsClient(std::string authKind, std::string hostId
     co_return;
   }
 
-  rights_ = answer.rights;
+  // The answer cannot grant what was not asked for: a right this side did
+  // not request (files, say) would let the host use this device.
+  rights_ = withinRequest(answer.rights);
   viewOnly_ = !contains(rights_, SessionRight::control);
   controlDenied_ = contains(requested, SessionRight::control) && viewOnly_;
   std::string hostKey = answer.hostPubkey.value_or("");

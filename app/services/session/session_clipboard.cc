@@ -1,5 +1,6 @@
 // Clipboard polling: every 2 s the local plain text goes to the peer when it
-// is new, not empty and under 262,144 characters. The control protocol keeps
+// is new, not empty and under 262,144 characters; on the client only while
+// the user allows it for the session. The control protocol keeps
 // the last text seen or sent; text the peer sent becomes it, so it never
 // echoes back.
 #include <glib.h>
@@ -12,6 +13,8 @@ namespace vx {
 void SessionEngine::startClipboardSync() {
   clipboardTimer_.cancel();
   if (!clipboard_ || !(hasRight(SessionRight::clipboard) || hasRight(SessionRight::control))) return;
+  // The client's clipboard goes to the host only when the user allowed it.
+  if (role_ == SessionRole::client && !clipboardSharing_) return;
   std::weak_ptr<SessionEngine> weak = weak_from_this();
   clipboardTimer_ = Timer::periodic(kClipboardPeriod, [weak] {
     if (auto s = weak.lock()) spawn(s->pollClipboard(), "vexel: clipboard poll failed: ");

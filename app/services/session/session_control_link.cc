@@ -26,7 +26,10 @@ std::string SessionControlLink::remotePeerId() const {
 }
 
 std::vector<SessionRight> SessionControlLink::rights() const { return engine_.rights_; }
-void SessionControlLink::setRights(std::vector<SessionRight> rights) { engine_.rights_ = std::move(rights); }
+void SessionControlLink::setRights(std::vector<SessionRight> rights) {
+  // The host's "rights" may narrow the session but never widen the request.
+  engine_.rights_ = engine_.role_ == SessionRole::client ? engine_.withinRequest(rights) : std::move(rights);
+}
 bool SessionControlLink::viewOnly() const { return engine_.viewOnly_; }
 void SessionControlLink::setViewOnly(bool value) { engine_.viewOnly_ = value; }
 std::vector<ScreenInfo> SessionControlLink::screens() const { return engine_.screens_; }
@@ -64,7 +67,9 @@ Clipboard& SessionControlLink::clipboard() {
 }
 
 SessionControlContext::DeviceTokenForLink SessionControlLink::deviceTokenForLink() const {
-  return engine_.deviceTokenForLink_;
+  if (!engine_.deviceTokenForLink_) return {};
+  // Bound to this session: the code is issued for its request.
+  return [tokenFor = engine_.deviceTokenForLink_, req = engine_.requestId_] { return tokenFor(req); };
 }
 
 SessionControlContext::OnLinkedByPeer SessionControlLink::onLinkedByPeer() const { return engine_.onLinkedByPeer_; }

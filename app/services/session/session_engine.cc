@@ -45,6 +45,15 @@ bool SessionEngine::hasRight(SessionRight r) const {
   return std::find(rights_.begin(), rights_.end(), r) != rights_.end();
 }
 
+std::vector<SessionRight> SessionEngine::withinRequest(const std::vector<SessionRight>& granted) const {
+  std::vector<SessionRight> out;
+  for (SessionRight r : granted) {
+    bool asked = std::find(requestedRights_.begin(), requestedRights_.end(), r) != requestedRights_.end();
+    if (asked && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+  }
+  return out;
+}
+
 bool SessionEngine::canControl() const { return hasRight(SessionRight::control) && !viewOnly_; }
 
 bool SessionEngine::controlUnavailable() const {
@@ -61,6 +70,17 @@ std::chrono::microseconds SessionEngine::elapsed() const {
 void SessionEngine::setViewOnly(bool value) {
   if (viewOnly_ == value) return;
   viewOnly_ = value;
+  notify();
+}
+
+void SessionEngine::setClipboardSharing(bool allowed) {
+  if (role_ != SessionRole::client || clipboardSharing_ == allowed) return;
+  clipboardSharing_ = allowed;
+  if (!allowed) {
+    clipboardTimer_.cancel();
+  } else if (phase_ == SessionPhase::connected || phase_ == SessionPhase::reconnecting) {
+    startClipboardSync();
+  }
   notify();
 }
 
@@ -90,6 +110,12 @@ void SessionEngine::deriveKeys() {
                               : crypto_->fingerprint(remotePublicKey_, keyPair_.publicKey);
   cipher_ = std::shared_ptr<SessionCipher>(std::move(cipher));
   fingerprint_ = std::move(code);
+}
+
+bool SessionEngine::isWellFormedRequest(const IncomingMessage& incoming) {
+  const auto nonce = base64::decodeStrict(incoming.auth.nonce);
+  const auto key = base64::decodeStrict(incoming.from.pubkey);
+  return nonce && nonce->size() == CryptoService::kNonceSize && key && key->size() == 32;
 }
 
 Task<ProofResult> SessionEngine::verifyIncoming(IncomingMessage incoming, std::optional<std::string> permanentHash,

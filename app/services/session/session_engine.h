@@ -73,9 +73,10 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   static constexpr std::uint64_t kFilePacing = 12ull * 1024 * 1024;
   static constexpr const char* kDefaultStunUrl = "stun:stun.l.google.com:19302";
 
-  // Host-side: this device's token for a client that links it to its
-  // account, or nothing to refuse.
-  using DeviceTokenForLink = std::function<Task<std::optional<std::string>>()>;
+  // Host-side: what a client that links this device to its account gets
+  // for the session with this request id: a one-time link code from the
+  // service (never the device's own token), or nothing to refuse.
+  using DeviceTokenForLink = std::function<Task<std::optional<std::string>>(std::string requestId)>;
 
   struct Params {
     std::shared_ptr<CryptoService> crypto;
@@ -116,6 +117,10 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   // after the capture tracks are on the peer connection; a failed capture
   // answers "busy" and fails with "capture_failed". Key errors raise.
   Task<void> startAsHost(IncomingMessage incoming, std::vector<SessionRight> rights);
+  // Host: whether a session can be keyed from the request: its nonce is the
+  // Base64 of 16 bytes and its public key the Base64 of 32. startAsHost
+  // raises for a request that is not.
+  static bool isWellFormedRequest(const IncomingMessage& incoming);
   // Host: checks a request's proof against the session password and the
   // stored permanent-password hash.
   Task<ProofResult> verifyIncoming(IncomingMessage incoming, std::optional<std::string> permanentHash,
@@ -127,6 +132,12 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   // ended or failed.
   Task<void> end(std::string reason, bool notifyRemote = true);
   void setViewOnly(bool value);
+  // Client: whether this device's clipboard text is sent to the host. Off
+  // until the user allows it for this session (the host could otherwise read
+  // whatever the user copies); the host's own clipboard follows the rights
+  // its user granted. Takes effect at once while connected.
+  void setClipboardSharing(bool allowed);
+  bool clipboardSharing() const { return clipboardSharing_; }
   // Releases everything; from then on the phase stays and nobody is told.
   void dispose();
 
@@ -232,6 +243,9 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   IceConfig iceFromSignaling() const;
   void deriveKeys();
   bool stopped() const { return disposed_ || isFinal(phase_); }
+  // Client: the rights of `granted` that this side asked for. A host may
+  // only narrow the request, never widen it.
+  std::vector<SessionRight> withinRequest(const std::vector<SessionRight>& granted) const;
 
   // ---- Signaling (session_signaling.cc) ----
   void subscribeSignaling();
@@ -315,6 +329,8 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   std::string requestId_;
   std::optional<RemotePeer> remotePeer_;
   std::vector<SessionRight> rights_;
+  std::vector<SessionRight> requestedRights_;  // client: what "connect" asked for
+  bool clipboardSharing_ = false;
   bool viewOnly_ = false;
   bool controlDenied_ = false;
   std::optional<std::string> errorCode_;

@@ -73,7 +73,8 @@ Task<void> SessionEngine::captureScreen() {
   webrtc::DisplayMediaOptions options;
   options.frameRate = captureFrameRate(quality_);
   options.drawCursor = !separateCursor;
-  options.audio = audioEnabled_;
+  // The host's sound is the visitor's to hear only when the audio right was granted.
+  options.audio = audioEnabled_ && hasRight(SessionRight::audio);
   options.region = regionOf(screenIndex_);
   if (!screens_.empty()) options.sourceId = screens_[static_cast<std::size_t>(screenIndex_)].sourceId;
   auto stream = co_await stack_->getDisplayMedia(options);

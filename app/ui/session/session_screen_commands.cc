@@ -55,6 +55,9 @@ void SessionScreen::run(SessionCommand command) {
     case SessionCommand::camera:
       spawn(toggleMedia(true, alive), "camera failed: ");
       break;
+    case SessionCommand::clipboard:
+      engine_->setClipboardSharing(!engine_->clipboardSharing());
+      break;
     case SessionCommand::ctrlAltDel:
       engine_->keyCombo("ctrl_alt_del");
       break;

@@ -33,6 +33,14 @@ SessionTool quality(const L10n& l10n, const SessionFacts& f) {
   return tool(SessionCommand::quality, VxIconKind::tune, session_texts::quality(l10n, f.quality));
 }
 
+// Offered wherever the clipboard is kept in step (the clipboard or the
+// control right); off until the user turns it on for this session.
+bool offersClipboard(const SessionFacts& f) { return f.has(SessionRight::clipboard) || f.has(SessionRight::control); }
+
+SessionTool clipboard(const L10n& l10n, const SessionFacts& f) {
+  return tool(SessionCommand::clipboard, VxIconKind::copy, l10n[k::sessionToolClipboard], f.clipboardSharing);
+}
+
 SessionTool record(const L10n& l10n, const SessionFacts& f) {
   return tool(SessionCommand::record, VxIconKind::record, session_texts::recordTool(l10n, f.recording), f.recording);
 }
@@ -61,6 +69,7 @@ std::vector<SessionTool> toolbar(const L10n& l10n, const SessionFacts& f) {
   if (f.canControl && f.loggedIn && !f.peerTrusted)
     out.push_back(tool(SessionCommand::link, VxIconKind::link, l10n[k::sessionToolLink]));
   out.push_back(tool(SessionCommand::screenshot, VxIconKind::crop, l10n[k::sessionToolScreenshot]));
+  if (offersClipboard(f)) out.push_back(clipboard(l10n, f));
   return out;
 }
 
@@ -86,6 +95,7 @@ std::vector<SessionTool> floating(const L10n& l10n, const SessionFacts& f) {
     out.push_back(tool(SessionCommand::actions, VxIconKind::bolt, l10n[k::sessionToolActions]));
   }
   if (f.has(SessionRight::record)) out.push_back(record(l10n, f));
+  if (offersClipboard(f)) out.push_back(clipboard(l10n, f));
   auto end = tool(SessionCommand::end, VxIconKind::power, l10n[k::endSession]);
   end.danger = true;
   out.push_back(end);

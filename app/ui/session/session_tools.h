@@ -18,7 +18,7 @@ class L10n;
 
 enum class SessionCommand {
   viewControl, screen, quality, files, chat, microphone, camera, ctrlAltDel, record, privacy, actions, link,
-  screenshot, lock, end,
+  screenshot, clipboard, lock, end,
 };
 
 // The side panel beside the remote view.
@@ -36,6 +36,7 @@ struct SessionFacts {
   bool cameraOn = false;
   bool recording = false;
   bool privacyOn = false;
+  bool clipboardSharing = false;  // this side's clipboard goes to the host
   bool loggedIn = false;
   bool peerTrusted = false;  // the peer's ID is a key of the account's trusted devices
   SessionPanel panel = SessionPanel::none;

@@ -2,7 +2,7 @@
 // registered on the real signaling service with their device tokens, the
 // service answers with a new "registered" on every change, the trusted mark
 // needs two-factor codes and the device's own account, and a "connect" of
-// kind "trusted" reaches a host only from a device of the same account.
+// kind "trusted" reaches a host only from a trusted device of the same account.
 #include <ctime>
 
 #include "server/accounts/totp.h"
@@ -93,12 +93,20 @@ TEST_F(AccountServerTest, TrustedConnectIsDeliveredWithinOneAccountOnly) {
 
   enableTotp(ann);
   await(ann.api->setDeviceTrusted(host.vxId, true));
+  // Linked to the account is not enough: the requester needs the account's trusted mark too.
+  annLaptop.ws->send(connectFrame("req-unmarked", host.vxId));
+  auto unmarked = annLaptop.ws->nextOf("error");
+  ASSERT_TRUE(unmarked);
+  EXPECT_EQ((*unmarked)["code"], "not_trusted");
+
+  await(ann.api->setDeviceTrusted(annLaptop.vxId, true));
   annLaptop.ws->send(connectFrame("req-own", host.vxId));
   auto incoming = host.ws->nextOf("incoming");
   ASSERT_TRUE(incoming);
   EXPECT_EQ((*incoming)["req"], "req-own");
   EXPECT_EQ((*incoming)["from"]["vx_id"], annLaptop.vxId);
   EXPECT_EQ((*incoming)["auth"]["kind"], "trusted");
+  EXPECT_EQ((*incoming)["vouched"], true);
 
   bobLaptop.ws->send(connectFrame("req-other", host.vxId));
   auto refused = bobLaptop.ws->nextOf("error");

@@ -86,6 +86,8 @@ TEST_F(ControllerServerTest, DeletionMadeWhileTheServiceIsDownIsSentAtTheNextSyn
 
 TEST_F(ControllerServerTest, ContactPresenceFollowsTheOtherDevice) {
   Device a("alpha", server), b("bravo", server);
+  // The service lets a device watch its account's contacts.
+  ASSERT_TRUE(await(a->registerAccount("presence@example.org", "correct horse battery")).user);
   await(a->saveContact(contactFor(b->vxId(), "Bravo desk")));
   ASSERT_TRUE(runLoopUntil([&] { return a->contacts()[0].online; })) << "online while registered";
   b.stop();
@@ -106,7 +108,9 @@ TEST_F(ControllerServerTest, TrustedRequestStartsWithoutAskingOnlyFromAKnownDevi
   EXPECT_TRUE(runLoopUntil([&] { return host->linked() && !host->trustRefusal(); }))
       << host->trustRefusal().value_or("");
 
-  // The client joins the account after the host's last synchronisation.
+  // The client joins the account after the host's last synchronisation,
+  // opted in to account trust so that the account marks it trusted.
+  await(client->updateSettings(client->settings().copyWith([](AppSettings& s) { s.trustAccountDevices = true; })));
   ASSERT_TRUE(await(client->login(email, password, totpCode(secret, std::time(nullptr) + 30))).user);
   EXPECT_TRUE(client->canControlWithoutPassword(host->vxId()));
   auto asked = await(client->connectTo(host->vxId(), "", "trusted"));
@@ -131,6 +135,37 @@ TEST_F(ControllerServerTest, TrustedRequestStartsWithoutAskingOnlyFromAKnownDevi
   auto trusted = await(stranger->connectTo(host->vxId(), "", "trusted"));
   ASSERT_TRUE(runLoopUntil([&] { return isFinal(trusted->phase()); }, 20s));
   EXPECT_EQ(trusted->errorCode(), "not_trusted");
+}
+
+TEST_F(ControllerServerTest, AHostLinkedByItsPeerHandsOverAOneTimeCodeNeverItsDeviceToken) {
+  Device host("host", server), client("client", server);
+  await(host->updateSettings(host->settings().copyWith([](AppSettings& s) {
+    s.trustAccountDevices = true;
+    s.autoAcceptSessionPassword = true;
+  })));
+  ASSERT_TRUE(await(client->registerAccount("linker@example.org", "correct horse battery")).user);
+  auto engine = await(client->connectTo(host->vxId(), host->sessionPassword(), "session",
+                                        std::vector<SessionRight>{SessionRight::control}));
+  ASSERT_TRUE(linkPeers(client, host));
+  ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
+  ASSERT_TRUE(runLoopUntil([&] { return engine->controlOpen() && host->hostSessions().at(0)->controlOpen(); }));
+
+  auto asking = engine->requestLinkToken();
+  const std::optional<std::string> code = await(asking, 15s);
+  ASSERT_TRUE(code) << "the host refused";
+  const auto hostToken = await(host->store()->loadDeviceToken());
+  ASSERT_TRUE(hostToken && !hostToken->empty());
+  EXPECT_NE(*code, *hostToken) << "the peer got the device's permanent token";
+
+  await(client->api()->linkDevice(*code, ""));
+  EXPECT_TRUE(runLoopUntil([&] { return host->linked(); })) << "the service tells the host it was linked";
+  try {
+    await(client->api()->linkDevice(*code, ""));
+    ADD_FAILURE() << "a link code worked twice";
+  } catch (const ApiException& e) {
+    EXPECT_EQ(e.status(), 403);
+    EXPECT_EQ(e.code(), "invalid_device_token");
+  }
 }
 
 }  // namespace

@@ -71,6 +71,22 @@ TEST(PostgresDeviceStore, DevicesAreUniqueReadBackWholeAndTextIsNeverSql) {
   EXPECT_TRUE(second.find("123456782"));
 }
 
+TEST(PostgresDeviceStore, DevicesAwayTooLongAreRemovedAndTheirIdsRetired) {
+  server::PgDb db(cluster().createDatabase());
+  server::PgDeviceStore store(db);
+  ASSERT_TRUE(store.create("111111111", "h1", profile("Old"), 1000));
+  ASSERT_TRUE(store.create("222222222", "h2", profile("Old but online"), 1000));
+  ASSERT_TRUE(store.create("333333333", "h3", profile("Recent"), 1000));
+  store.setLastSeen("333333333", 9000);
+  const auto removed =
+      store.removeAbsentSince(5000, 10, [](const std::string& vxId) { return vxId == "222222222"; });
+  EXPECT_EQ(removed, std::vector<std::string>{"111111111"});
+  EXPECT_FALSE(store.find("111111111"));
+  EXPECT_TRUE(store.find("222222222")) << "a connected device stays";
+  EXPECT_TRUE(store.find("333333333"));
+  EXPECT_FALSE(store.create("111111111", "h4", profile("Newcomer"), 10000)) << "a retired ID is never reused";
+}
+
 TEST(PostgresNodes, ADeviceGetsItsIdBackOnTheOtherNode) {
   server::ServerConfig config;
   config.postgresUrl = cluster().createDatabase();

@@ -72,6 +72,15 @@ struct Device {
   }
 };
 
+// `host` accepts a session request from `client` through the service, which
+// lets the client watch the host's presence.
+inline void giveSession(Device& host, Device& client, const std::string& req) {
+  client.ws->send(Json{{"t", "connect"}, {"req", req}, {"host_id", host.vxId}});
+  ASSERT_TRUE(host.ws->nextOf("incoming"));
+  host.ws->send(Json{{"t", "answer"}, {"req", req}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}});
+  ASSERT_TRUE(client.ws->nextOf("answer"));
+}
+
 // vexel-server inside the test process, on the test's main loop.
 class InProcessServer {
  public:

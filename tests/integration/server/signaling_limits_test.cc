@@ -3,6 +3,14 @@
 // connection at most, never the server or the other devices.
 #include <gtest/gtest.h>
 
+#include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
 #include "tests/integration/server/signaling_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -109,6 +117,70 @@ TEST(SignalingLimits, SilentSocketIsClosedAfterTheIdleTimeout) {
   EXPECT_EQ(neverRegistered.waitClosed(), 4000);
   EXPECT_EQ(log.count("connection timed out: "), 2u);
   EXPECT_EQ(server->hub().stats().connections, 0u);
+}
+
+// A device that stops reading while frames keep coming for it: the server
+// holds at most maxQueuedBytes for it, then cuts the socket; the sender and
+// the server carry on.
+TEST(SignalingLimits, ADeviceThatDoesNotReadIsCutWhenItsQueuePassesTheBound) {
+  namespace asio = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  LogCapture log;
+  server::ServerConfig config;
+  config.limits.maxQueuedBytes = 256 * 1024;
+  config.limits.messagesPerSecond = 100000;
+  InProcessServer server(config);
+  Device sender;
+  sender.join(server.url());
+
+  // The reader: a raw WebSocket with a small receive buffer, read by hand.
+  const std::string url = server.url();  // ws://127.0.0.1:PORT/PATH
+  const std::size_t portAt = url.rfind(':') + 1;
+  const std::size_t pathAt = url.find('/', portAt);
+  const auto port = static_cast<unsigned short>(std::stoi(url.substr(portAt, pathAt - portAt)));
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.open(asio::ip::tcp::v4());
+  socket.set_option(asio::socket_base::receive_buffer_size(4096));
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  websocket::stream<asio::ip::tcp::socket&> reader(socket);
+  reader.handshake("127.0.0.1:" + std::to_string(port), url.substr(pathAt));
+  boost::beast::flat_buffer buffer;
+  auto readOne = [&] {
+    if (!runLoopUntil([&] { return socket.available() > 0; })) return Json();
+    buffer.clear();
+    reader.read(buffer);
+    return Json::parse(boost::beast::buffers_to_string(buffer.data()));
+  };
+  reader.write(asio::buffer(registerFrame(randomPubkey(), std::nullopt).dump()));
+  const Json registered = readOne();
+  ASSERT_EQ(registered["t"], "registered");
+  const std::string readerId = registered["vx_id"];
+
+  // A session between them, so that the sender's relays reach the reader.
+  reader.write(asio::buffer(Json{{"t", "connect"}, {"req", "r1"}, {"host_id", sender.vxId}}.dump()));
+  ASSERT_TRUE(sender.ws->nextOf("incoming"));
+  sender.ws->send(Json{{"t", "answer"}, {"req", "r1"}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}});
+
+  // From here on the reader reads nothing. 32 MiB of relays is far more
+  // than the bound and the kernel's buffers together.
+  const std::string sdp(60 * 1024, 'v');
+  int sent = 0;
+  const bool cut = runLoopUntil(
+      [&] {
+        if (!server->hub().connectionOf(readerId)) return true;
+        if (sent < 550) {
+          sender.ws->send(Json{{"t", "sdp"}, {"req", "r1"}, {"to", readerId}, {"sdp", sdp}});
+          ++sent;
+        }
+        return false;
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(cut) << "still connected after " << sent << " relays";
+  EXPECT_LT(sent, 550);
+  EXPECT_TRUE(log.contains("outgoing queue over 262144 bytes"));
+  EXPECT_TRUE(sender.ws->roundTrip());
+  EXPECT_TRUE(runLoopUntil([&] { return server->openSockets() == 1; })) << "the cut socket was not released";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST(SignalingPresence, WatcherSeesStateAtOnceAndEveryComingAndGoing) {
   watcher.join(server.url());
   Device friendDevice;
   friendDevice.join(server.url());
+  giveSession(friendDevice, watcher, "req-friend");
   friendDevice.ws->close();
   ASSERT_TRUE(runLoopUntil([&] { return !server->hub().connectionOf(friendDevice.vxId); }));
 
@@ -34,7 +35,9 @@ TEST(SignalingPresence, WatcherSeesStateAtOnceAndEveryComingAndGoing) {
   watcher.ws->send(presenceSub({friendDevice.vxId, "123456782", friendDevice.vxId}));
   auto first = watcher.ws->nextOf("presence");
   ASSERT_TRUE(first);
-  ASSERT_EQ((*first)["items"].size(), 2u);  // the duplicate is kept once
+  // The duplicate is kept once; a device that never gave the watcher a
+  // session (and shares no account with it) is not watched at all.
+  ASSERT_EQ((*first)["items"].size(), 1u);
   const Json& known = (*first)["items"][0];
   EXPECT_EQ(keysOf(known), (std::vector<std::string>{"vx_id", "online", "last_seen"}));
   EXPECT_EQ(known["vx_id"], friendDevice.vxId);
@@ -42,7 +45,6 @@ TEST(SignalingPresence, WatcherSeesStateAtOnceAndEveryComingAndGoing) {
   const std::int64_t lastSeen = parseIso(known["last_seen"]);
   EXPECT_GT(lastSeen, before - 60'000);  // the friend left moments ago
   EXPECT_LE(lastSeen, before);
-  EXPECT_EQ((*first)["items"][1], (Json{{"vx_id", "123456782"}, {"online", false}, {"last_seen", nullptr}}));
 
   // The friend comes online, then leaves again.
   Device back;
@@ -61,6 +63,22 @@ TEST(SignalingPresence, WatcherSeesStateAtOnceAndEveryComingAndGoing) {
   EXPECT_GE(parseIso((*offline)["items"][0]["last_seen"]), before);
 }
 
+TEST(SignalingPresence, AStrangersComingAndGoingCannotBeWatched) {
+  InProcessServer server;
+  Device watcher;
+  watcher.join(server.url());
+  Device stranger;
+  stranger.join(server.url());
+  watcher.ws->send(presenceSub({stranger.vxId}));
+  auto answer = watcher.ws->nextOf("presence");
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE((*answer)["items"].empty());
+  stranger.ws->close();
+  ASSERT_TRUE(runLoopUntil([&] { return !server->hub().connectionOf(stranger.vxId); }));
+  ASSERT_TRUE(watcher.ws->roundTrip());
+  EXPECT_EQ(watcher.ws->queued(), 0u) << "no push about the stranger";
+}
+
 TEST(SignalingPresence, NewSubscriptionReplacesTheOldOne) {
   InProcessServer server;
   Device watcher;
@@ -69,6 +87,8 @@ TEST(SignalingPresence, NewSubscriptionReplacesTheOldOne) {
   a.join(server.url());
   Device b;
   b.join(server.url());
+  giveSession(a, watcher, "req-a");
+  giveSession(b, watcher, "req-b");
 
   watcher.ws->send(presenceSub({a.vxId}));
   ASSERT_TRUE(watcher.ws->nextOf("presence"));

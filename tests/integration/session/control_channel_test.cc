@@ -43,7 +43,7 @@ class ControlChannelTest : public ::testing::Test {
     options.hostInput = relay;
     options.hostClipboard = hostClipboard;
     options.clientClipboard = clientClipboard;
-    options.deviceTokenForLink = [this]() {
+    options.deviceTokenForLink = [this](std::string) {
       ++tokenRequests;
       return linkToken.future();
     };
@@ -171,6 +171,7 @@ TEST_F(ControlChannelTest, ClipboardTextCrossesToTheOtherSideAndIsNotEchoedBack)
   };
   std::vector<std::string> clientEvents;
   Subscription sub = client().events().listen([&](const std::string& e) { clientEvents.push_back(e); });
+  client().setClipboardSharing(true);  // the client's user allows it for this session
   for (const Case& c : {Case{"host to client", *hostClipboard, *clientClipboard, client(), "copied on the host ✓"},
                         Case{"client to host", *clientClipboard, *hostClipboard, host(), "copied on the client"}}) {
     SCOPED_TRACE(c.what);

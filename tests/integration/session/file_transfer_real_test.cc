@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/services/files/file_frame_codec.h"
+#include "app/services/files/partial_file.h"
 #include "tests/support/loop.h"
 #include "tests/support/real_session_pair.h"
 
@@ -167,10 +168,12 @@ TEST_F(FileTransferRealTest, CancelledDownloadResumesFromThePartialFile) {
   // The host stops sending too.
   EXPECT_EQ(waitEnd(*hostFiles(), first.xfer, 30s).status, TransferStatus::cancelled);
   test::runLoopFor(200ms);  // the receiving file's close finishes on the loop
-  const std::uint64_t partial = fileSize(local);
+  const std::string partialFile = PartialFile::pathFor(local, hostFile, size);
+  const std::uint64_t partial = fileSize(partialFile);
   ASSERT_GE(partial, 8 * kMiB);
   ASSERT_LT(partial, size);
-  EXPECT_EQ(sha256Of(local), sha256Of(hostFile, partial)) << "the partial file is not a prefix of the source";
+  EXPECT_EQ(sha256Of(partialFile), sha256Of(hostFile, partial)) << "the partial file is not a prefix of the source";
+  EXPECT_FALSE(g_file_test(local.c_str(), G_FILE_TEST_EXISTS)) << "named as the target before it was complete";
 
   const FileTransfer second = download(hostFile, size);
   EXPECT_EQ(second.offset, partial) << "the download did not resume at the partial file's end";
@@ -280,8 +283,10 @@ TEST_F(FileTransferRealTest, ADamagedChunkIsDroppedAndTheDownloadFailsInsteadOfE
   const std::uint64_t kept = 19 * FileFrameCodec::kMaxChunkData;
   EXPECT_EQ(end.offset, kept);
   const std::string local = pair.downloadsDir + "/damaged.bin";
-  EXPECT_EQ(fileSize(local), kept) << "no chunk after the damaged one was written";
-  EXPECT_EQ(sha256Of(local), sha256Of(hostFile, kept));
+  const std::string partialFile = PartialFile::pathFor(local, hostFile, size);
+  EXPECT_EQ(fileSize(partialFile), kept) << "no chunk after the damaged one was written";
+  EXPECT_EQ(sha256Of(partialFile), sha256Of(hostFile, kept));
+  EXPECT_FALSE(g_file_test(local.c_str(), G_FILE_TEST_EXISTS));
 
   // The partial file resumes.
   tap->onSend = nullptr;

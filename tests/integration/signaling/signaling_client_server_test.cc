@@ -178,13 +178,6 @@ TEST_F(SignalingClientServerTest, SessionMessagesTravelBetweenTwoDevices) {
   const std::string clientId = client.connect(registration()).vxId;
   const std::string hostId = host.connect(registration()).vxId;
 
-  client.client->subscribePresence({hostId});
-  const PresenceMessage* presence = client.waitFor<PresenceMessage>();
-  ASSERT_NE(presence, nullptr);
-  ASSERT_EQ(presence->items.size(), 1u);
-  EXPECT_EQ(presence->items[0].vxId, hostId);
-  EXPECT_TRUE(presence->items[0].online);
-
   const std::string req = "5b0d3f52-8d43-4b8e-9d0e-4c1f3a0e7d21";
   client.client->send(ConnectMessage{req, hostId, RemotePeer{clientId, "Ann", "A", "", "linux"},
                                      {SessionRight::control, SessionRight::files},
@@ -203,6 +196,14 @@ TEST_F(SignalingClientServerTest, SessionMessagesTravelBetweenTwoDevices) {
   ASSERT_NE(answer, nullptr);
   EXPECT_TRUE(answer->accepted);
   EXPECT_EQ(answer->rights, std::vector<SessionRight>{SessionRight::control});
+
+  // A host that gave this device a session may be watched.
+  client.client->subscribePresence({hostId});
+  const PresenceMessage* presence = client.waitFor<PresenceMessage>();
+  ASSERT_NE(presence, nullptr);
+  ASSERT_EQ(presence->items.size(), 1u);
+  EXPECT_EQ(presence->items[0].vxId, hostId);
+  EXPECT_TRUE(presence->items[0].online);
 
   client.client->send(SdpMessage{req, hostId, SdpDescription{"offer", "v=0\r\n"}});
   const SdpMessage* sdp = host.waitFor<SdpMessage>();

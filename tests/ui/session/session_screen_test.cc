@@ -217,7 +217,13 @@ TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenRecon
                                                 SessionCommand::files, SessionCommand::chat,
                                                 SessionCommand::microphone, SessionCommand::camera,
                                                 SessionCommand::ctrlAltDel, SessionCommand::privacy,
-                                                SessionCommand::actions, SessionCommand::screenshot}));
+                                                SessionCommand::actions, SessionCommand::screenshot,
+                                                SessionCommand::clipboard}));
+  // The supporter's clipboard stays here until they share it for this session.
+  EXPECT_FALSE(engine->clipboardSharing());
+  screen->run(SessionCommand::clipboard);
+  EXPECT_TRUE(engine->clipboardSharing());
+  EXPECT_TRUE(screen->toolbar().button(SessionCommand::clipboard)->active());
   pumpUntil([&] { return named("vx-fingerprint-dialog") != nullptr; });
   ASSERT_NE(named("vx-fingerprint-dialog"), nullptr) << "the fingerprint dialog opens once connected";
   shot("fingerprint");

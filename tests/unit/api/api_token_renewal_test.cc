@@ -62,20 +62,31 @@ TEST_F(ApiClientTest, ARetryThatIsRefusedAgainRaisesWithoutRenewingAgain) {
   EXPECT_EQ(store->saves(), (std::vector<Pair>{{"acc-2", "ref-1"}}));
 }
 
-TEST_F(ApiClientTest, AFailedRenewalClearsBothTokensAndRaisesTheFirstRefusal) {
+// A failed renewal raises the first refusal and retries nothing; it signs
+// the user out only when the service refused the refresh token, not when it
+// could not be reached or was overloaded.
+TEST_F(ApiClientTest, AFailedRenewalClearsTheTokensOnlyWhenTheServiceRefusedThem) {
   struct Case {
     const char* name;
     std::function<void(FakeHttpTransport&)> scriptRenewal;
+    bool cleared;
+  };
+  auto answer = [](int status, Json body) {
+    return [status, body](FakeHttpTransport& h) { h.script(FakeHttpTransport::json(status, body)); };
   };
   const Case cases[] = {
-      {"renewal refused",
-       [](FakeHttpTransport& h) { h.script(FakeHttpTransport::json(401, {{"code", "revoked"}})); }},
-      {"network failure",
-       [](FakeHttpTransport& h) { h.scriptError(std::make_exception_ptr(NetworkError("refused"))); }},
-      {"answer without an access token",
-       [](FakeHttpTransport& h) { h.script(FakeHttpTransport::json(200, {{"refresh_token", "r"}})); }},
+      {"renewal refused", answer(401, {{"code", "revoked"}}), true},
+      {"refresh token reused", answer(401, {{"code", "token_reused"}}), true},
+      {"bad request", answer(400, {{"code", "bad_request"}}), true},
+      {"answer without an access token", answer(200, {{"refresh_token", "r"}}), true},
       {"answer that is not JSON",
-       [](FakeHttpTransport& h) { h.script(FakeHttpTransport::raw(200, "<html>", "text/html")); }},
+       [](FakeHttpTransport& h) { h.script(FakeHttpTransport::raw(200, "<html>", "text/html")); }, true},
+      {"network failure",
+       [](FakeHttpTransport& h) { h.scriptError(std::make_exception_ptr(NetworkError("refused"))); }, false},
+      {"service unavailable", answer(503, {{"code", "unavailable"}}), false},
+      {"server error", [](FakeHttpTransport& h) { h.script(FakeHttpTransport::raw(500, "oops", "text/plain")); },
+       false},
+      {"rate limited", answer(429, {{"code", "rate_limited"}}), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,9 +102,21 @@ TEST_F(ApiClientTest, AFailedRenewalClearsBothTokensAndRaisesTheFirstRefusal) {
       EXPECT_EQ(e.code(), "token_expired");
     }
     EXPECT_EQ(http->requests().size(), 2u) << "no retry after a failed renewal";
-    EXPECT_EQ(api->accessToken(), std::nullopt);
-    EXPECT_EQ(api->refreshToken(), std::nullopt);
-    EXPECT_EQ(store->saves(), (std::vector<Pair>{{std::nullopt, std::nullopt}}));
+    if (c.cleared) {
+      EXPECT_EQ(api->accessToken(), std::nullopt);
+      EXPECT_EQ(api->refreshToken(), std::nullopt);
+      EXPECT_EQ(store->saves(), (std::vector<Pair>{{std::nullopt, std::nullopt}}));
+      continue;
+    }
+    EXPECT_EQ(api->accessToken(), "acc-1") << "still signed in";
+    EXPECT_EQ(api->refreshToken(), "ref-1");
+    EXPECT_TRUE(store->saves().empty()) << "nothing cleared on disk";
+    // The next refusal renews again, and this time it works.
+    http->script(k401);
+    http->script(FakeHttpTransport::json(200, {{"access_token", "acc-2"}, {"refresh_token", "ref-2"}}));
+    http->script(FakeHttpTransport::json(200, {{"items", Json::array()}}));
+    EXPECT_TRUE(finish(api->contacts()).empty());
+    EXPECT_EQ(api->accessToken(), "acc-2");
   }
 }
 

@@ -3,6 +3,7 @@
 // expiry; the session password; the compact host window.
 #include <gtest/gtest.h>
 
+#include "app/core/base64.h"
 #include "app/services/crypto_service.h"
 #include "app/state/lockout_table.h"
 #include "tests/support/controller_test_rig.h"
@@ -176,9 +177,10 @@ TEST_F(ControllerPolicy, WhatStartsWithoutAsking) {
   }
 }
 
-TEST_F(ControllerPolicy, TrustedRequestsFromTheAccountsDevicesOnlyWhileSignedIn) {
+TEST_F(ControllerPolicy, TrustedRequestsStartWithoutAskingOnlyFromTheAccountsTrustedDevices) {
+  const std::string untrusted = "123456782";
   rig.route("GET", "/devices", test::FakeHttpTransport::json(200, Json{{"items", Json::array({
-      Json{{"vx_id", "111 111 118"}, {"trusted", true}}, Json{{"vx_id", "123456782"}, {"trusted", true}}})}}));
+      Json{{"vx_id", "111 111 118"}, {"trusted", true}}, Json{{"vx_id", "123 456 782"}, {"trusted", false}}})}}));
   setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
   rig.signIn();
   EXPECT_TRUE(c->canControlWithoutPassword("111111118"));
@@ -187,12 +189,103 @@ TEST_F(ControllerPolicy, TrustedRequestsFromTheAccountsDevicesOnlyWhileSignedIn)
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kOtherPeerId, {SessionRight::control}, "trusted")), "<none>");
   EXPECT_EQ(c->incoming().size(), 1u) << "a device outside the account is asked about";
+  EXPECT_EQ(refusal(rig.request("", untrusted, {SessionRight::control}, "trusted")), "<none>");
+  EXPECT_EQ(c->incoming().size(), 2u) << "a device of the account without the trusted mark is asked about";
 }
 
-TEST_F(ControllerPolicy, LinkedButSignedOutDeviceReliesOnTheServiceForTrustedRequests) {
+TEST_F(ControllerPolicy, ALinkedButSignedOutHostStartsATrustedRequestOnlyWhenTheServiceVouchedForIt) {
   setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
   rig.deliverRegistered(ControllerTestRig::kLocalId, "", true);
+  auto plain = rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted");
+  EXPECT_EQ(refusal(plain), "<none>") << "put before the user";
+  auto vouched = rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted");
+  vouched.vouched = true;
+  EXPECT_EQ(refusal(vouched), "<accepted>");
+  // Not linked: nobody's word makes the service's voucher count.
+  for (auto e : c->hostSessions()) c->removeSession(e);
+  rig.deliverRegistered(ControllerTestRig::kLocalId, "", false);
+  auto unlinked = rig.request("", ControllerTestRig::kOtherPeerId, {SessionRight::control}, "trusted");
+  unlinked.vouched = true;
+  EXPECT_EQ(refusal(unlinked), "<none>");
+}
+
+TEST_F(ControllerPolicy, AStrayWrongPasswordNowAndThenNeverLocksTheHostOut) {
+  for (int hour = 0; hour < 12; ++hour) {
+    EXPECT_EQ(refusal(rig.request("wrong")), "bad_password") << hour;
+    EXPECT_EQ(c->failedAttempts(), 1) << "the earlier failure was forgotten";
+    rig.advance(1h);
+  }
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>") << "put before the user, not locked out";
+  // A burst still climbs the table.
+  for (int i = 0; i < 5; ++i) refusal(rig.request("wrong"));
+  EXPECT_EQ(lastLog("refused"), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "bad_password");
+  EXPECT_EQ(lastLog("refused"), "locked_after_failures");
+}
+
+TEST_F(ControllerPolicy, FailuresCountForTheRequestingDeviceAsWellAsForEverybody) {
+  const std::string guesser = ControllerTestRig::kOtherPeerId;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(refusal(rig.request("wrong", guesser)), "bad_password");
+  // Somebody else proves the password: the global count starts again, the
+  // guesser's own does not.
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>");
+  EXPECT_EQ(c->failedAttempts(), 0);
+  EXPECT_EQ(refusal(rig.request("wrong", guesser)), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword(), guesser)), "bad_password");
+  EXPECT_EQ(lastLog("refused"), "locked_after_failures") << "the guesser's fifth failure locked it out";
+  EXPECT_FALSE(c->lockedUntil() && c->lockedUntil()->micros() > DateTime::now().micros()) << "nobody else is";
+  rig.run(c->refuseIncoming(c->incoming().front()));
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>") << "others are still asked about";
+}
+
+TEST_F(ControllerPolicy, ATrustedRequestTheAccountVouchesForIsNotRefusedForAnotherDevicesFailures) {
+  rig.route("GET", "/devices", test::FakeHttpTransport::json(200, Json{{"items", Json::array({
+      Json{{"vx_id", "111 111 118"}, {"trusted", true}}})}}));
+  setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
+  rig.signIn();
+  for (int i = 0; i < 5; ++i) refusal(rig.request("wrong", ControllerTestRig::kOtherPeerId));
+  ASSERT_TRUE(c->lockedUntil());
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
+  // A password from a third device is still refused while everybody is locked out.
+  EXPECT_EQ(refusal(rig.request(c->sessionPassword(), "333333334")), "bad_password");
+  EXPECT_EQ(lastLog("refused"), "locked_after_failures");
+}
+
+TEST_F(ControllerPolicy, ATrustedRequestPutBeforeTheUserDoesNotClearTheFailures) {
+  for (int i = 0; i < 4; ++i) refusal(rig.request("wrong"));
+  EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<none>");
+  EXPECT_EQ(c->failedAttempts(), 4);
+  rig.run(c->refuseIncoming(c->incoming().front()));
+  EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
+  EXPECT_TRUE(c->lockedUntil());
+}
+
+TEST_F(ControllerPolicy, ARequestThatCannotBeKeyedIsRefusedAndLeavesNoEngineBehind) {
+  struct Case {
+    std::string name;
+    std::function<void(IncomingMessage&)> spoil;
+  };
+  const Case cases[] = {
+      {"15-byte nonce", [](IncomingMessage& m) { m.auth.nonce = base64::encode(Bytes(15, 7)); }},
+      {"17-byte nonce", [](IncomingMessage& m) { m.auth.nonce = base64::encode(Bytes(17, 7)); }},
+      {"nonce not Base64", [](IncomingMessage& m) { m.auth.nonce = "%%%%"; }},
+      {"short public key", [](IncomingMessage& m) { m.from.pubkey = base64::encode(Bytes(31, 1)); }},
+  };
+  setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    IncomingMessage m = rig.request(c->sessionPassword());
+    k.spoil(m);
+    EXPECT_EQ(refusal(m), "bad_request");
+    EXPECT_TRUE(c->hostSessions().empty());
+    EXPECT_TRUE(c->incoming().empty());
+    // Accepted from the dialog: refused as well, nothing added.
+    auto accepting = c->acceptIncoming(m, {SessionRight::control});
+    rig.settle();
+    ASSERT_TRUE(accepting.done());
+    EXPECT_THROW(rig.run(std::move(accepting)), ErrorMessage);
+    EXPECT_TRUE(c->hostSessions().empty());
+  }
 }
 
 TEST_F(ControllerPolicy, AcceptedRequestGetsTheChosenRightsAndRenewsTheSessionPassword) {

@@ -8,6 +8,7 @@
 
 #include "app/core/errors.h"
 #include "app/services/files/file_transfer_service.h"
+#include "app/services/files/partial_file.h"
 #include "tests/support/files_test_peers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -49,6 +50,11 @@ class FileTransferProtocolTest : public ::testing::Test {
     pumpUntil([&] { return !raw_.controls("ready").empty() || !raw_.controls("cancel").empty(); });
     auto answers = raw_.controls();
     return answers.back();
+  }
+  // The partial file an upload of `size` bytes to tmp/name is written to.
+  std::string partialName(const std::string& name, std::uint64_t size) const {
+    const std::string path = PartialFile::pathFor(tmp_.file(name), tmp_.file(name), size);
+    return path.substr(tmp_.path().size() + 1);
   }
   std::vector<std::uint64_t> progressOffsets() {
     std::vector<std::uint64_t> out;
@@ -114,7 +120,86 @@ TEST_F(FileTransferProtocolTest, AChunkAtAnotherOffsetIsAnsweredWithTheExpectedO
   pumpUntil([&] { return service_->transfers()[0].offset == 5 && raw_.controls("progress").size() == 2; });
   settle();
   EXPECT_EQ(progressOffsets(), (std::vector<std::uint64_t>{3, 3}));
-  EXPECT_EQ(tmp_.read("in.bin"), "abcde");
+  EXPECT_EQ(tmp_.read(partialName("in.bin", 10)), "abcde");
+  EXPECT_FALSE(tmp_.exists("in.bin")) << "under its own name only when complete";
+}
+
+TEST_F(FileTransferProtocolTest, AChunkPastTheAnnouncedSizeFailsTheUploadAndIsNotWritten) {
+  start(true);
+  test::LogCapture log;
+  ASSERT_EQ(put(tmp_.file("in.bin"), 10)["t"], "ready");
+  raw_.sendChunk(kId, 0, Bytes(8, 'a'));
+  raw_.sendChunk(kId, 8, Bytes(5, 'b'));  // three bytes too many
+  raw_.sendChunk(kId, 13, Bytes(100, 'c'));
+  raw_.send(Json{{"t", "done"}, {"xfer", kId}});
+  pumpUntil([&] { return !raw_.controls("cancel").empty(); });
+  settle();
+  EXPECT_EQ(raw_.controls("cancel").at(0), (Json{{"t", "cancel"}, {"xfer", kId}, {"reason", "too_large"}}));
+  EXPECT_EQ(service_->transfers()[0].status, TransferStatus::failed);
+  EXPECT_EQ(service_->transfers()[0].offset, 8u);
+  EXPECT_EQ(tmp_.read(partialName("in.bin", 10)), std::string(8, 'a'));
+  EXPECT_FALSE(tmp_.exists("in.bin"));
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(log.count("files chunk past the announced size: 13 of 10"), 1u);
+}
+
+TEST_F(FileTransferProtocolTest, ADownloadTakesNoMoreThanTheAnnouncedSize) {
+  start(true);
+  struct Case {
+    std::string name;
+    std::uint64_t listed;
+    std::optional<std::uint64_t> meta;
+    std::uint64_t sent;
+    TransferStatus end;
+  };
+  const Case cases[] = {
+      {"as listed", 6, std::nullopt, 6, TransferStatus::done},
+      {"more than listed", 6, std::nullopt, 7, TransferStatus::failed},
+      {"size from meta", 0, 6, 6, TransferStatus::done},
+      {"more than meta", 0, 6, 9, TransferStatus::failed},
+      {"meta above 4 GiB", 0, k4GiB + 1, 6, TransferStatus::failed},
+      {"no size at all", 0, std::nullopt, 6, TransferStatus::failed},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    raw_.clear();
+    const std::string name = "d" + std::to_string(++n) + ".bin";
+    const FileTransfer t = run(service_->download("/remote/" + name, c.listed));
+    if (c.meta) raw_.send(Json{{"t", "meta"}, {"xfer", t.xfer}, {"size", *c.meta}});
+    raw_.sendChunk(t.xfer, 0, Bytes(c.sent, 'x'));
+    raw_.send(Json{{"t", "done"}, {"xfer", t.xfer}});
+    pumpUntil([&] { return service_->transfers().back().status != TransferStatus::running; });
+    EXPECT_EQ(service_->transfers().back().status, c.end);
+    EXPECT_EQ(tmp_.exists("downloads/" + name), c.end == TransferStatus::done);
+    if (c.end == TransferStatus::failed) {
+      EXPECT_EQ(raw_.controls("cancel").size(), 1u);
+    }
+  }
+}
+
+TEST_F(FileTransferProtocolTest, FramesBeyondTheInboundQueueBoundAreDroppedNotHeld) {
+  start(true);
+  test::LogCapture log;
+  const std::uint64_t size = 64 * kMiB;
+  ASSERT_EQ(put(tmp_.file("flood.bin"), size)["t"], "ready");
+  // Every frame is delivered before the first write can finish.
+  std::size_t peak = 0;
+  auto sub = peers_.hostChannel->messages().listen(
+      [&](const Bytes&) { peak = std::max(peak, service_->inboundQueuedBytes()); });
+  const std::size_t chunk = FileFrameCodec::kMaxChunkData;
+  std::uint64_t off = 0;
+  for (int i = 0; i < 1000; ++i, off += chunk) raw_.sendChunk(kId, off, Bytes(chunk, 0x5a));
+  raw_.send(Json{{"t", "done"}, {"xfer", kId}});
+  pumpUntil([&] { return service_->transfers()[0].status != TransferStatus::running; });
+  EXPECT_LE(peak, FileTransferService::kInboundQueueLimit);
+  EXPECT_EQ(log.count("files frame dropped: inbound queue full"), 1u) << "one line per overflow";
+  EXPECT_EQ(service_->transfers()[0].status, TransferStatus::failed) << "a download with a hole is no success";
+  EXPECT_LT(service_->transfers()[0].offset, off);
+  EXPECT_EQ(raw_.controls("cancel").back(), (Json{{"t", "cancel"}, {"xfer", kId}, {"reason", "queue_full"}}))
+      << "the sender is told at the first dropped frame";
+  // What was queued before the drop is still taken off the queue.
+  pumpUntil([&] { return service_->inboundQueuedBytes() == 0; });
 }
 
 TEST_F(FileTransferProtocolTest, ProgressIsReportedOnceForEveryMebibyteBoundaryCrossed) {

@@ -11,6 +11,7 @@
 
 #include "app/core/errors.h"
 #include "app/services/files/file_listing.h"
+#include "app/services/files/partial_file.h"
 #include "tests/support/files_test_peers.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -145,40 +146,79 @@ TEST_F(FileTransferPairTest, UploadArrivesByteExactInTheRemoteDirectory) {
   EXPECT_EQ(hostEvents_, (std::vector<std::string>{"transfer_done"}));
 }
 
-TEST_F(FileTransferPairTest, DownloadResumesAShorterLocalFileAndRewritesOneThatIsNotShorter) {
+TEST_F(FileTransferPairTest, DownloadResumesOnlyAPartialFileOfTheSameTransfer) {
   test::writeRandomFile(served("r.bin"), 100, 3);
-  std::string remote;
-  {
-    std::ifstream in(served("r.bin"), std::ios::binary);
-    remote.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string remote = tmp_.read("served/r.bin");
+  const std::string target = downloads() + "/r.bin";
+  const std::string ownPartial = PartialFile::pathFor(target, served("r.bin"), 100);
   struct Case {
-    std::size_t localLength;
+    std::string name;
+    std::string partialPath;  // written before the download ("" for none)
+    std::size_t partialLength;
     std::uint64_t expectedOffset;
-  } cases[] = {{10, 10}, {99, 99}, {100, 0}, {150, 0}};
+  };
+  const Case cases[] = {
+      {"own partial of 10 bytes", ownPartial, 10, 10},
+      {"own partial of 99 bytes", ownPartial, 99, 99},
+      {"own partial that is not shorter", ownPartial, 150, 0},
+      {"partial of another remote file", PartialFile::pathFor(target, served("other/r.bin"), 100), 10, 0},
+      {"partial of another size", PartialFile::pathFor(target, served("r.bin"), 120), 10, 0},
+      {"no partial", "", 0, 0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.localLength);
-    // A shorter file holds the first bytes of the remote one; a longer one is junk.
-    const std::string local =
-        c.localLength < remote.size() ? remote.substr(0, c.localLength) : std::string(c.localLength, 'z');
-    tmp_.write("downloads/r.bin", local);
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(ownPartial);
+    // Whatever file already has the name is left alone until the new one is complete.
+    tmp_.write("downloads/r.bin", "an older file of the same name, longer than ten bytes");
+    if (!c.partialPath.empty()) {
+      std::ofstream(c.partialPath, std::ios::binary)
+          << (c.partialLength < remote.size() ? remote.substr(0, c.partialLength) : std::string(c.partialLength, 'z'));
+    }
+    auto resume = pauseHostAfter(1);  // "meta" only
     const FileTransfer t = run(client_->download(served("r.bin"), 100));
     EXPECT_EQ(t.offset, c.expectedOffset);
+    pumpUntil([&] { return has(*host_, t.xfer); });
+    EXPECT_EQ(tmp_.read("downloads/r.bin"), "an older file of the same name, longer than ten bytes");
+    resume();
     pumpUntil([&] { return ended(byId(*client_, t.xfer)); });
     EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::done);
     EXPECT_EQ(tmp_.read("downloads/r.bin"), remote);
+    EXPECT_FALSE(std::filesystem::exists(ownPartial)) << "renamed into place";
   }
+}
+
+TEST_F(FileTransferPairTest, AFailedDownloadLeavesAnExistingFileOfThatNameAsItWas) {
+  test::writeRandomFile(served("k.bin"), 3 * kMiB, 9);
+  tmp_.write("downloads/k.bin", "keep me");
+  auto resume = pauseHostAfter(4);  // "meta" and three chunks
+  const FileTransfer t = run(client_->download(served("k.bin"), 3 * kMiB));
+  pumpUntil([&] { return byId(*client_, t.xfer).offset == 3 * FileFrameCodec::kMaxChunkData; });
+  run(client_->cancel(t.xfer));
+  resume();
+  EXPECT_EQ(tmp_.read("downloads/k.bin"), "keep me");
+  EXPECT_EQ(std::filesystem::file_size(PartialFile::pathFor(t.localPath, served("k.bin"), 3 * kMiB)),
+            3 * FileFrameCodec::kMaxChunkData);
 }
 
 TEST_F(FileTransferPairTest, UploadResumesWhereTheReceiversPartialFileEnds) {
   test::writeRandomFile(tmp_.file("u.bin"), 100, 4);
   const std::string whole = tmp_.read("u.bin");
-  tmp_.write("served/u.bin", whole.substr(0, 10));
+  tmp_.write("served/u.bin", "an older u.bin");
+  std::ofstream(PartialFile::pathFor(served("u.bin"), served("u.bin"), 100), std::ios::binary) << whole.substr(0, 10);
   const FileTransfer t = run(client_->upload(tmp_.file("u.bin"), tmp_.file("served")));
   EXPECT_EQ(t.offset, 10u);
   pumpUntil([&] { return ended(only(*host_)); });
   EXPECT_EQ(only(*host_).status, TransferStatus::done);
   EXPECT_EQ(tmp_.read("served/u.bin"), whole);
+}
+
+TEST_F(FileTransferPairTest, AnUploadOverAnExistingFileStartsAfreshAndReplacesItOnlyWhenComplete) {
+  test::writeRandomFile(tmp_.file("e.bin"), 100, 6);
+  tmp_.write("served/e.bin", "a shorter file that is no partial of it");
+  const FileTransfer t = run(client_->upload(tmp_.file("e.bin"), tmp_.file("served")));
+  EXPECT_EQ(t.offset, 0u) << "an existing file is never taken for the start of this one";
+  pumpUntil([&] { return ended(only(*host_)); });
+  EXPECT_EQ(tmp_.read("served/e.bin"), tmp_.read("e.bin"));
 }
 
 TEST_F(FileTransferPairTest, ACancelFromEitherSideStopsBothAndTheDownloadThenResumes) {
@@ -187,6 +227,7 @@ TEST_F(FileTransferPairTest, ACancelFromEitherSideStopsBothAndTheDownloadThenRes
   for (const bool byDownloader : {true, false}) {
     SCOPED_TRACE(byDownloader ? "downloader cancels" : "server cancels");
     std::filesystem::remove(downloads() + "/c.bin");
+    std::filesystem::remove(PartialFile::pathFor(downloads() + "/c.bin", served("c.bin"), size));
     auto resume = pauseHostAfter(6);  // "meta" and five chunks
     const FileTransfer first = run(client_->download(served("c.bin"), size));
     pumpUntil([&] {
@@ -211,7 +252,8 @@ TEST_F(FileTransferPairTest, ACancelFromEitherSideStopsBothAndTheDownloadThenRes
     sched_->runPosted();
     // The cancelled pump sent nothing more.
     EXPECT_EQ(peers_.hostChannel->sent().size(), framesAtCancel);
-    EXPECT_EQ(std::filesystem::file_size(downloads() + "/c.bin"), partial);
+    EXPECT_EQ(std::filesystem::file_size(PartialFile::pathFor(downloads() + "/c.bin", served("c.bin"), size)), partial);
+    EXPECT_FALSE(std::filesystem::exists(downloads() + "/c.bin")) << "not under its name before it is complete";
 
     const FileTransfer second = run(client_->download(served("c.bin"), size));
     EXPECT_EQ(second.offset, partial);
@@ -279,7 +321,8 @@ TEST_F(FileTransferPairTest, DownloadNamesAreUsedOnlyAsPlainNamesInsideTheDownlo
     const FileTransfer t = run(client_->download(c.remotePath, 10));
     EXPECT_EQ(t.name, c.localName);
     EXPECT_EQ(t.localPath, downloads() + "/" + c.localName);
-    EXPECT_TRUE(std::filesystem::exists(t.localPath));
+    // Data lands beside the target until the last byte has come.
+    EXPECT_TRUE(std::filesystem::exists(PartialFile::pathFor(t.localPath, c.remotePath, 10)));
   }
   EXPECT_FALSE(std::filesystem::exists(tmp_.file("etc")));
 }
@@ -339,11 +382,12 @@ TEST_F(FileTransferPairTest, DisposeStopsThePumpAndClosesTheFilesOnBothSides) {
     return has(*host_, t.xfer) && peers_.hostChannel->bufferedAmount() > 0 &&
            byId(*client_, t.xfer).offset == byId(*host_, t.xfer).offset;
   });
-  EXPECT_EQ(test::openDescriptorsOn(t.localPath), 1);
+  const std::string partial = PartialFile::pathFor(t.localPath, served("d.bin"), size);
+  EXPECT_EQ(test::openDescriptorsOn(partial), 1);
   EXPECT_EQ(test::openDescriptorsOn(served("d.bin")), 1);
 
   client_->dispose();
-  EXPECT_EQ(test::openDescriptorsOn(t.localPath), 0);
+  EXPECT_EQ(test::openDescriptorsOn(partial), 0);
   EXPECT_EQ(peers_.clientChannel->listenerCount(), 0u);
 
   host_->dispose();

@@ -38,12 +38,14 @@ TEST(BadInput, DecodeErrorsDoNotQuoteTheInput) {
   }
 }
 
-TEST(BadInput, DeeplyNestedTextParsesAndFreesWithoutRecursion) {
+TEST(BadInput, DeeplyNestedTextIsRefusedWhileParsingWithoutRecursion) {
   const std::size_t depth = 200000;
-  std::string text(depth, '[');
-  text.append(depth, ']');
-  EXPECT_NO_THROW(parseJson(text));
-  // A record decode rejects it without descending.
+  std::string deep(depth, '[');
+  deep.append(depth, ']');
+  EXPECT_THROW(parseJson(deep), JsonLimitError);
+  // Nesting within the bound parses; a record decode rejects it without descending.
+  std::string text(20, '[');
+  text.append(20, ']');
   const std::string nested = R"({"tags": )" + text + "}";
   EXPECT_THROW(Contact::fromJson(parseJson(nested)), JsonDecodeError);
 }

@@ -12,6 +12,52 @@ namespace {
 
 Json parse(const char* text) { return Json::parse(text); }
 
+TEST(JsonRead, ParsingRefusesTextNestedDeeperOrWiderThanTheLimits) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto array = [](std::size_t n) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < n; ++i) s += i ? ",0" : "0";
+    return s + "]";
+  };
+  auto object = [](std::size_t n) {
+    std::string s = "{";
+    for (std::size_t i = 0; i < n; ++i) s += (i ? ",\"" : "\"") + std::to_string(i) + "\":null";
+    return s + "}";
+  };
+  const JsonLimits limits;
+  struct Case {
+    std::string what;
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"nesting at the limit", nested(limits.maxDepth), true},
+      {"one level deeper", nested(limits.maxDepth + 1), false},
+      {"64 KiB of nested arrays", nested(32768), false},
+      {"objects nested too deeply", [] {
+         std::string s;
+         for (int i = 0; i < 40; ++i) s += "{\"a\":";
+         return s + "0" + std::string(40, '}');
+       }(), false},
+      {"array at the limit", array(limits.maxArrayElements), true},
+      {"array one element longer", array(limits.maxArrayElements + 1), false},
+      {"object at the limit", object(limits.maxObjectMembers), true},
+      {"object one member more", object(limits.maxObjectMembers + 1), false},
+      {"wide array inside an object", "{\"a\":" + array(limits.maxArrayElements + 1) + "}", false},
+      {"scalar", "42", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.accepted) {
+      EXPECT_NO_THROW(parseJson(c.text));
+    } else {
+      EXPECT_THROW(parseJson(c.text), JsonLimitError);
+    }
+  }
+  // A caller may allow more.
+  EXPECT_NO_THROW(parseJson(array(limits.maxArrayElements + 1), JsonLimits{32, 1024, 100000}));
+}
+
 TEST(JsonRead, AbsentAndNullKeysGiveTheDefault) {
   for (const char* text : {R"({})", R"({"k": null})"}) {
     SCOPED_TRACE(text);

@@ -13,6 +13,7 @@ using std::chrono::seconds;
 
 class AccountAuthTest : public AccountServiceFixture {
  protected:
+  explicit AccountAuthTest(AccountLimits limits = defaultLimits()) : AccountServiceFixture(limits) {}
   std::string codeNow(const std::string& secret, int stepOffset = 0) {
     return Totp::codeAt(secret, nowWallMillis() / 1000 + stepOffset * 30);
   }
@@ -256,6 +257,87 @@ TEST_F(AccountAuthTest, OauthIsUnavailableWithoutAProvider) {
 
 // Password hashing runs on the worker pool: the main loop, which also
 // carries every signaling connection, goes on while a sign-in is checked.
+// Sign-ins sent side by side, each started before any password check ends.
+std::vector<HttpResponse> signInsAtOnce(AccountServiceFixture& f, HttpRouter& router, const std::vector<Json>& bodies,
+                                        VirtualScheduler& sched) {
+  std::vector<Task<HttpResponse>> running;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    HttpRequest req;
+    req.method = "POST";
+    req.path = "/v1/auth/login";
+    req.body = bodies[i].dump();
+    req.remoteAddress = "198.51.100." + std::to_string(i + 1) + ":4000";
+    running.push_back(router.dispatch(std::move(req)));
+  }
+  std::vector<HttpResponse> answers;
+  for (auto& t : running) answers.push_back(vx::test::awaitPumped(sched, t));
+  return answers;
+}
+
+// Enough hash slots that the bound on hashes in flight does not hide the count.
+class AccountSideBySideTest : public AccountAuthTest {
+ protected:
+  AccountSideBySideTest() : AccountAuthTest(limits()) {}
+  static AccountLimits limits() {
+    AccountLimits l = defaultLimits();
+    l.maxPasswordJobs = 32;
+    return l;
+  }
+};
+
+TEST_F(AccountSideBySideTest, SignInsSentSideBySideAreCountedBeforeTheirPasswordChecks) {
+  registerAccount("ann@example.org");
+  std::vector<Json> guesses(15, Json{{"email", "ann@example.org"}, {"password", "wrong horse"}});
+  int refused = 0, limited = 0;
+  for (const HttpResponse& a : signInsAtOnce(*this, *router, guesses, *sched)) {
+    if (a.status == 401) ++refused;
+    if (a.status == 429) ++limited;
+  }
+  // The account allows 10 failures: fifteen guesses at once get ten checks.
+  EXPECT_EQ(refused, 10);
+  EXPECT_EQ(limited, 5);
+  // A right password is not counted against the account once it is checked.
+  sched->advance(minutes(15));
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 200);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(login("ann@example.org", "wrong horse").status, 401) << i;
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 200) << "the right password does not use up the tenth";
+}
+
+class AccountHashBoundTest : public AccountServiceFixture {
+ protected:
+  AccountHashBoundTest() : AccountServiceFixture(limits()) {}
+  static AccountLimits limits() {
+    AccountLimits l = defaultLimits();
+    l.maxPasswordJobs = 2;
+    return l;
+  }
+  Answer login(const std::string& email, const std::string& password) {
+    return call("POST", "/v1/auth/login", Json{{"email", email}, {"password", password}});
+  }
+};
+
+TEST_F(AccountHashBoundTest, PasswordChecksBeyondTheBoundAreAnsweredBusyWithRetryAfter) {
+  registerAccount("ann@example.org");
+  std::vector<Json> signIns(5, Json{{"email", "ann@example.org"}, {"password", "correct horse"}});
+  int ok = 0, busy = 0;
+  for (const HttpResponse& a : signInsAtOnce(*this, *router, signIns, *sched)) {
+    if (a.status == 200) ++ok;
+    if (a.status == 503) {
+      ++busy;
+      EXPECT_EQ(parseJson(a.body)["code"], "busy");
+      bool retryAfter = false;
+      for (const auto& [name, value] : a.headers) retryAfter = retryAfter || (name == "Retry-After" && value == "1");
+      EXPECT_TRUE(retryAfter);
+    }
+  }
+  EXPECT_EQ(ok, 2);
+  EXPECT_EQ(busy, 3);
+  // Nothing is held once they ended, and a busy answer counted no failure.
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 200);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(login("ann@example.org", "wrong horse").status, 401) << i;
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 200);
+}
+
 TEST_F(AccountAuthTest, ASignInWaitsForItsPasswordCheckWithoutHoldingTheLoop) {
   ASSERT_EQ(call("POST", "/v1/auth/register", Json{{"email", "ada@example.org"}, {"password", "correct horse"}}).status,
             200);

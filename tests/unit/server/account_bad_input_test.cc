@@ -44,6 +44,9 @@ class AccountBadInputTest : public AccountServiceFixture {
 TEST_F(AccountBadInputTest, MalformedRequestsGetAClearErrorAndChangeNothing) {
   const std::string huge = "{\"email\":\"" + std::string(70 * 1024, 'a') + "@example.org\",\"password\":\"12345678\"}";
   const std::string sql = "'; DROP TABLE accounts; --";
+  std::string wideObject = "{";
+  for (int i = 0; i < 4000; ++i) wideObject += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  wideObject += "}";
   struct Case {
     const char* what;
     const char* method;
@@ -69,6 +72,9 @@ TEST_F(AccountBadInputTest, MalformedRequestsGetAClearErrorAndChangeNothing) {
       {"null email", "POST", "/v1/auth/login", R"({"email":null,"password":"12345678"})", false, 400,
        "missing_field"},
       {"huge body", "POST", "/v1/auth/register", huge, false, 413, "too_large"},
+      {"deeply nested body", "POST", "/v1/contacts", "{\"tags\":" + std::string(20000, '[') + std::string(20000, ']') + "}",
+       true, 400, "bad_request"},
+      {"object with thousands of keys", "POST", "/v1/contacts", wideObject, true, 400, "bad_request"},
       {"overlong password", "POST", "/v1/auth/register",
        Json{{"email", "bob@example.org"}, {"password", std::string(300, 'p')}}.dump(), false, 400, "bad_request"},
       {"SQL in email", "POST", "/v1/auth/login", Json{{"email", "' OR '1'='1"}, {"password", sql}}.dump(), false,

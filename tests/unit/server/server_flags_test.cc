@@ -46,7 +46,8 @@ TEST(ServerFlags, EveryFlagReachesTheConfiguration) {
                                     "--tls-key=k.pem", "--stun=stun:a:3478", "--stun=stun:b", "--turn",
                                     "u:p@turn:t:3478", "--connect-rate=5", "--host-rate=6", "--message-rate=7",
                                     "--idle-timeout=8", "--access-token-ttl=1", "--refresh-token-ttl=2",
-                                    "--auth-failures=3", "--register-rate=4"});
+                                    "--auth-failures=3", "--register-rate=4", "--device-retention=9",
+                                    "--device-rate=10"});
   EXPECT_EQ(c.listenHost, "0.0.0.0");
   EXPECT_EQ(c.listenPort, 443);
   EXPECT_EQ(c.dbPath, "/var/lib/vexel/v.db");
@@ -64,6 +65,8 @@ TEST(ServerFlags, EveryFlagReachesTheConfiguration) {
   EXPECT_EQ(c.accounts.failuresPerAccount, 3);
   EXPECT_EQ(c.accounts.failuresPerAddress, 15);
   EXPECT_EQ(c.accounts.registrationsPerAddressPerHour, 4);
+  EXPECT_EQ(c.limits.deviceRetention, std::chrono::hours(9 * 24));
+  EXPECT_EQ(c.limits.newDevicesPerAddressPerHour, 10);
 }
 
 TEST(ServerFlags, ListenAddresses) {
@@ -127,6 +130,7 @@ TEST(ServerFlags, MistakesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--tls-cert=c.pem"},        {"--tls-key=k.pem"},       {"--connect-rate=0"}, {"--idle-timeout=-1"},
       {"--message-rate=abc"},      {"--unknown-flag"},        {"stray-argument"},   {"--listen=host"},
+      {"--device-retention=0"},    {"--device-rate=0"},
       {"--access-token-ttl=0"},    {"--auth-failures=-2"},    {"--network-threads=0"}, {"--core=uv"},
       // a TURN secret needs a TURN URL to give credentials for, and a value
       {"--turn-secret=s"},         {"--turn-secret=s", "--turn=u:p@turn:t"}, {"--turn-secret=", "--turn=turn:t"},

@@ -47,6 +47,87 @@ class SignalingHubTest : public ::testing::Test {
   std::unique_ptr<SignalingHub> hub;
 };
 
+TEST_F(SignalingHubTest, FramesNestedTooDeeplyOrTooWideAreRefusedWhileParsing) {
+  makeHub();
+  Dev a = join();
+  std::string wide = "{\"t\":\"presence_sub\",\"x\":{";
+  for (int i = 0; i < 3000; ++i) wide += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+  wide += "}}";
+  const std::string frames[] = {
+      // A 64 KiB frame of nested arrays, and one of nested objects inside a valid message.
+      std::string(32768, '[') + std::string(32768, ']'),
+      "{\"t\":\"ping\",\"x\":" + [] {
+        std::string s;
+        for (int i = 0; i < 5000; ++i) s += "{\"a\":";
+        s += "1";
+        s += std::string(5000, '}');
+        return s;
+      }() + "}",
+      wide,
+  };
+  for (const std::string& frame : frames) {
+    hub->receiveText(a.id, frame);
+    Json answer = a.peer->last();
+    EXPECT_EQ(answer["t"], "error");
+    EXPECT_EQ(answer["code"], "bad_request");
+    a.peer->takeAll();
+  }
+  // The connection still works.
+  send(a, Json{{"t", "ping"}});
+  EXPECT_EQ(a.peer->last()["t"], "pong");
+}
+
+TEST_F(SignalingHubTest, OnlyTheHostOfAnAcceptedRequestGetsALinkCode) {
+  makeHub();
+  Dev client = join(), host = join(), other = join();
+  send(client, Json{{"t", "connect"}, {"req", "r1"}, {"host_id", host.vxId}});
+  host.peer->takeAll();
+  auto ask = [&](Dev& d, const char* req) {
+    d.peer->takeAll();
+    send(d, Json{{"t", "link_code_request"}, {"req", req}});
+    return d.peer->last();
+  };
+  // Not yet accepted, not the host, an unknown request: a link_code without a code.
+  for (auto [dev, req] : {std::pair{&host, "r1"}, std::pair{&client, "r1"}, std::pair{&other, "r1"},
+                          std::pair{&host, "unknown"}}) {
+    Json answer = ask(*dev, req);
+    EXPECT_EQ(answer["t"], "link_code") << req;
+    EXPECT_TRUE(answer["code"].is_null()) << req;
+  }
+  send(host, Json{{"t", "answer"}, {"req", "r1"}, {"accepted", true}});
+  Json granted = ask(host, "r1");
+  EXPECT_EQ(granted["req"], "r1");
+  ASSERT_TRUE(granted["code"].is_string());
+  EXPECT_EQ(granted["expires_in"], LinkCodes::kLifetimeMillis / 1000);
+  EXPECT_EQ(hub->redeemLinkCode(granted["code"].get<std::string>()), host.vxId);
+  EXPECT_EQ(hub->redeemLinkCode(granted["code"].get<std::string>()), std::nullopt);
+}
+
+TEST_F(SignalingHubTest, DevicesThatNeverCameBackAreRemovedAndTheirIdsNeverReused) {
+  SignalingLimits limits;
+  limits.deviceRetention = std::chrono::hours(2);
+  limits.retentionSweep = std::chrono::minutes(10);
+  limits.idleTimeout = std::chrono::hours(10);  // the staying device needs no pings here
+  makeHub(limits);
+  std::vector<std::string> removedIds;
+  hub->setDevicesRemovedHandler([&](const std::vector<std::string>& ids) {
+    removedIds.insert(removedIds.end(), ids.begin(), ids.end());
+  });
+  Dev gone = join();
+  Dev staying = join();  // online all along, though its last registration is as old
+  hub->closed(gone.id, 1000, "left");
+  sched->advance(std::chrono::minutes(110));
+  EXPECT_TRUE(store.find(gone.vxId)) << "still within the retention";
+  sched->advance(std::chrono::minutes(20));
+  EXPECT_FALSE(store.find(gone.vxId));
+  EXPECT_TRUE(store.find(staying.vxId)) << "an online device is never removed";
+  EXPECT_EQ(removedIds, std::vector<std::string>{gone.vxId});
+  // The retired ID is never given to another device.
+  DeviceProfile p;
+  p.pubkey = kKey;
+  EXPECT_FALSE(store.create(gone.vxId, "another-token-hash", p, 0));
+}
+
 TEST_F(SignalingHubTest, IdleTimeoutCountsFromTheLastFrame) {
   makeHub();
   Dev a = join();
@@ -67,6 +148,9 @@ TEST_F(SignalingHubTest, IdleDeviceGoesOfflineForItsWatchers) {
   makeHub(limits);
   Dev watcher = join();
   Dev quiet = join();
+  // The quiet device once gave the watcher a session: it may be watched.
+  send(watcher, Json{{"t", "connect"}, {"req", "r"}, {"host_id", quiet.vxId}});
+  send(quiet, Json{{"t", "answer"}, {"req", "r"}, {"accepted", true}});
   send(watcher, Json{{"t", "presence_sub"}, {"ids", Json::array({quiet.vxId})}});
   watcher.peer->takeAll();
   for (int i = 0; i < 3; ++i) {  // the watcher speaks every 4 s, the other device never

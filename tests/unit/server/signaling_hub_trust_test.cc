@@ -125,28 +125,33 @@ TEST_F(SignalingHubTrustTest, RegisteredIsSentAgainOnlyWhenTrustChanges) {
   hub->refreshTrust("999999999");  // offline or unknown: nothing to do
 }
 
-TEST_F(SignalingHubTrustTest, TrustedConnectReachesOnlyATrustedHostOfTheSameAccount) {
+TEST_F(SignalingHubTrustTest, TrustedConnectReachesOnlyATrustedHostFromATrustedDeviceOfTheSameAccount) {
   Dev host = join();
   Dev sameAccount = join();
+  Dev sameAccountUntrusted = join();
   Dev otherAccount = join();
   Dev unlinked = join();
   trust.link(host.vxId, "acc-1");
-  trust.link(sameAccount.vxId, "acc-1", false);  // the requester itself need not be trusted
+  trust.link(sameAccount.vxId, "acc-1");
+  trust.link(sameAccountUntrusted.vxId, "acc-1", false);  // linked, not marked trusted
   trust.link(otherAccount.vxId, "acc-2");
 
   Json delivered = connect(sameAccount, host, "trusted", "req-1");
   EXPECT_EQ(delivered["t"], "incoming");
   EXPECT_EQ(delivered["auth"]["kind"], "trusted");
   EXPECT_EQ(delivered["from"]["vx_id"], sameAccount.vxId);
+  EXPECT_EQ(delivered["vouched"], true) << "the host learns that the service checked it";
 
-  for (const Dev* requester : {&otherAccount, &unlinked}) {
+  for (const Dev* requester : {&sameAccountUntrusted, &otherAccount, &unlinked}) {
     Json refused = connect(*requester, host, "trusted", "req-" + requester->vxId);
     EXPECT_EQ(refused["t"], "error");
     EXPECT_EQ(refused["code"], "not_trusted");
     EXPECT_EQ(refused["req"], "req-" + requester->vxId);
   }
-  // A password request is not affected by account trust.
-  EXPECT_EQ(connect(otherAccount, host, "session", "req-pw")["t"], "incoming");
+  // A password request is not affected by account trust, and is never vouched for.
+  Json password = connect(otherAccount, host, "session", "req-pw");
+  EXPECT_EQ(password["t"], "incoming");
+  EXPECT_FALSE(password.contains("vouched"));
 
   // The host's trust lapses (for instance its account turned two-factor off).
   trust.link(host.vxId, "acc-1", true, false);
@@ -156,6 +161,21 @@ TEST_F(SignalingHubTrustTest, TrustedConnectReachesOnlyATrustedHostOfTheSameAcco
   trust.link(host.vxId, "acc-1");
   reregister(host, false);
   EXPECT_EQ(connect(sameAccount, host, "trusted", "req-3")["code"], "not_trusted");
+}
+
+TEST_F(SignalingHubTrustTest, ADeviceWatchesOnlyItsAccountsDevicesAndContacts) {
+  Dev me = join(), mine = join(), contact = join(), stranger = join();
+  trust.link(me.vxId, "acc-1", false);
+  trust.link(mine.vxId, "acc-1", false);
+  trust.link(stranger.vxId, "acc-2");
+  trust.addContact("acc-1", contact.vxId);
+  me.peer->takeAll();
+  hub->receiveText(me.id, Json{{"t", "presence_sub"}, {"ids", {mine.vxId, contact.vxId, stranger.vxId}}}.dump());
+  Json answer = me.peer->last();
+  ASSERT_EQ(answer["t"], "presence");
+  std::vector<std::string> watched;
+  for (const auto& item : answer["items"]) watched.push_back(item["vx_id"]);
+  EXPECT_EQ(watched, (std::vector<std::string>{mine.vxId, contact.vxId}));
 }
 
 TEST(SignalingHubWithoutAccounts, ReportsNoTrustAndRefusesTrustedConnects) {

@@ -90,7 +90,7 @@ TEST_F(EndingTest, EndAfterAFailureOrASecondEndDoesNothing) {
 }
 
 TEST_F(EndingTest, CleanUpReleasesEverythingInOrder) {
-  connect({SessionRight::control, SessionRight::files});
+  connect({SessionRight::control, SessionRight::files, SessionRight::audio});
   // The client's camera reaches the host as a remote track.
   auto& pc = rig.stack->pc();
   auto camTrack = std::make_shared<test::FakeMediaTrack>("remote-cam", webrtc::TrackKind::video, rig.stack->calls);

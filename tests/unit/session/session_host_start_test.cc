@@ -53,7 +53,7 @@ TEST_F(HostStartTest, AnswersOnlyAfterTheCaptureTracksAreOnThePeerConnection) {
   EXPECT_EQ(answers[0]["rights"], Json::array({"control"}));
   EXPECT_EQ(answers[0]["host_pubkey"], rig.localKeys.publicKeyBase64());
   EXPECT_EQ(answers[0]["reason"], nullptr);
-  EXPECT_EQ(rig.stack->pc().addedSenders.size(), 2u) << "screen video and audio (audioEnabled)";
+  EXPECT_EQ(rig.stack->pc().addedSenders.size(), 1u) << "screen video only: sound needs the audio right";
   EXPECT_EQ(engine->fingerprint(), rig.crypto->fingerprint(rig.remoteKeys.publicKey, rig.localKeys.publicKey));
 
   const auto& log = *rig.stack->calls;

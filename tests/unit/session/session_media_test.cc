@@ -31,7 +31,7 @@ class HostMediaTest : public ::testing::Test {
   ScopedVirtualScheduler sched;
   SessionTestRig rig{*sched, SessionRole::host};
 
-  void start(std::vector<SessionRight> rights = {SessionRight::control}) {
+  void start(std::vector<SessionRight> rights = {SessionRight::control, SessionRight::audio}) {
     rig.native->answers["listScreens"] = rt::MethodResult::success(twoMonitors());
     rig.registerSignaling();
     auto engine = rig.makeEngine();
@@ -57,6 +57,29 @@ TEST_F(HostMediaTest, CapturesTheSelectedMonitorsRectangleAndAlignsTheInjector) 
   ASSERT_EQ(rig.native->count("selectScreen"), 1);
   for (const auto& [method, args] : rig.native->calls) {
     if (method == "selectScreen") EXPECT_EQ(std::get<std::int64_t>(args.find("index")->storage()), 0);
+  }
+}
+
+TEST_F(HostMediaTest, TheHostsSoundIsCapturedOnlyWithTheAudioRight) {
+  struct Case {
+    std::vector<SessionRight> rights;
+    bool audio;
+  };
+  for (const Case& c : {Case{{SessionRight::control, SessionRight::audio}, true},
+                        Case{{SessionRight::control, SessionRight::files}, false}, Case{{}, false}}) {
+    SessionTestRig fresh{*sched, SessionRole::host};
+    fresh.registerSignaling();
+    auto engine = fresh.makeEngine();
+    auto started = engine->startAsHost(fresh.incoming(c.rights), c.rights);
+    fresh.settle();
+    ASSERT_EQ(fresh.stack->displayRequests.size(), 1u) << joinRightNames(c.rights);
+    EXPECT_EQ(fresh.stack->displayRequests[0].audio, c.audio) << joinRightNames(c.rights);
+    bool audioTrack = false;
+    for (const auto& sender : fresh.stack->pc().addedSenders)
+      audioTrack = audioTrack || sender->track()->kind() == webrtc::TrackKind::audio;
+    EXPECT_EQ(audioTrack, c.audio) << joinRightNames(c.rights);
+    engine->dispose();
+    fresh.settle();
   }
 }
 

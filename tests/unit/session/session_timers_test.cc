@@ -134,7 +134,7 @@ TEST_F(TimersTest, TheCursorIsNeverAskedForTwiceAtOnce) {
 }
 
 TEST_F(TimersTest, ClipboardPollingSendsNewTextOnly) {
-  connect(SessionRole::client, {SessionRight::clipboard});
+  connect(SessionRole::host, {SessionRight::clipboard});
   auto& clip = *rig->clipboard;
   struct Step {
     std::optional<std::string> text;

@@ -172,6 +172,7 @@ TEST_F(TwoEnginesTest, ChatGoesBothWaysAndTheClientCountsUnreadMessages) {
 
 TEST_F(TwoEnginesTest, ClipboardTextReachesThePeerAndIsNotEchoedBack) {
   connectBoth({SessionRight::control, SessionRight::clipboard});
+  client.engine->setClipboardSharing(true);
   client.clipboard->text = "copied on the client";
   sched->advance(SessionEngine::kClipboardPeriod);
   relay();
@@ -184,6 +185,93 @@ TEST_F(TwoEnginesTest, ClipboardTextReachesThePeerAndIsNotEchoedBack) {
   EXPECT_TRUE(host.controlMessages(hostControl(), "clipboard").empty());
   EXPECT_EQ(client.controlMessages(clientControl(), "clipboard").size(), 1u);
   EXPECT_EQ(client.clipboard->writes.size(), 0u);
+}
+
+TEST_F(TwoEnginesTest, TheClientsClipboardGoesToTheHostOnlyWhileItsUserAllowsIt) {
+  connectBoth({SessionRight::control, SessionRight::clipboard});
+  EXPECT_FALSE(client.engine->clipboardSharing()) << "off until the user allows it";
+  client.clipboard->text = "password copied from a manager";
+  sched->advance(SessionEngine::kClipboardPeriod * 3);
+  relay();
+  EXPECT_EQ(client.clipboard->reads, 0) << "not even read";
+  EXPECT_FALSE(host.clipboard->text);
+
+  client.engine->setClipboardSharing(true);
+  sched->advance(SessionEngine::kClipboardPeriod);
+  relay();
+  EXPECT_EQ(host.clipboard->text, "password copied from a manager");
+
+  client.engine->setClipboardSharing(false);
+  client.clipboard->text = "copied later";
+  sched->advance(SessionEngine::kClipboardPeriod * 3);
+  relay();
+  EXPECT_EQ(host.clipboard->text, "password copied from a manager");
+  // The host's own clipboard still reaches the client: its user granted it.
+  host.clipboard->text = "copied on the host";
+  sched->advance(SessionEngine::kClipboardPeriod);
+  relay();
+  EXPECT_EQ(client.clipboard->text, "copied on the host");
+}
+
+TEST_F(TwoEnginesTest, TheClientHoldsOnlyTheRightsItAskedForWhateverTheHostGrants) {
+  connectBoth({SessionRight::control}, std::vector<SessionRight>{SessionRight::control, SessionRight::files,
+                                                                 SessionRight::clipboard});
+  EXPECT_EQ(client.engine->rights(), std::vector<SessionRight>{SessionRight::control});
+  // A later "rights" message cannot widen the session either.
+  clientControl().inject(client.encryptFromPeer(Json{{"t", "rights"}, {"rights", {"files", "control", "audio"}}}));
+  relay();
+  EXPECT_EQ(client.engine->rights(), std::vector<SessionRight>{SessionRight::control});
+  EXPECT_FALSE(client.engine->viewOnly());
+  // Narrowing still works.
+  clientControl().inject(client.encryptFromPeer(Json{{"t", "rights"}, {"rights", {"files"}}}));
+  relay();
+  EXPECT_TRUE(client.engine->rights().empty());
+  EXPECT_TRUE(client.engine->viewOnly());
+}
+
+TEST_F(TwoEnginesTest, TheClientNeverServesItsFilesToTheHost) {
+  // Browsing, downloads and uploads are served by one switch; a listing
+  // shows it without touching the disk.
+  connectBoth({SessionRight::control, SessionRight::files});
+  ASSERT_TRUE(host.engine->files());
+  ASSERT_TRUE(client.engine->files());
+  auto listing = host.engine->files()->listRemote("");
+  relay();
+  sched->advance(FileTransferService::kListingLimit);
+  relay();
+  ASSERT_TRUE(listing.done());
+  bool timedOut = false;
+  auto read = [](Task<std::vector<RemoteFileEntry>>& t, bool& out) -> Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (const TimeoutError&) {
+      out = true;
+    }
+  };
+  auto reading = read(listing, timedOut);
+  EXPECT_TRUE(timedOut) << "the client answered the host's listing";
+}
+
+TEST_F(TwoEnginesTest, AReplayedOrReflectedControlFrameIsDroppedAndLogged) {
+  test::LogCapture logs;
+  connectBoth({SessionRight::control});
+  client.engine->sendChat("only once");
+  relay();
+  ASSERT_EQ(host.engine->chatMessages().size(), 1u);
+  // Whoever sits on the path sends the same frame again, and the host's own
+  // chat frame back to it.
+  host.engine->sendChat("from the host");
+  relay();
+  hostControl().inject(clientControl().sent().back());
+  hostControl().inject(hostControl().sent().back());
+  relay();
+  EXPECT_EQ(host.engine->chatMessages().size(), 2u) << "the replay and the reflection were acted on";
+  EXPECT_TRUE(logs.contains("control frame rejected: frame counter"));
+  EXPECT_TRUE(logs.contains("control frame rejected: frame carries this side's own direction"));
+  // Later frames still pass.
+  client.engine->sendChat("again");
+  relay();
+  EXPECT_EQ(host.engine->chatMessages().back().text, "again");
 }
 
 TEST_F(TwoEnginesTest, TheClientsMouseMoveReachesTheHostsInjector) {
@@ -258,7 +346,11 @@ class TwoEnginesLinkTest : public TwoEnginesTest,
 
 TEST_P(TwoEnginesLinkTest, ALinkRequestIsAnsweredWithTheHostsTokenOrRefused) {
   std::optional<std::string> hostAnswer = GetParam();
-  hostToken = [hostAnswer] { return tokenOf(hostAnswer); };
+  std::string askedFor;
+  hostToken = [hostAnswer, &askedFor](std::string req) {
+    askedFor = req;
+    return tokenOf(hostAnswer);
+  };
   connectBoth({SessionRight::control});
   auto request = client.engine->requestLinkToken();
   relay();
@@ -269,6 +361,7 @@ TEST_P(TwoEnginesLinkTest, ALinkRequestIsAnsweredWithTheHostsTokenOrRefused) {
   };
   auto reading = read(request, got);
   EXPECT_EQ(got, hostAnswer);
+  EXPECT_EQ(askedFor, host.engine->requestId()) << "the code is asked for this session";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TwoEnginesLinkTest,

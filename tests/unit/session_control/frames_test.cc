@@ -3,6 +3,8 @@
 // of images.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "app/core/virtual_scheduler.h"
 #include "app/models/json_read.h"
 #include "app/services/session/control/control_messages.h"
@@ -47,28 +49,40 @@ TEST_F(FramesTest, FramesBeforeTheSessionKeyAreCountedAndOnlyTheFirstFiveLogged)
 
 TEST_F(FramesTest, BadFramesAreLoggedAndDroppedAndTheNextFrameIsHandled) {
   peers.host.state.rights = {SessionRight::control};
-  Bytes tampered = peers.clientCipher().encryptText(R"({"t":"key_combo","name":"lock"})");
-  tampered[14] ^= 0x01;
+  // Each frame is made when it is sent: the host takes only counters above
+  // the last one it accepted.
+  SessionCipher& cipher = peers.clientCipher();
+  Bytes lastFromClient;  // the good frame sent after the previous case
   struct Case {
     const char* name;
-    Bytes frame;
+    std::function<Bytes()> frame;
     const char* line;
   };
   const std::vector<Case> cases = {
-      {"tampered", tampered, "control frame rejected: authentication failed"},
-      {"short", Bytes(27, 0), "control frame rejected: frame too short"},
-      {"not JSON", peers.clientCipher().encryptText("{\"t\":"), "control frame rejected: "},
-      {"not an object", peers.clientCipher().encryptText(R"(["key_combo"])"), "control frame rejected: "},
-      {"not UTF-8", peers.clientCipher().encrypt(Bytes{0xff, 0xfe}), "control frame rejected: "},
-      // A frame under another session's key.
-      {"other key", test::SessionControlPeers().clientCipher().encryptText("{}"),
+      {"tampered",
+       [&] {
+         Bytes tampered = cipher.encryptText(R"({"t":"key_combo","name":"lock"})");
+         tampered[14] ^= 0x01;
+         return tampered;
+       },
        "control frame rejected: authentication failed"},
+      {"short", [] { return Bytes(27, 0); }, "control frame rejected: frame too short"},
+      {"not JSON", [&] { return cipher.encryptText("{\"t\":"); }, "control frame rejected: malformed JSON"},
+      {"not an object", [&] { return cipher.encryptText(R"(["key_combo"])"); },
+       "control frame rejected: control message: expected object"},
+      {"not UTF-8", [&] { return cipher.encrypt(Bytes{0xff, 0xfe}); },
+       "control frame rejected: frame is not valid UTF-8 text"},
+      // A frame under another session's key.
+      {"other key", [] { return test::SessionControlPeers().clientCipher().encryptText("{}"); },
+       "control frame rejected: authentication failed"},
+      {"replayed", [&] { return lastFromClient; }, "control frame rejected: frame counter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::LogCapture log;
-    peers.frameToHost(c.frame);
-    peers.fromClient(control::keyCombo(c.name));
+    peers.frameToHost(c.frame());
+    lastFromClient = cipher.encryptText(control::keyCombo(c.name).dump());
+    peers.frameToHost(lastFromClient);
     settle();
     ASSERT_FALSE(log.lines().empty());
     EXPECT_EQ(log.lines()[0].rfind(c.line, 0), 0u) << log.lines()[0];
@@ -76,7 +90,7 @@ TEST_F(FramesTest, BadFramesAreLoggedAndDroppedAndTheNextFrameIsHandled) {
   }
   std::vector<rt::Value> combos = peers.host.channel->callsOf("keyCombo");
   ASSERT_EQ(combos.size(), cases.size());
-  EXPECT_EQ(combos.back(), rt::Value(rt::Map{{"name", "other key"}}));
+  EXPECT_EQ(combos.back(), rt::Value(rt::Map{{"name", "replayed"}}));
 }
 
 TEST_F(FramesTest, AMalformedFieldFailsThatMessageOnly) {

@@ -287,6 +287,26 @@ TEST_F(HostActionsTest, ScreenshotRepliesOnlyWithBytesAndTheClientPublishesThem)
   EXPECT_EQ(peers.client.screenshots.size(), 1u);
 }
 
+TEST_F(HostActionsTest, OneScreenshotAtATimeRequestsMeanwhileAreDropped) {
+  const rt::Bytes png = {0x89, 'P', 'N', 'G'};
+  channel().answers["screenshot"] = rt::MethodResult::success(png);
+  channel().hold.insert("screenshot");
+  for (int i = 0; i < 5; ++i) peers.fromClient(control::screenshot());
+  settle();
+  EXPECT_EQ(channel().callsOf("screenshot").size(), 1u) << "a flood of requests makes one capture";
+  ASSERT_TRUE(channel().releaseHeld("screenshot"));
+  settle();
+  EXPECT_EQ(peers.sentByHost("screenshot_data").size(), 1u);
+  // Done, or failed: the next request is served again.
+  peers.fromClient(control::screenshot());
+  settle();
+  ASSERT_TRUE(channel().failHeld("screenshot", "display gone"));
+  settle();
+  peers.fromClient(control::screenshot());
+  settle();
+  EXPECT_EQ(channel().callsOf("screenshot").size(), 3u);
+}
+
 TEST_F(HostActionsTest, ChatFromTheClientIsAppendedWithoutAnUnreadCount) {
   peers.clientControl->sendChat("bonjour");
   settle();

@@ -43,9 +43,10 @@ Task<void> SessionControl::runClientAction(std::string type, Json message) {
 }
 
 void SessionControl::clientRights(const Json& message) {
-  std::vector<SessionRight> rights = readRights(message, "rights");
+  context_.setRights(readRights(message, "rights"));
+  // Read back: the session may narrow what the message names.
+  const std::vector<SessionRight> rights = context_.rights();
   const bool control = std::find(rights.begin(), rights.end(), SessionRight::control) != rights.end();
-  context_.setRights(std::move(rights));
   // Granting control does not end a view-only choice the user made;
   // withdrawing it stops input at once.
   if (!control) context_.setViewOnly(true);

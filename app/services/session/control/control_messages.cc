@@ -203,10 +203,7 @@ std::vector<std::string> readMods(const Json& message) {
   return out;
 }
 
-bool isRefused(const Json& message) {
-  auto it = message.find("refused");
-  return it != message.end() && it->is_boolean() && it->get<bool>();
-}
+bool isRefused(const Json& message) { return readExactlyTrue(message, "refused"); }
 
 std::optional<RemoteCursor> readCursor(const Json& message) {
   auto id = integer(message, "id");

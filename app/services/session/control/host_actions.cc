@@ -58,6 +58,7 @@ Task<void> SessionControl::runHostAction(std::string type, Json message) {
     const bool on = readBool(message, "on");
     co_await injector.blockInput(on);
   } else if (type == "screenshot") {
+    if (screenshotBusy_) co_return;
     co_await hostScreenshot();
   } else if (type == "record") {
     hostRecord(message);
@@ -126,7 +127,15 @@ Task<void> SessionControl::hostPrivacy(Json message) {
 
 Task<void> SessionControl::hostScreenshot() {
   auto self = shared_from_this();
-  std::optional<Bytes> png = co_await context_.injector().screenshot();
+  screenshotBusy_ = true;
+  std::optional<Bytes> png;
+  try {
+    png = co_await context_.injector().screenshot();
+  } catch (...) {
+    screenshotBusy_ = false;
+    throw;
+  }
+  screenshotBusy_ = false;
   if (disposed_ || !png) co_return;
   // A large image goes in parts, in order, on the ordered control channel.
   for (const Json& message : control::screenshotMessages(*png, ++screenshotSerial_)) post(message);

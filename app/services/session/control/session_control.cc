@@ -169,7 +169,7 @@ Task<void> SessionControl::onFrame(Bytes frame) {
   }
   Json message;
   try {
-    message = parseJson(cipher->decryptText(frame));
+    message = parseJson(received_.openText(*cipher, frame));
     requireObject(message, "control message");
   } catch (const std::exception& e) {
     log(std::string("control frame rejected: ") + e.what());

@@ -39,6 +39,7 @@
 #include "app/core/task.h"
 #include "app/models/enums.h"
 #include "app/services/crypto_primitives.h"
+#include "app/services/received_frames.h"
 #include "app/services/session/control/chat_message.h"
 #include "app/services/session/control/input_log.h"
 #include "app/services/session/control/link_request.h"
@@ -178,9 +179,13 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   PointerCoalescer pointer_;
   InputLog inputLog_;
   std::uint64_t earlyFrames_ = 0;
+  ReceivedFrames received_;  // replays on the control channel are refused
   // Screenshots: the host numbers the ones it sends in parts; the client
   // joins the parts.
   std::int64_t screenshotSerial_ = 0;
+  // One screenshot at a time: a capture and its PNG cost the host far more
+  // than the request costs the client, so requests made meanwhile are dropped.
+  bool screenshotBusy_ = false;
   control::ScreenshotAssembly screenshotParts_;
 };
 

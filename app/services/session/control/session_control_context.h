@@ -27,8 +27,8 @@ namespace vx {
 
 class SessionControlContext {
  public:
-  // Host side: this device's token for a client that links it to its
-  // account, or nothing to refuse.
+  // Host side: what a client that links this device to its account gets (a
+  // one-time link code for this session), or nothing to refuse.
   using DeviceTokenForLink = std::function<Task<std::optional<std::string>>()>;
   // Host side: the client reports that it linked this device.
   using OnLinkedByPeer = std::function<void()>;

@@ -52,16 +52,16 @@ TEST(SessionTools, TheToolbarOffersWhatTheRightsAndTheSessionAllowInItsOrder) {
   const Case cases[] = {
       {"controlling, one screen", controlling(),
        {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::privacy,
-        C::actions, C::screenshot}},
+        C::actions, C::screenshot, C::clipboard}},
       {"view only", viewOnly, {C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot}},
       {"viewing by choice", chosenViewing,
-       {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot}},
+       {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot, C::clipboard}},
       {"every right, two screens, signed in", all,
        {C::viewControl, C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::record,
-        C::privacy, C::actions, C::link, C::screenshot}},
+        C::privacy, C::actions, C::link, C::screenshot, C::clipboard}},
       {"a trusted host is not offered for linking", trusted,
        {C::viewControl, C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::record,
-        C::privacy, C::actions, C::screenshot}},
+        C::privacy, C::actions, C::screenshot, C::clipboard}},
   };
   for (const auto& c : cases) EXPECT_EQ(commands(session_tools::toolbar(en(), c.facts)), c.tools) << c.what;
 }
@@ -84,6 +84,10 @@ TEST(SessionTools, LabelsActiveStatesAndTheChatBadge) {
   EXPECT_TRUE(find(tools, C::microphone)->active);
   EXPECT_FALSE(find(tools, C::camera)->active);
   EXPECT_TRUE(find(tools, C::privacy)->active);
+  EXPECT_EQ(find(tools, C::clipboard)->label, "Share my clipboard");
+  EXPECT_FALSE(find(tools, C::clipboard)->active) << "the clipboard stays here until the user shares it";
+  f.clipboardSharing = true;
+  EXPECT_TRUE(find(session_tools::toolbar(en(), f), C::clipboard)->active);
 
   f.panel = SessionPanel::chat;
   f.viewOnly = true;
@@ -108,7 +112,8 @@ TEST(SessionTools, TheFloatingListEndsWithEndAndMarksLiveStreams) {
   f.unreadChat = 2;
   auto tools = session_tools::floating(en(), f);
   EXPECT_EQ(commands(tools), (std::vector<C>{C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera,
-                                             C::screenshot, C::privacy, C::lock, C::actions, C::record, C::end}));
+                                             C::screenshot, C::privacy, C::lock, C::actions, C::record,
+                                             C::clipboard, C::end}));
   EXPECT_TRUE(tools.back().danger);
   EXPECT_EQ(tools.back().label, "End session");
   EXPECT_TRUE(find(tools, C::camera)->live);

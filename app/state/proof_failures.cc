@@ -1,0 +1,63 @@
+#include "app/state/proof_failures.h"
+
+#include <algorithm>
+
+#include "app/state/lockout_table.h"
+
+namespace vx {
+namespace {
+
+std::int64_t microsOf(std::chrono::minutes m) { return std::chrono::duration_cast<std::chrono::microseconds>(m).count(); }
+
+}  // namespace
+
+void ProofFailures::Count::fail(const DateTime& now) {
+  if (!remembered(now)) {
+    failures = 0;
+    lockedUntil.reset();
+  }
+  ++failures;
+  if (auto length = LockoutTable::lengthFor(failures)) lockedUntil = now.plusMicros(microsOf(*length));
+  const std::int64_t lastEvent = lockedUntil ? std::max(now.micros(), lockedUntil->micros()) : now.micros();
+  forgetAtMicros = lastEvent + microsOf(kMemory);
+}
+
+ProofFailures::Lock ProofFailures::lockFor(const std::string& requester, const DateTime& now) const {
+  if (auto it = devices_.find(requester); it != devices_.end() && it->second.locked(now)) return Lock::device;
+  if (global_.locked(now)) return Lock::global;
+  return Lock::none;
+}
+
+void ProofFailures::recordFailure(const std::string& requester, const DateTime& now) {
+  global_.fail(now);
+  if (!devices_.count(requester)) makeRoom(now);
+  devices_[requester].fail(now);
+}
+
+void ProofFailures::recordSuccess(const std::string& requester) {
+  devices_.erase(requester);
+  global_ = Count{};
+}
+
+std::int64_t ProofFailures::globalCount(const DateTime& now) const {
+  return global_.remembered(now) ? global_.failures : 0;
+}
+
+void ProofFailures::restoreGlobal(std::int64_t count, const DateTime& now) {
+  global_ = Count{};
+  if (count <= 0) return;
+  global_.failures = count;
+  global_.forgetAtMicros = now.micros() + microsOf(kMemory);
+}
+
+void ProofFailures::makeRoom(const DateTime& now) {
+  if (devices_.size() < kMaxDevices) return;
+  std::erase_if(devices_, [&](const auto& entry) { return !entry.second.remembered(now); });
+  if (devices_.size() < kMaxDevices) return;
+  auto first = std::min_element(devices_.begin(), devices_.end(), [](const auto& a, const auto& b) {
+    return a.second.forgetAtMicros < b.second.forgetAtMicros;
+  });
+  devices_.erase(first);
+}
+
+}  // namespace vx
