@@ -22,6 +22,7 @@
 #include "app/l10n/locale_state.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
+#include "tests/ui/follow_settings.h"
 #include "app/ui/common/vx_button.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/loop.h"
@@ -39,13 +40,7 @@ class ScreenViewRig {
     c = rig.start();
     rig.run(c->updateSettings(c->settings().copyWith([&](AppSettings& s) { s.locale = lang; })));
     locale.setLocale(lang);
-    // The language and the theme follow the settings, as under the application root.
-    theme.applyNow(c->settings().themeMode == "dark");
-    localeSub = c->observe([this] {
-      locale.setLocale(c->settings().locale);
-      const bool dark = c->settings().themeMode == "dark";
-      if (dark != theme.isDark()) theme.applyNow(dark);
-    });
+    localeSub = followSettings(*c, locale, theme);
     screen = std::make_unique<Screen>(c, locale, std::forward<Args>(args)...);
     host = std::make_unique<VxOverlayHost>(*screen);
     window.get_style_context()->add_class("vx-root");
