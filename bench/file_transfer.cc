@@ -17,9 +17,10 @@
 // clock, as the host prints it); each process's CPU and the load average.
 // Usage (on an X server of at least 1280 x 720, DISPLAY set):
 //   bench_file_transfer [--size-mib=1024] [--modes=still,video] [--idle-seconds=5]
-//                       [--pacing-mib=N] [--no-raw]
-// --pacing-mib sets the host's file pacing in MiB/s (0: none) instead of the
-// session's own rule.
+//                       [--input=on|off] [--no-raw]
+// --modes=floors measures the floors alone. The session paces file data
+// while input is in use: --input=off sends no pointer moves during the
+// transfers, so they run unpaced (the input figures are then empty).
 #include <gst/gst.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -351,7 +352,7 @@ int runBench(int argc, char** argv) {
   const std::uint64_t sizeMiB = std::stoull(option(argc, argv, "size-mib", "1024"));
   const int idleSeconds = std::stoi(option(argc, argv, "idle-seconds", "5"));
   const std::string modes = option(argc, argv, "modes", "still,video");
-  const std::string pacing = option(argc, argv, "pacing-mib");
+  const bool inputOn = option(argc, argv, "input", "on") == "on";
   const std::uint64_t size = sizeMiB * kMiB;
   gchar* selfPath = g_file_read_link("/proc/self/exe", nullptr);
   const std::string self = selfPath;
@@ -375,6 +376,7 @@ int runBench(int argc, char** argv) {
     std::printf("%-34s %7.1f MiB/s  load %s\n", "floor: raw data channel, 2 procs", rawMibps, loadAverage().c_str());
   }
   std::fflush(stdout);
+  if (modes == "floors") return 0;
 
   test::ServerProcess server;
   if (!server.start({"--db=" + dir.file("vexel.db"), "--listen=127.0.0.1:0"})) throw std::runtime_error("no server");
@@ -382,7 +384,6 @@ int runBench(int argc, char** argv) {
   std::vector<std::string> hostArgv{std::string(VX_BUILD_DIR) + "/tests/test_host_peer", "--server=" + server.signalingUrl(),
                                     std::string("--password=") + kPassword, "--print-input",
                                     "--screen=" + std::to_string(kWidth) + "x" + std::to_string(kHeight)};
-  if (!pacing.empty()) hostArgv.push_back("--pacing-mib=" + pacing);
   if (!host.start(hostArgv)) throw std::runtime_error("the host did not start");
   auto idLine = host.waitForLine("id ", 20s);
   if (!idLine) throw std::runtime_error("the host never registered");
@@ -416,7 +417,10 @@ int runBench(int argc, char** argv) {
   auto probing = Timer::periodic(250ms, [&] {
     if (busy) screen.probe();
   });
-  auto moves = Timer::periodic(20ms, [&] { input.send(); });
+  bool moving = true;
+  auto moves = Timer::periodic(20ms, [&] {
+    if (moving) input.send();
+  });
 
   auto runPhase = [&](const std::function<bool()>& until, std::chrono::milliseconds limit) {
     Phase p;
@@ -442,6 +446,7 @@ int runBench(int argc, char** argv) {
   for (const std::string mode : {"still", "video"}) {
     if (modes.find(mode) == std::string::npos) continue;
     busy = mode == "video";
+    moving = inputOn;
     auto starting = engine->files()->download(source, size);
     const FileTransfer started = test::await(starting, 20s);
     auto transfer = [&]() -> std::optional<FileTransfer> {

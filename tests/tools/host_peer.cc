@@ -9,10 +9,9 @@
 // For the file benchmark: --screen=WxH captures that monitor at the top-left
 // of the X screen instead of 1920x1080; --print-input prints
 // "input <x> <monotonic µs>" for each pointer move reaching the input channel
-// (a process on the same machine reads the same clock); --pacing-mib=N sets
-// the file pacing in MiB/s (0: none) instead of the session's own rule.
+// (a process on the same machine reads the same clock).
 //   test_host_peer --server=wss://HOST:PORT/v1/ws --password=SECRET [--name=NAME] [--ca=FILE]
-//                  [--screen=WxH] [--print-input] [--pacing-mib=N]
+//                  [--screen=WxH] [--print-input]
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -56,7 +55,6 @@ class PrintingInput : public NativeChannel {
 struct HostOptions {
   std::int64_t width = 1920, height = 1080;
   bool printInput = false;
-  std::optional<std::optional<std::uint64_t>> pacing;  // outer: set at all; inner: the rate, none for no limit
 };
 
 class HostPeer {
@@ -112,11 +110,6 @@ class HostPeer {
     if (engine_) engine_->dispose();
     engine_ = engine;
     report_ = std::make_unique<test::EngineReport>(engine);
-    if (options_.pacing) {
-      filesWatch_ = engine->observe([this] {
-        if (engine_->files() && engine_->files()->pacing() != *options_.pacing) engine_->files()->setPacing(*options_.pacing);
-      });
-    }
     std::vector<SessionRight> rights{SessionRight::control, SessionRight::files};
     co_await engine->startAsHost(request, rights);
   }
@@ -132,7 +125,6 @@ class HostPeer {
   std::shared_ptr<SessionEngine> engine_;
   std::string id_;
   Subscription incoming_;
-  Subscription filesWatch_;
   std::unique_ptr<test::EngineReport> report_;
 };
 
@@ -151,13 +143,6 @@ int main(int argc, char** argv) {
   const std::string screen = test::peerOption(argc, argv, "screen");
   if (!screen.empty() && std::sscanf(screen.c_str(), "%ldx%ld", &options.width, &options.height) != 2) return 2;
   for (int i = 1; i < argc; ++i) options.printInput |= std::string(argv[i]) == "--print-input";
-  const std::string pacing = test::peerOption(argc, argv, "pacing-mib");
-  if (!pacing.empty()) {
-    const std::uint64_t mib = std::stoull(pacing);
-    std::optional<std::uint64_t> rate;
-    if (mib > 0) rate = mib * 1048576;
-    options.pacing.emplace(rate);
-  }
   HostPeer peer(url, password, test::peerOption(argc, argv, "name", "far host"), options);
   spawn(peer.registerDevice(), "registration failed: ");
   test::runUntilTerminated();
