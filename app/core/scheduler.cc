@@ -103,12 +103,12 @@ std::shared_ptr<Scheduler> setCurrentScheduler(std::shared_ptr<Scheduler> s) {
   return previous;
 }
 
-void postFromAnyThread(std::function<void()> fn) {
+void postFromAnyThread(std::function<void()> fn, int priority) {
   auto* heap = new std::function<void()>(std::move(fn));
   // g_idle_add_full rather than g_main_context_invoke: invoke would run the
   // handler in place when called on the owning thread before the loop runs.
   g_idle_add_full(
-      G_PRIORITY_DEFAULT,
+      priority,
       [](gpointer d) -> gboolean {
         auto* f = static_cast<std::function<void()>*>(d);
         try {

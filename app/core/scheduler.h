@@ -54,8 +54,9 @@ std::shared_ptr<Scheduler> currentScheduler();
 std::shared_ptr<Scheduler> setCurrentScheduler(std::shared_ptr<Scheduler> s);
 
 // Hops onto the main loop from any thread (GStreamer and libsoup callbacks).
-// fn runs on the default main context even when the caller is already there.
-void postFromAnyThread(std::function<void()> fn);
+// fn runs on the default main context even when the caller is already there,
+// before waiting work of a lower GLib priority (a higher number).
+void postFromAnyThread(std::function<void()> fn, int priority = 0 /* G_PRIORITY_DEFAULT */);
 
 // Shorthands over the current scheduler.
 inline std::int64_t nowMonotonicMicros() { return currentScheduler()->monotonicMicros(); }

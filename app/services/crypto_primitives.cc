@@ -167,19 +167,28 @@ void addAad(EVP_CIPHER_CTX* ctx, ByteView aad) {
 
 }  // namespace
 
-Bytes aeadSeal(const Key32& key, ByteView nonce, ByteView aad, ByteView plaintext) {
+void aeadSealInPlace(const Key32& key, ByteView nonce, ByteView aad, std::span<std::uint8_t> data,
+                     std::span<std::uint8_t> tag) {
+  if (tag.size() != kAeadTagSize) throw CryptoError("aead tag must be 16 bytes");
   ossl::CipherCtx ctx = aeadContext(key, nonce, true);
   addAad(ctx.get(), aad);
-  Bytes out(plaintext.size() + kAeadTagSize);
   int len = 0, total = 0;
-  if (!plaintext.empty()) {
-    check(EVP_EncryptUpdate(ctx.get(), out.data(), &len, plaintext.data(), intLength(plaintext.size())), "aead");
+  if (!data.empty()) {
+    check(EVP_EncryptUpdate(ctx.get(), data.data(), &len, data.data(), intLength(data.size())), "aead");
     total = len;
   }
-  check(EVP_EncryptFinal_ex(ctx.get(), out.data() + total, &len), "aead");
+  // ChaCha20-Poly1305 is a stream cipher: Final writes nothing.
+  check(EVP_EncryptFinal_ex(ctx.get(), nullptr, &len), "aead");
   total += len;
-  if (static_cast<std::size_t>(total) != plaintext.size()) throw CryptoError("aead produced an odd length");
-  check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, kAeadTagSize, out.data() + total), "aead");
+  if (static_cast<std::size_t>(total) != data.size()) throw CryptoError("aead produced an odd length");
+  check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, kAeadTagSize, tag.data()), "aead");
+}
+
+Bytes aeadSeal(const Key32& key, ByteView nonce, ByteView aad, ByteView plaintext) {
+  Bytes out(plaintext.size() + kAeadTagSize);
+  std::copy(plaintext.begin(), plaintext.end(), out.begin());
+  const std::span<std::uint8_t> whole(out);
+  aeadSealInPlace(key, nonce, aad, whole.first(plaintext.size()), whole.subspan(plaintext.size()));
   return out;
 }
 

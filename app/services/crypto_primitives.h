@@ -62,6 +62,10 @@ Key32 x25519SharedSecret(const Key32& privateKey, const Key32& peerPublicKey);
 inline constexpr std::size_t kAeadNonceSize = 12;
 inline constexpr std::size_t kAeadTagSize = 16;
 Bytes aeadSeal(const Key32& key, ByteView nonce, ByteView aad, ByteView plaintext);
+// Seal without copies: data is encrypted where it lies and the tag written
+// to tag (kAeadTagSize bytes).
+void aeadSealInPlace(const Key32& key, ByteView nonce, ByteView aad, std::span<std::uint8_t> data,
+                     std::span<std::uint8_t> tag);
 Bytes aeadOpen(const Key32& key, ByteView nonce, ByteView aad, ByteView sealed);
 
 }  // namespace crypto

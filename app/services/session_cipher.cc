@@ -14,16 +14,22 @@ SessionCipher::SessionCipher(const Key32& key, std::uint32_t direction) : key_(k
 SessionCipher::~SessionCipher() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
 Bytes SessionCipher::encrypt(ByteView plaintext) {
-  if (disposed_) throw std::logic_error("session cipher used after dispose");
-  const std::uint64_t c = counter_++;
-  std::array<std::uint8_t, crypto::kAeadNonceSize> nonce{};
-  for (int i = 0; i < 8; ++i) nonce[i] = static_cast<std::uint8_t>(c >> (56 - 8 * i));
-  for (int i = 0; i < 4; ++i) nonce[8 + i] = static_cast<std::uint8_t>(direction_ >> (24 - 8 * i));
-  const Bytes sealed = crypto::aeadSeal(key_, nonce, {}, plaintext);
-  Bytes frame(nonce.size() + sealed.size());
-  std::copy(nonce.begin(), nonce.end(), frame.begin());
-  std::copy(sealed.begin(), sealed.end(), frame.begin() + nonce.size());
+  Bytes frame(kOverhead + plaintext.size());
+  std::copy(plaintext.begin(), plaintext.end(), frame.begin() + kHeaderSize);
+  seal(frame);
   return frame;
+}
+
+void SessionCipher::seal(Bytes& frame) {
+  if (disposed_) throw std::logic_error("session cipher used after dispose");
+  if (frame.size() < kOverhead) throw std::invalid_argument("frame has no room for the cipher");
+  const std::uint64_t c = counter_++;
+  for (int i = 0; i < 8; ++i) frame[i] = static_cast<std::uint8_t>(c >> (56 - 8 * i));
+  for (int i = 0; i < 4; ++i) frame[8 + i] = static_cast<std::uint8_t>(direction_ >> (24 - 8 * i));
+  const std::span<std::uint8_t> whole(frame);
+  const std::size_t plain = frame.size() - kOverhead;
+  crypto::aeadSealInPlace(key_, whole.first(kHeaderSize), {}, whole.subspan(kHeaderSize, plain),
+                          whole.subspan(kHeaderSize + plain));
 }
 
 Bytes SessionCipher::encryptText(std::string_view text) { return encrypt(crypto::view(text)); }

@@ -28,7 +28,8 @@ class SessionCipher {
  public:
   static constexpr std::uint32_t kClientDirection = 0;
   static constexpr std::uint32_t kHostDirection = 1;
-  static constexpr std::size_t kOverhead = 8 + 4 + crypto::kAeadTagSize;
+  static constexpr std::size_t kHeaderSize = 8 + 4;
+  static constexpr std::size_t kOverhead = kHeaderSize + crypto::kAeadTagSize;
 
   SessionCipher(const Key32& key, std::uint32_t direction);
   ~SessionCipher();
@@ -37,6 +38,10 @@ class SessionCipher {
 
   // One frame under the next counter value.
   Bytes encrypt(ByteView plaintext);
+  // The same without copying the plaintext: frame holds kHeaderSize bytes of
+  // room, the plaintext, and crypto::kAeadTagSize bytes of room, and becomes
+  // the frame. std::invalid_argument when it is shorter than kOverhead.
+  void seal(Bytes& frame);
   Bytes encryptText(std::string_view text);
   // The plaintext; FrameFormatError("frame too short") below 28 bytes,
   // AuthenticationError when the tag does not verify.

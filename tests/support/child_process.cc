@@ -24,7 +24,8 @@ bool ChildProcess::start(const std::vector<std::string>& args,
   lines_.clear();
   GError* err = nullptr;
   auto launcher = GObjectPtr<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(
-      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE)));
+      GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE |
+                       (pipeInput ? G_SUBPROCESS_FLAGS_STDIN_PIPE : G_SUBPROCESS_FLAGS_NONE))));
   for (const auto& [name, value] : env) g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
   GSubprocess* p = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &err);
   if (!p) {
@@ -107,6 +108,14 @@ void ChildProcess::onExited(GObject* source, GAsyncResult* result, gpointer data
   auto* p = G_SUBPROCESS(source);
   self->exited_ = true;
   self->exitStatus_ = g_subprocess_get_if_exited(p) ? g_subprocess_get_exit_status(p) : 128 + g_subprocess_get_term_sig(p);
+}
+
+bool ChildProcess::writeLine(const std::string& text) {
+  GOutputStream* in = proc_ ? g_subprocess_get_stdin_pipe(proc_.get()) : nullptr;
+  if (!in || exited_) return false;
+  const std::string line = text + "\n";
+  return g_output_stream_write_all(in, line.data(), line.size(), nullptr, nullptr, nullptr) &&
+         g_output_stream_flush(in, nullptr, nullptr);
 }
 
 bool ChildProcess::running() const { return proc_ && !exited_; }

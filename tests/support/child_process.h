@@ -1,5 +1,6 @@
 // ChildProcess: a program run as a child of a test, its standard output and
-// error read line by line on the main loop and kept for later checks.
+// error read line by line on the main loop and kept for later checks; with
+// pipeInput set before start(), lines can be written to its standard input.
 // Started again, it forgets the earlier run's output. Main thread only.
 #pragma once
 
@@ -27,6 +28,11 @@ class ChildProcess {
   // values); false when it cannot run (the reason is then the last line).
   bool start(const std::vector<std::string>& argv,
              const std::vector<std::pair<std::string, std::string>>& env = {});
+  // Gives the child a pipe as standard input (otherwise it inherits ours).
+  bool pipeInput = false;
+  // Writes text and a newline to the child's standard input (pipeInput);
+  // false when there is no such pipe or the write failed.
+  bool writeLine(const std::string& text);
   // Runs the loop until a line starting with prefix arrives (also one that
   // arrived earlier) and gives it, or none when the output ends or the
   // limit passes first.

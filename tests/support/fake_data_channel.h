@@ -37,9 +37,17 @@ class FakeDataChannel : public webrtc::DataChannel, public std::enable_shared_fr
   Task<void> close() override;
   Stream<Bytes>& messages() override { return messages_; }
   Stream<webrtc::DataChannelState>& stateChanges() override { return stateChanges_; }
+  void setBufferedAmountLowThreshold(std::uint64_t bytes) override { lowThreshold_ = bytes; }
+  Stream<Unit>& bufferedAmountLow() override { return bufferedLow_; }
+  std::uint64_t bufferedAmountLowThreshold() const { return lowThreshold_; }
 
-  // What the test controls.
-  void setBufferedAmount(std::uint64_t n) { buffered_ = n; }
+  // What the test controls. A fall from above the low threshold to it or
+  // below emits bufferedAmountLow, as the real channel does.
+  void setBufferedAmount(std::uint64_t n) {
+    const bool fell = buffered_ > lowThreshold_ && n <= lowThreshold_;
+    buffered_ = n;
+    if (fell) bufferedLow_.emit(Unit{});
+  }
   void setState(webrtc::DataChannelState s);
   // While held, frames sent here wait; release delivers them in order.
   void holdDeliveries() { holding_ = true; }
@@ -61,6 +69,8 @@ class FakeDataChannel : public webrtc::DataChannel, public std::enable_shared_fr
   std::string label_;
   webrtc::DataChannelState state_ = webrtc::DataChannelState::open;
   std::uint64_t buffered_ = 0;
+  std::uint64_t lowThreshold_ = 0;
+  Stream<Unit> bufferedLow_;
   std::weak_ptr<FakeDataChannel> peer_;
   bool holding_ = false;
   std::vector<Bytes> held_;

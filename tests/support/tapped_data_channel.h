@@ -30,6 +30,8 @@ class TappedDataChannel : public webrtc::DataChannel {
   Task<void> close() override { return inner_->close(); }
   Stream<std::vector<std::uint8_t>>& messages() override { return messages_; }
   Stream<webrtc::DataChannelState>& stateChanges() override { return states_; }
+  void setBufferedAmountLowThreshold(std::uint64_t bytes) override { inner_->setBufferedAmountLowThreshold(bytes); }
+  Stream<Unit>& bufferedAmountLow() override { return inner_->bufferedAmountLow(); }
 
   // Sees every outgoing message before it is queued; may change it. Return
   // false to drop it.

@@ -6,14 +6,21 @@
 // "phase <name>" at each change of its session, "transport <p2p|relay>" once
 // known and "ice ..." for each TURN relay handed out (tests/support/peer_tool.h).
 // SIGTERM ends it. --ca names a PEM certificate to trust (a test server's own).
+// For the file benchmark: --screen=WxH captures that monitor at the top-left
+// of the X screen instead of 1920x1080; --print-input prints
+// "input <x> <monotonic µs>" for each pointer move reaching the input channel
+// (a process on the same machine reads the same clock).
 //   test_host_peer --server=wss://HOST:PORT/v1/ws --password=SECRET [--name=NAME] [--ca=FILE]
+//                  [--screen=WxH] [--print-input]
 #include <gst/gst.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/log.h"
+#include "app/core/scheduler.h"
 #include "app/core/task.h"
 #include "app/services/crypto_service.h"
 #include "app/services/input_injector.h"
@@ -28,16 +35,39 @@ namespace {
 
 using namespace vx;
 
+// Answers the injector as the fake does and prints each pointer move.
+class PrintingInput : public NativeChannel {
+ public:
+  explicit PrintingInput(std::shared_ptr<NativeChannel> inner) : inner_(std::move(inner)) {}
+  Task<rt::MethodResult> invoke(const std::string& method, rt::Value args) override {
+    const rt::Map* m = args.asMap();
+    if (method == "mouseMove" && m && m->count("x") && m->at("x").asDouble()) {
+      std::printf("input %.9f %lld\n", *m->at("x").asDouble(), static_cast<long long>(nowMonotonicMicros()));
+      std::fflush(stdout);
+    }
+    return inner_->invoke(method, std::move(args));
+  }
+
+ private:
+  std::shared_ptr<NativeChannel> inner_;
+};
+
+struct HostOptions {
+  std::int64_t width = 1920, height = 1080;
+  bool printInput = false;
+};
+
 class HostPeer {
  public:
-  HostPeer(std::string url, std::string password, std::string name)
+  HostPeer(std::string url, std::string password, std::string name, HostOptions options)
       : password_(std::move(password)),
         name_(std::move(name)),
+        options_(options),
         signaling_(SignalingClient::create(std::move(url), std::make_shared<SoupWebSocketConnector>())) {
     keys_ = crypto_->generateDeviceKeyPair();
     native_->answers["listScreens"] = rt::MethodResult::success(rt::List{
-        rt::Map{{"index", std::int64_t{0}}, {"name", std::string("screen")}, {"width", std::int64_t{1920}},
-                {"height", std::int64_t{1080}}, {"primary", true}, {"x", std::int64_t{0}}, {"y", std::int64_t{0}}}});
+        rt::Map{{"index", std::int64_t{0}}, {"name", std::string("screen")}, {"width", options.width},
+                {"height", options.height}, {"primary", true}, {"x", std::int64_t{0}}, {"y", std::int64_t{0}}}});
     incoming_ = signaling_->messages().listen([this](const SignalingMessage& m) {
       if (const auto* request = m.as<IncomingMessage>()) spawn(admit(*request), "host peer: ");
     });
@@ -60,7 +90,9 @@ class HostPeer {
   Task<void> admit(IncomingMessage request) {
     SessionEngine::Params p;
     p.crypto = crypto_;
-    p.injector = std::make_shared<InputInjector>(native_);
+    std::shared_ptr<NativeChannel> input = native_;
+    if (options_.printInput) input = std::make_shared<PrintingInput>(native_);
+    p.injector = std::make_shared<InputInjector>(input);
     p.localId = id_;
     p.keyPair = keys_;
     p.localName = name_;
@@ -84,6 +116,7 @@ class HostPeer {
 
   std::string password_;
   std::string name_;
+  HostOptions options_;
   std::shared_ptr<CryptoService> crypto_ = std::make_shared<CryptoService>();
   DeviceKeyPair keys_;
   std::shared_ptr<SignalingClient> signaling_;
@@ -106,7 +139,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!test::trustPeerCa(argc, argv)) return 2;
-  HostPeer peer(url, password, test::peerOption(argc, argv, "name", "far host"));
+  HostOptions options;
+  const std::string screen = test::peerOption(argc, argv, "screen");
+  if (!screen.empty() && std::sscanf(screen.c_str(), "%ldx%ld", &options.width, &options.height) != 2) return 2;
+  for (int i = 1; i < argc; ++i) options.printInput |= std::string(argv[i]) == "--print-input";
+  HostPeer peer(url, password, test::peerOption(argc, argv, "name", "far host"), options);
   spawn(peer.registerDevice(), "registration failed: ");
   test::runUntilTerminated();
   peer.dispose();

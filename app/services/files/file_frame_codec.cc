@@ -1,5 +1,6 @@
 #include "app/services/files/file_frame_codec.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/models/json_read.h"
@@ -31,13 +32,17 @@ Bytes FileFrameCodec::encodeControl(const Json& message) {
 Bytes FileFrameCodec::encodeChunk(std::string_view xfer, std::uint64_t offset, ByteView data) {
   const auto id = uuidBytes(xfer);
   if (!id) throw std::invalid_argument("transfer identifier is not a UUID");
-  Bytes out;
-  out.reserve(kChunkHeaderSize + data.size());
-  out.push_back(kChunkKind);
-  out.insert(out.end(), id->begin(), id->end());
-  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(offset >> shift));
-  out.insert(out.end(), data.begin(), data.end());
+  Bytes out(kChunkHeaderSize + data.size());
+  writeChunkHeader(out.data(), *id, offset);
+  std::copy(data.begin(), data.end(), out.begin() + kChunkHeaderSize);
   return out;
+}
+
+void FileFrameCodec::writeChunkHeader(std::uint8_t* at, const std::array<std::uint8_t, 16>& xfer,
+                                      std::uint64_t offset) {
+  at[0] = kChunkKind;
+  std::copy(xfer.begin(), xfer.end(), at + 1);
+  for (int i = 0; i < 8; ++i) at[17 + i] = static_cast<std::uint8_t>(offset >> (56 - 8 * i));
 }
 
 FileFrameCodec::Frame FileFrameCodec::decode(ByteView plaintext) {

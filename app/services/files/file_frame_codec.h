@@ -44,6 +44,9 @@ class FileFrameCodec {
   static Bytes encodeControl(const Json& message);
   // std::invalid_argument when xfer is not UUID text.
   static Bytes encodeChunk(std::string_view xfer, std::uint64_t offset, ByteView data);
+  // Writes a chunk's header (kChunkHeaderSize bytes) at `at`, in front of
+  // data already in place: the sender reads file data straight into frames.
+  static void writeChunkHeader(std::uint8_t* at, const std::array<std::uint8_t, 16>& xfer, std::uint64_t offset);
   // JsonDecodeError when a control frame is not one JSON object.
   static Frame decode(ByteView plaintext);
 

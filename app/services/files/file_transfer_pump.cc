@@ -3,6 +3,7 @@
 
 #include "app/core/blocking_call.h"
 #include "app/core/completer.h"
+#include "app/core/errors.h"
 #include "app/core/log.h"
 #include "app/services/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
@@ -20,30 +21,61 @@ Task<void> FileTransferService::pump(std::string xfer) {
   FileTransfer* t = sending();
   if (!t) co_return;
 
+  // Chunk frames are built where the file data is read: the cipher's header
+  // and the chunk header in front, room for the tag behind.
+  constexpr std::size_t kFront = SessionCipher::kHeaderSize + FileFrameCodec::kChunkHeaderSize;
+  constexpr std::size_t kBack = crypto::kAeadTagSize;
+  const auto id = FileFrameCodec::uuidBytes(xfer);
   std::unique_ptr<LocalFileReader> file;
   bool failed = false;
   try {
+    if (!id) throw FileTransferError("transfer identifier is not a UUID");
     file = co_await LocalFileReader::open(t->localPath);
-    for (;;) {
-      t = sending();
-      if (!t || t->offset >= t->size) break;
-      // Several pumps share the channel and this threshold.
-      while (sending() && channel_->bufferedAmount() > kBufferedHighWater) co_await delay(kBufferedPoll);
-      if (!(t = sending())) break;
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::uint64_t>(FileFrameCodec::kMaxChunkData, t->size - t->offset));
-      co_await pacer_.acquire(want);
-      if (!(t = sending())) break;
-      const std::uint64_t position = t->offset;
-      const Bytes data = co_await file->read(position, want);
-      // Cancelled while reading: the chunk must not go out.
-      if (!(t = sending())) break;
+    const std::uint64_t size = t->size;
+    std::uint64_t readAt = t->offset;
+    // One worker call reads the next kReadAhead bytes while the previous
+    // ones are encrypted and sent.
+    std::optional<Task<std::vector<Bytes>>> reading;
+    auto readNext = [&] {
+      if (readAt >= size) return;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, size - readAt));
+      reading.emplace(file->readPieces(readAt, n, FileFrameCodec::kMaxChunkData, kFront, kBack));
+      readAt += n;
+    };
+    readNext();
+    bool stopped = false;
+    while (reading && !stopped) {
+      Task<std::vector<Bytes>> batch = std::move(*reading);
+      reading.reset();
+      std::vector<Bytes> frames = co_await std::move(batch);
       // The file shrank since its size was taken: it cannot be sent whole.
-      if (data.empty()) break;
-      co_await sendChunk(xfer, position, data);
-      if (!(t = sending())) break;
-      t->offset = position + data.size();
-      changed();
+      if (frames.empty()) break;
+      readNext();
+      for (Bytes& frame : frames) {
+        // Several pumps share the channel and this limit.
+        co_await waitForRoom();
+        const std::size_t length = frame.size() - kFront - kBack;
+        if (sending()) co_await pacer_.acquire(length);
+        // Cancelled meanwhile: the chunk must not go out.
+        if (!(t = sending())) {
+          stopped = true;
+          break;
+        }
+        // Unlike a control message, a chunk that cannot be sent fails its
+        // transfer: dropping it would let the transfer finish as "done"
+        // with a gap.
+        if (channel_->state() != webrtc::DataChannelState::open) throw FileTransferError("files channel is not open");
+        const std::uint64_t position = t->offset;
+        FileFrameCodec::writeChunkHeader(frame.data() + SessionCipher::kHeaderSize, *id, position);
+        cipher_.seal(frame);
+        co_await channel_->send(std::move(frame));
+        if (!(t = sending())) {
+          stopped = true;
+          break;
+        }
+        t->offset = position + length;
+        changed();
+      }
     }
   } catch (const std::exception& e) {
     log(std::string("files send failed: ") + e.what());
@@ -63,6 +95,25 @@ Task<void> FileTransferService::pump(std::string xfer) {
     }
   }
   changed();
+}
+
+Task<void> FileTransferService::waitForRoom() {
+  while (!disposed_ && channel_->bufferedAmount() > kBufferedHighWater) {
+    if (!room_) room_.emplace();
+    Completer<void> room = *room_;
+    try {
+      co_await room.future(kBufferedPoll);
+    } catch (const TimeoutError&) {
+      // The low signal can be missed: look again.
+    }
+  }
+}
+
+void FileTransferService::onBufferedAmountLow() {
+  if (!room_) return;
+  Completer<void> room = std::move(*room_);
+  room_.reset();
+  room.complete();
 }
 
 Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr<LocalFileWriter> file) {

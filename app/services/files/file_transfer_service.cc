@@ -50,6 +50,10 @@ std::shared_ptr<FileTransferService> FileTransferService::create(std::shared_ptr
   service->channelStates_ = service->channel_->stateChanges().listen([weak](webrtc::DataChannelState state) {
     if (auto self = weak.lock()) self->onChannelState(state);
   });
+  service->channel_->setBufferedAmountLowThreshold(kBufferedLowWater);
+  service->bufferedLow_ = service->channel_->bufferedAmountLow().listen([weak](const Unit&) {
+    if (auto self = weak.lock()) self->onBufferedAmountLow();
+  });
   return service;
 }
 
@@ -100,14 +104,6 @@ void FileTransferService::onChannelState(webrtc::DataChannelState state) {
   std::vector<Bytes> held = std::exchange(unsentControl_, {});
   if (state != webrtc::DataChannelState::open) return;
   for (Bytes& frame : held) spawn(channel_->send(std::move(frame)), "files send failed: ");
-}
-
-Task<void> FileTransferService::sendChunk(const std::string& xfer, std::uint64_t offset, ByteView data) {
-  // Unlike a control message, a chunk that cannot be sent fails its
-  // transfer: dropping it would let the transfer finish as "done" with a gap.
-  if (channel_->state() != webrtc::DataChannelState::open) throw FileTransferError("files channel is not open");
-  Bytes frame = cipher_.encrypt(FileFrameCodec::encodeChunk(xfer, offset, data));
-  co_await channel_->send(std::move(frame));
 }
 
 Task<std::vector<RemoteFileEntry>> FileTransferService::listRemote(std::string path) {
@@ -256,6 +252,9 @@ void FileTransferService::dispose() {
   if (disposed_) return;
   disposed_ = true;
   pacer_.stop();
+  bufferedLow_.cancel();
+  // Waiting senders wake up and see the service disposed.
+  onBufferedAmountLow();
   messages_.cancel();
   channelStates_.cancel();
   unsentControl_.clear();

@@ -5,9 +5,10 @@
 // the session's rights contain files (mayServe, fixed at creation).
 //
 // Data flow: the sending side pumps a file in chunks of at most 65,483 bytes
-// (so each encrypted frame fits the channel's 65,536-byte limit), pausing
-// while the channel holds more than 4 MiB and, when a rate is set with
-// setPacing(), while the token bucket is empty. The receiving side writes
+// (so each encrypted frame fits the channel's 65,536-byte limit), read from
+// the disk about 1 MiB at a time ahead of sending, pausing while the channel
+// holds more than 1 MiB (until its buffered-amount-low signal) and, when a
+// rate is set with setPacing(), while the token bucket is empty. The receiving side writes
 // each chunk that continues at the offset it expects through the transfer's
 // one open file (each write is awaited before the next frame is handled),
 // reports "progress" whenever the received offset crosses a 1 MiB boundary
@@ -56,8 +57,16 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
  public:
   // Files above 4 GiB are refused; exactly 4 GiB is allowed.
   static constexpr std::uint64_t kMaxFileSize = 4294967296ULL;
-  static constexpr std::uint64_t kBufferedHighWater = 4194304;
+  // The sending side queues chunks while the channel holds at most
+  // kBufferedHighWater bytes, and goes on when the channel signals that it
+  // fell to kBufferedLowWater (looking again every kBufferedPoll should the
+  // signal be missed). A small queue keeps the SCTP association that the
+  // control channel shares from holding seconds of file data.
+  static constexpr std::uint64_t kBufferedHighWater = 1048576;
+  static constexpr std::uint64_t kBufferedLowWater = 262144;
   static constexpr Duration kBufferedPoll = std::chrono::milliseconds(20);
+  // File data read from the disk in one go by the sending side.
+  static constexpr std::size_t kReadAhead = 16 * FileFrameCodec::kMaxChunkData;
   static constexpr Duration kListingLimit = std::chrono::seconds(15);
   static constexpr Duration kReadyLimit = std::chrono::seconds(20);
   static constexpr std::uint64_t kProgressStep = 1048576;
@@ -65,10 +74,13 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   // Frames waiting to be handled hold at most this many bytes; more are dropped.
   static constexpr std::size_t kInboundQueueLimit = 32u * 1024 * 1024;
 
-  // The session cipher's frame operations (both may raise).
+  // The session cipher's frame operations (all may raise). seal turns a
+  // buffer with room for the cipher's header before and its tag after the
+  // plaintext into the frame in place (SessionCipher::seal).
   struct FrameCipher {
     std::function<Bytes(ByteView)> encrypt;
     std::function<Bytes(ByteView)> decrypt;
+    std::function<void(Bytes&)> seal;
   };
 
   // Where downloads go: `downloads`, or `documents` when there is none.
@@ -146,7 +158,9 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   void changed();
   void sendControl(const Json& message);
   void onChannelState(webrtc::DataChannelState state);
-  Task<void> sendChunk(const std::string& xfer, std::uint64_t offset, ByteView data);
+  // Completes once the channel holds at most kBufferedHighWater bytes.
+  Task<void> waitForRoom();
+  void onBufferedAmountLow();
 
   // Inbound frames are handled one at a time, in arrival order.
   void onMessage(const Bytes& frame);
@@ -188,6 +202,9 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   bool draining_ = false;
   bool disposed_ = false;
   TransferPacer pacer_;
+  // Completed by the channel's low signal; senders waiting for room share it.
+  std::optional<Completer<void>> room_;
+  Subscription bufferedLow_;
   Subscription messages_;
   Subscription channelStates_;
   // Control frames written while the channel was still connecting (a panel

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/task.h"
 #include "app/services/crypto_primitives.h"
@@ -31,6 +32,14 @@ class LocalFileReader {
   // Up to maxBytes from position on; fewer only at the end of the file
   // (empty there).
   Task<Bytes> read(std::uint64_t position, std::size_t maxBytes);
+
+  // Up to maxBytes from position on, in one call to the worker pool, cut in
+  // pieces of `piece` bytes (the last may be shorter; none at the end of the
+  // file). Each piece is read straight into a buffer with `before` bytes of
+  // room in front and `after` bytes behind it, so a sender can put a frame
+  // around it without copying the data.
+  Task<std::vector<Bytes>> readPieces(std::uint64_t position, std::size_t maxBytes, std::size_t piece,
+                                      std::size_t before, std::size_t after);
 
   void close() { fd_.reset(); }
 

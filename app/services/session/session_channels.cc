@@ -41,6 +41,7 @@ void SessionEngine::wireChannels() {
         [cipher = cipher_, received = std::make_shared<ReceivedFrames>()](ByteView frame) {
           return received->open(*cipher, frame);
         },
+        [cipher = cipher_](Bytes& frame) { cipher->seal(frame); },
     };
     auto sink = [weak](const std::string& event) {
       if (auto s = weak.lock(); s && !s->disposed_) s->events_.emit(event);
@@ -51,10 +52,10 @@ void SessionEngine::wireChannels() {
     files_ = fileDirectories_
                  ? FileTransferService::create(filesChannel_, std::move(frames), mayServe, sink, *fileDirectories_)
                  : FileTransferService::create(filesChannel_, std::move(frames), mayServe, sink);
-    // Every session streams the screen: an unpaced transfer takes the CPU
-    // and the path from the video (measured: p95 82 ms and input 6.7 ms
-    // behind, against 44 ms and 1.4 ms at this rate; docs/performance.md).
-    files_->setPacing(kFilePacing);
+    // No fixed pace: the files channel's own small send queue (the
+    // service's buffered-amount limit) keeps file data from crowding the
+    // association, and control messages hop ahead of file chunks on the
+    // main loop (docs/performance.md).
     filesChanges_ = files_->observe([weak] {
       if (auto s = weak.lock()) s->notify();
     });

@@ -22,15 +22,35 @@ void SessionEngine::onControlOpened() {
   }
 }
 
-void SessionEngine::mouseMove(double x, double y) { control_->mouseMove(x, y); }
+void SessionEngine::noteInteraction() {
+  if (disposed_ || !files_) return;
+  if (!files_->pacing()) files_->setPacing(kInteractivePacing);
+  std::weak_ptr<SessionEngine> weak = weak_from_this();
+  interactiveTimer_ = Timer::once(kInteractiveWindow, [weak] {
+    if (auto s = weak.lock(); s && !s->disposed_ && s->files_) s->files_->setPacing(std::nullopt);
+  });
+}
+
+void SessionEngine::mouseMove(double x, double y) {
+  noteInteraction();
+  control_->mouseMove(x, y);
+}
 void SessionEngine::mouseButton(MouseButton button, bool down, double x, double y) {
+  noteInteraction();
   control_->mouseButton(button, down, x, y);
 }
-void SessionEngine::wheel(double x, double y, double dx, double dy) { control_->wheel(x, y, dx, dy); }
+void SessionEngine::wheel(double x, double y, double dx, double dy) {
+  noteInteraction();
+  control_->wheel(x, y, dx, dy);
+}
 void SessionEngine::key(std::int64_t code, std::optional<std::string> text, std::vector<std::string> mods, bool down) {
+  noteInteraction();
   control_->key(code, std::move(text), std::move(mods), down);
 }
-void SessionEngine::keyCombo(std::string name) { control_->keyCombo(std::move(name)); }
+void SessionEngine::keyCombo(std::string name) {
+  noteInteraction();
+  control_->keyCombo(std::move(name));
+}
 void SessionEngine::selectScreen(std::int64_t index) { control_->selectScreen(index); }
 void SessionEngine::setQuality(QualityMode mode) { control_->setQuality(mode); }
 void SessionEngine::setPrivacy(bool on) { control_->setPrivacy(on); }

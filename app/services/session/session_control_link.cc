@@ -55,6 +55,8 @@ void SessionControlLink::emitScreenshot(const Bytes& png) {
 
 void SessionControlLink::notifyObservers() { engine_.notify(); }
 
+void SessionControlLink::inputArriving() { engine_.noteInteraction(); }
+
 InputInjector& SessionControlLink::injector() {
   if (!engine_.injector_) throw std::logic_error("no input injector on this side");
   return *engine_.injector_;

@@ -44,6 +44,7 @@ class SessionControlLink final : public SessionControlContext {
   // Raises on an engine built without an injector (client side: the host's
   // actions never run there).
   InputInjector& injector() override;
+  void inputArriving() override;
   // The engine's clipboard, or one that reads nothing and drops writes when
   // the engine has none.
   Clipboard& clipboard() override;

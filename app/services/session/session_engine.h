@@ -69,8 +69,12 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   static constexpr Duration kClipboardPeriod = std::chrono::seconds(2);
   // Clipboard text of this many characters or more is never sent.
   static constexpr std::size_t kClipboardLimit = 262144;
-  // File transfers run at most this fast, so that the video stays fluid.
-  static constexpr std::uint64_t kFilePacing = 12ull * 1024 * 1024;
+  // While the remote control is in use (input sent by the client or
+  // carried out by the host within the last kInteractiveWindow), file data
+  // is paced at kInteractivePacing so that input and video keep their
+  // latency; otherwise transfers run as fast as the channel takes them.
+  static constexpr std::uint64_t kInteractivePacing = 12ull * 1024 * 1024;
+  static constexpr Duration kInteractiveWindow = std::chrono::seconds(1);
   static constexpr const char* kDefaultStunUrl = "stun:stun.l.google.com:19302";
 
   // Host-side: what a client that links this device to its account gets
@@ -351,6 +355,8 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   std::shared_ptr<webrtc::VideoRenderer> screenRenderer_;
   std::shared_ptr<webrtc::VideoRenderer> cameraRenderer_;
   std::shared_ptr<FileTransferService> files_;
+  // Input was sent or carried out: pace file data for a while.
+  void noteInteraction();
   Subscription filesChanges_;
   Stream<std::string> events_;
   Stream<Bytes> screenshots_;
@@ -405,6 +411,8 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   Timer clipboardTimer_;
   Timer reconnectTimer_;
   Timer controlWatchTimer_;
+  // Ends the interactive pacing once no input came for kInteractiveWindow.
+  Timer interactiveTimer_;
 };
 
 }  // namespace vx

@@ -30,6 +30,10 @@ class DataChannel {
   virtual DataChannelState state() const = 0;
   // Bytes queued by send() and not yet handed to the network.
   virtual std::uint64_t bufferedAmount() const = 0;
+  // bufferedAmountLow() emits when the buffered amount falls to this many
+  // bytes or fewer (0 until set).
+  virtual void setBufferedAmountLowThreshold(std::uint64_t bytes) = 0;
+  virtual Stream<Unit>& bufferedAmountLow() = 0;
 
   // Queues one binary message. Completes once the message is queued; raises
   // when the channel is not open or the message exceeds the channel's limit.

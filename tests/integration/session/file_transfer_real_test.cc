@@ -2,7 +2,7 @@
 // (real vexel-server, GStreamer data channels, session cipher), with the
 // host's screen video running: large files both ways byte-exact, a cancelled
 // download resumed from its partial file, refusals read off the wire, a
-// damaged frame, and the sender's pause at 4 MiB buffered. The channels are
+// damaged frame, and the sender's pause at 1 MiB buffered. The channels are
 // tapped (tests/support/tapped_data_channel.h) to damage a frame, to read
 // the host's answers and to watch the send buffer.
 #include <gtest/gtest.h>
@@ -296,7 +296,7 @@ TEST_F(FileTransferRealTest, ADamagedChunkIsDroppedAndTheDownloadFailsInsteadOfE
   EXPECT_EQ(sha256Of(local), sha256Of(hostFile));
 }
 
-TEST_F(FileTransferRealTest, TheSenderWaitsWhileMoreThanFourMebibytesAreBuffered) {
+TEST_F(FileTransferRealTest, TheSenderWaitsWhileMoreThanOneMebibyteIsBuffered) {
   const std::uint64_t size = 64 * kMiB;
   const std::string hostFile = shared + "/buffered.bin";
   writeRandomFile(hostFile, size, 5);
@@ -305,17 +305,14 @@ TEST_F(FileTransferRealTest, TheSenderWaitsWhileMoreThanFourMebibytesAreBuffered
   // Only chunks count: the "done" frame right after the last chunk goes out
   // whatever is buffered (it is a control frame, not file data).
   tap->watchBufferedAbove(FileTransferService::kBufferedHighWater, 1024);
-  // The session's pacing keeps the buffer low; without it the channel's own
-  // back-pressure is what holds the sender.
-  hostFiles()->setPacing(std::nullopt);
 
   const FileTransfer t = download(hostFile, size);
   EXPECT_EQ(waitEnd(*clientFiles(), t.xfer, 300s).status, TransferStatus::done);
   std::cout << "host files channel: " << tap->sends() << " frames, at most " << tap->maxBufferedSeen()
-            << " bytes buffered, " << tap->readsAboveThreshold() << " checks above 4 MiB" << std::endl;
+            << " bytes buffered, " << tap->readsAboveThreshold() << " checks above 1 MiB" << std::endl;
   EXPECT_GT(tap->readsAboveThreshold(), 0u) << "the buffer never filled: back-pressure was not exercised";
   EXPECT_LE(tap->maxBufferedAtSend(), FileTransferService::kBufferedHighWater)
-      << "a chunk was queued while more than 4 MiB were buffered";
+      << "a chunk was queued while more than 1 MiB was buffered";
   EXPECT_EQ(sha256Of(pair.downloadsDir + "/buffered.bin"), sha256Of(hostFile));
 }
 

@@ -1,9 +1,13 @@
 // The real scheduler on the GLib main loop: timers fire in order, posted work
 // runs after the current callback, and work posted from another thread lands
 // on the main thread.
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/core/completer.h"
 #include "app/core/scheduler.h"
@@ -47,6 +51,20 @@ TEST(GLibScheduler, PostFromAnotherThreadRunsOnTheMainThread) {
   worker.join();
   ASSERT_TRUE(test::runLoopUntil([&] { return ran; }));
   EXPECT_EQ(ranOn, mainId);
+}
+
+TEST(GLibScheduler, WorkPostedAtAHigherPriorityOvertakesWorkPostedEarlier) {
+  // What a data channel's hop does for control frames that arrive behind a
+  // burst of file chunks: they run first.
+  std::vector<std::string> order;
+  std::thread worker([&] {
+    for (int i = 0; i < 50; ++i) postFromAnyThread([&] { order.push_back("file"); });
+    postFromAnyThread([&] { order.push_back("control"); }, G_PRIORITY_HIGH);
+  });
+  worker.join();
+  ASSERT_TRUE(test::runLoopUntil([&] { return order.size() == 51; }));
+  EXPECT_EQ(order.front(), "control");
+  EXPECT_EQ(std::count(order.begin(), order.end(), "file"), 50);
 }
 
 TEST(GLibScheduler, CancelledTimerDoesNotFire) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 namespace vx {
@@ -34,6 +36,26 @@ TEST_F(SessionCipherTest, FrameCarriesCounterDirectionCiphertextAndTag) {
   // The ciphertext is not the plaintext.
   EXPECT_NE(std::string(frame.begin() + 12, frame.begin() + 12 + text.size()), text);
   EXPECT_EQ(client_.decryptText(frame), text);
+}
+
+TEST_F(SessionCipherTest, SealingInPlaceGivesTheFrameEncryptWouldUnderTheNextCounter) {
+  const Bytes plain(70000, 0x5a);
+  Bytes frame(SessionCipher::kOverhead + plain.size(), 0xee);  // the room holds junk
+  std::copy(plain.begin(), plain.end(), frame.begin() + SessionCipher::kHeaderSize);
+  host_.seal(frame);
+  EXPECT_EQ(counterOf(frame), 0u);
+  EXPECT_EQ(client_.decrypt(frame), plain);
+  // The same plaintext through encrypt under the same counter gives the same
+  // bytes: a second cipher starting at 0 stands in for the rewound one.
+  SessionCipher again{testKey(1), SessionCipher::kHostDirection};
+  EXPECT_EQ(again.encrypt(plain), frame);
+  EXPECT_EQ(counterOf(host_.encrypt(plain)), 1u);
+
+  Bytes tooSmall(SessionCipher::kOverhead - 1);
+  EXPECT_THROW(host_.seal(tooSmall), std::invalid_argument);
+  Bytes empty(SessionCipher::kOverhead);
+  host_.seal(empty);
+  EXPECT_TRUE(client_.decrypt(empty).empty());
 }
 
 TEST_F(SessionCipherTest, CounterCountsEveryFrameOfThisSide) {

@@ -255,10 +255,11 @@ TEST_F(FileTransferProtocolTest, FramesThatDoNotDecryptOrParseAreDroppedAndLogge
   pumpUntil([&] { return !raw_.controls("ls_result").empty(); });
 }
 
-TEST_F(FileTransferProtocolTest, TheSenderWaitsInTwentyMillisecondStepsWhileMoreThanFourMebibytesAreBuffered) {
+TEST_F(FileTransferProtocolTest, TheSenderWaitsWhileMoreThanOneMebibyteIsBufferedAndLooksAgainEveryTwentyMilliseconds) {
   start(true);
+  EXPECT_EQ(peers_.hostChannel->bufferedAmountLowThreshold(), FileTransferService::kBufferedLowWater);
   test::writeRandomFile(tmp_.file("out.bin"), 300000, 7);
-  peers_.hostChannel->setBufferedAmount(4 * kMiB + 1);
+  peers_.hostChannel->setBufferedAmount(kMiB + 1);
   raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("out.bin")}, {"offset", 0}});
   pumpUntil([&] { return !raw_.controls("meta").empty(); });
   settle();
@@ -268,8 +269,9 @@ TEST_F(FileTransferProtocolTest, TheSenderWaitsInTwentyMillisecondStepsWhileMore
   }
   EXPECT_TRUE(raw_.chunks().empty());
 
-  // Exactly 4 MiB is not above the threshold: the next poll lets data go.
-  peers_.hostChannel->setBufferedAmount(4 * kMiB);
+  // Exactly 1 MiB is not above the limit, but above the low threshold: no
+  // signal comes, and the next look lets data go.
+  peers_.hostChannel->setBufferedAmount(kMiB);
   sched_->advance(std::chrono::milliseconds(19));
   settle();
   EXPECT_TRUE(raw_.chunks().empty());
@@ -278,6 +280,20 @@ TEST_F(FileTransferProtocolTest, TheSenderWaitsInTwentyMillisecondStepsWhileMore
   ASSERT_EQ(raw_.chunkBytes(), 300000u);
   EXPECT_EQ(raw_.chunks().front().offset, 0u);
   EXPECT_EQ(raw_.chunks().back().offset, 4 * FileFrameCodec::kMaxChunkData);
+}
+
+TEST_F(FileTransferProtocolTest, TheChannelsLowSignalLetsAWaitingSenderGoOnAtOnce) {
+  start(true);
+  test::writeRandomFile(tmp_.file("out.bin"), 3 * FileFrameCodec::kMaxChunkData + 10, 9);
+  peers_.hostChannel->setBufferedAmount(3 * kMiB);
+  raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("out.bin")}, {"offset", 0}});
+  pumpUntil([&] { return !raw_.controls("meta").empty(); });
+  settle();
+  EXPECT_TRUE(raw_.chunks().empty());
+  // The virtual clock stands still: only the signal can wake the sender.
+  peers_.hostChannel->setBufferedAmount(FileTransferService::kBufferedLowWater);
+  pumpUntil([&] { return !raw_.controls("done").empty(); });
+  EXPECT_EQ(raw_.chunkBytes(), 3 * FileFrameCodec::kMaxChunkData + 10);
 }
 
 TEST_F(FileTransferProtocolTest, APacingRateHoldsTheSenderToItAfterOneBurst) {

@@ -287,6 +287,35 @@ TEST_F(TwoEnginesTest, TheClientsMouseMoveReachesTheHostsInjector) {
   EXPECT_EQ(std::get<double>(args->find("y")->storage()), 0.25);
 }
 
+TEST_F(TwoEnginesTest, FileDataIsPacedOnBothSidesOnlyWhileInputFlowsAndForOneSecondAfter) {
+  connectBoth({SessionRight::control, SessionRight::files});
+  ASSERT_TRUE(host.engine->files() && client.engine->files());
+  // No fixed pace: an idle session moves files as fast as the channel takes them.
+  EXPECT_EQ(host.engine->files()->pacing(), std::nullopt);
+  EXPECT_EQ(client.engine->files()->pacing(), std::nullopt);
+
+  client.engine->mouseMove(0.5, 0.25);
+  relay();
+  ASSERT_EQ(host.native->count("mouseMove"), 1);
+  // The client's uploads and the host's downloads both yield to the input.
+  EXPECT_EQ(client.engine->files()->pacing(), SessionEngine::kInteractivePacing);
+  EXPECT_EQ(host.engine->files()->pacing(), SessionEngine::kInteractivePacing);
+
+  // Each input starts the window again.
+  sched->advance(SessionEngine::kInteractiveWindow - std::chrono::milliseconds(100));
+  client.engine->key(65, std::string("a"), {}, true);
+  relay();
+  sched->advance(std::chrono::milliseconds(500));
+  relay();
+  EXPECT_EQ(client.engine->files()->pacing(), SessionEngine::kInteractivePacing);
+  EXPECT_EQ(host.engine->files()->pacing(), SessionEngine::kInteractivePacing);
+
+  sched->advance(SessionEngine::kInteractiveWindow);
+  relay();
+  EXPECT_EQ(client.engine->files()->pacing(), std::nullopt);
+  EXPECT_EQ(host.engine->files()->pacing(), std::nullopt);
+}
+
 // Frames written as the client would, straight onto the host's control
 // channel: the host's own check of the rights decides.
 struct RightsCase {

@@ -15,6 +15,9 @@ Task<void> SessionControl::runHostAction(std::string type, Json message) {
   auto self = shared_from_this();
   InputInjector& injector = context_.injector();
   const bool control = hasRight(SessionRight::control);
+  if (control && (type == "mouse_move" || type == "mouse_down" || type == "mouse_up" || type == "wheel" ||
+                  type == "key_down" || type == "key_up" || type == "key_combo"))
+    context_.inputArriving();
 
   if (type == "hello") {
     sendHostState();

@@ -67,6 +67,9 @@ class SessionControlContext {
   // Publishes PNG bytes on the engine's `screenshots` stream.
   virtual void emitScreenshot(const Bytes& png) = 0;
   virtual void notifyObservers() = 0;
+  // Host: the client's pointer or keyboard input is about to be carried out
+  // (the engine paces file data for a while).
+  virtual void inputArriving() {}
 
   // --- Services ------------------------------------------------------------
   virtual InputInjector& injector() = 0;

@@ -23,6 +23,7 @@ GstDataChannel::GstDataChannel(GstWebRTCDataChannel* channel)
   GCharPtr hold(label);
   label_ = label ? label : "";
   ordered_ = ordered;
+  deliveryPriority_ = label_ == "control" ? G_PRIORITY_HIGH : G_PRIORITY_DEFAULT;
   state_ = fromReadyState(ready);
 }
 
@@ -56,8 +57,7 @@ void GstDataChannel::connectSignals() {
           const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
           copy.assign(p, p + size);
         }
-        hopToMain(weakFrom<GstDataChannel>(data),
-                  [copy = std::move(copy)](GstDataChannel& c) { c.messages_.emit(copy); });
+        deliver(weakFrom<GstDataChannel>(data), std::move(copy));
       }),
       self));
   // Text messages from other stacks are delivered as their UTF-8 bytes.
@@ -65,8 +65,7 @@ void GstDataChannel::connectSignals() {
       ch, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* text, gpointer data) {
         std::vector<std::uint8_t> copy;
         if (text) copy.assign(text, text + std::strlen(text));
-        hopToMain(weakFrom<GstDataChannel>(data),
-                  [copy = std::move(copy)](GstDataChannel& c) { c.messages_.emit(copy); });
+        deliver(weakFrom<GstDataChannel>(data), std::move(copy));
       }),
       self));
   handlers_.push_back(connectWeak(
@@ -79,6 +78,13 @@ void GstDataChannel::connectSignals() {
   GstWebRTCDataChannelState ready{};
   g_object_get(ch, "ready-state", &ready, nullptr);
   updateState(fromReadyState(ready));
+}
+
+void GstDataChannel::deliver(const std::weak_ptr<GstDataChannel>& weak, std::vector<std::uint8_t> message) {
+  auto self = weak.lock();
+  if (!self) return;
+  hopToMain(weak, [message = std::move(message)](GstDataChannel& c) { c.messages_.emit(message); },
+            self->deliveryPriority_);
 }
 
 void GstDataChannel::disconnectSignals() {
@@ -114,7 +120,10 @@ Task<void> GstDataChannel::send(std::vector<std::uint8_t> bytes) {
   if (bytes.size() > kMaxDataChannelMessage)
     throw std::runtime_error("message of " + std::to_string(bytes.size()) + " bytes exceeds the data channel limit of " +
                              std::to_string(kMaxDataChannelMessage));
-  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  // webrtcbin keeps the buffer until SCTP has sent it: give it ours.
+  auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
+  GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                            [](gpointer v) { delete static_cast<std::vector<std::uint8_t>*>(v); }, owned);
   GError* raw = nullptr;
   const gboolean ok = gst_webrtc_data_channel_send_data_full(channel_.get(), data, &raw);
   g_bytes_unref(data);

@@ -1,8 +1,11 @@
 // A data channel on webrtcbin (GstWebRTCDataChannel). Signals from the
 // channel (open, close, messages, buffered-amount-low) arrive on webrtcbin's
 // threads; each copies its data and hops to the main loop, where the state
-// is updated and the streams emit. send() refuses messages above the SCTP
-// transport's 65,536-byte limit before they reach webrtcbin. Main thread.
+// is updated and the streams emit. The "control" channel's messages hop
+// ahead of every other channel's (a higher main-loop priority): pointer and
+// keyboard input must not wait behind file chunks that arrived first.
+// send() hands the message's own buffer to webrtcbin (no copy) and refuses
+// messages above the SCTP transport's 65,536-byte limit. Main thread.
 #pragma once
 
 #include <gst/webrtc/webrtc.h>
@@ -29,10 +32,8 @@ class GstDataChannel : public DataChannel, public std::enable_shared_from_this<G
   Task<void> close() override;
   Stream<std::vector<std::uint8_t>>& messages() override { return messages_; }
   Stream<DataChannelState>& stateChanges() override { return stateChanges_; }
-
-  // Stream of buffered-amount-low events (threshold set below).
-  Stream<Unit>& bufferedAmountLow() { return bufferedLow_; }
-  void setBufferedAmountLowThreshold(std::uint64_t bytes);
+  Stream<Unit>& bufferedAmountLow() override { return bufferedLow_; }
+  void setBufferedAmountLowThreshold(std::uint64_t bytes) override;
 
   // The peer connection is gone: the channel is closed without a signal.
   void markClosed();
@@ -42,11 +43,14 @@ class GstDataChannel : public DataChannel, public std::enable_shared_from_this<G
   void connectSignals();
   void disconnectSignals();
   void updateState(DataChannelState s);
+  // Hops a received message to the main loop at this channel's priority.
+  static void deliver(const std::weak_ptr<GstDataChannel>& weak, std::vector<std::uint8_t> message);
   static DataChannelState fromReadyState(GstWebRTCDataChannelState s);
 
   GObjectPtr<GstWebRTCDataChannel> channel_;
   std::string label_;
   bool ordered_ = true;
+  int deliveryPriority_ = 0;  // GLib priority of the hop for received messages
   DataChannelState state_ = DataChannelState::connecting;
   std::vector<gulong> handlers_;
   Stream<std::vector<std::uint8_t>> messages_;

@@ -44,13 +44,15 @@ gulong connectWeak(gpointer instance, const char* signal, GCallback handler, con
                                static_cast<GConnectFlags>(0));
 }
 
-// Runs fn(object) on the main loop if the object is still alive then.
+// Runs fn(object) on the main loop if the object is still alive then; a
+// higher GLib priority (a lower number) runs it before waiting work of the
+// default priority.
 template <typename T, typename F>
-void hopToMain(std::weak_ptr<T> weak, F fn) {
+void hopToMain(std::weak_ptr<T> weak, F fn, int priority = G_PRIORITY_DEFAULT) {
   try {
     postFromAnyThread([weak = std::move(weak), fn = std::move(fn)]() mutable {
       if (auto self = weak.lock()) fn(*self);
-    });
+    }, priority);
   } catch (...) {
     // Nothing may unwind into GStreamer; a lost event is the lesser harm.
   }
