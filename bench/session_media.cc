@@ -6,7 +6,7 @@
 // the time until the client's renderer shows that colour) and the CPU per
 // thread; then the same for a plain ximagesrc ! x264enc ! avdec_h264
 // pipeline without WebRTC, the floor. Usage:
-//   bench_session_media [--seconds=10]
+//   bench_session_media [--seconds=10] [--cases=webrtc1080,webrtc720,smooth,floor1080,floor720]
 #include <X11/Xlib.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -240,21 +240,33 @@ void print(const Result& r) {
 
 int main(int argc, char** argv) {
   int seconds = 10;
-  for (int i = 1; i < argc; ++i)
+  std::string cases = "webrtc1080,webrtc720,smooth,floor1080,floor720";
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atoi(argv[i] + 10);
+    if (std::strncmp(argv[i], "--cases=", 8) == 0) cases = argv[i] + 8;
+  }
+  auto wanted = [&](const char* name) { return cases.find(name) != std::string::npos; };
   gst_init(&argc, &argv);
   try {
     BusyScreen screen;
     DisplayMediaOptions full;
     full.frameRate = 30;
-    print(runWebRtc(screen, "webrtc 1920x1080@30 (12 Mbit/s)", full, RtpEncoding{12000000, 2000000, 30.0, 1.0},
+    if (wanted("webrtc1080"))
+      print(runWebRtc(screen, "webrtc 1920x1080@30 (12 Mbit/s)", full, RtpEncoding{12000000, 2000000, 30.0, 1.0},
                     seconds));
     DisplayMediaOptions hd;
     hd.frameRate = 60;
     hd.region = CaptureRegion{0, 0, 1280, 720};
-    print(runWebRtc(screen, "webrtc 1280x720@60 (8 Mbit/s)", hd, RtpEncoding{8000000, 1000000, 60.0, 1.0}, seconds));
-    print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
-    print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
+    if (wanted("webrtc720"))
+      print(runWebRtc(screen, "webrtc 1280x720@60 (8 Mbit/s)", hd, RtpEncoding{8000000, 1000000, 60.0, 1.0}, seconds));
+    // "Smooth" as a session switches to it: the screen captured for the
+    // default mode (1080p, 30 frames per second), then 60 frames per second
+    // scaled down by 1.5.
+    if (wanted("smooth"))
+      print(runWebRtc(screen, "webrtc 1080p->720p@60 (Smooth)", full, RtpEncoding{8000000, 1000000, 60.0, 1.5},
+                      seconds));
+    if (wanted("floor1080")) print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
+    if (wanted("floor720")) print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_session_media: %s\n", e.what());
     return 1;
