@@ -45,20 +45,25 @@
 #include "app/services/session/session_engine.h"
 #include "app/services/signaling_client.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
+#include "bench/measures.h"
 #include "bench/raw_data_channel.h"
+#include "bench/session_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/peer_tool.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
-
-// Last: Xlib's macros (None, Success, Status, Bool) would break the headers above.
-#include <X11/Xlib.h>
+// Last: Xlib's macros.
+#include "bench/screen_probe.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace vx;
+using bench::loadAverage;
+using bench::percentile;
+using bench::processCpuSeconds;
+using bench::selfCpuSeconds;
 constexpr std::uint64_t kMiB = 1048576;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -77,40 +82,6 @@ bool flag(int argc, char** argv, const std::string& name) {
   for (int i = 1; i < argc; ++i)
     if (argv[i] == "--" + name) return true;
   return false;
-}
-
-double selfCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// User and system time of another process, from /proc.
-double processCpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string f;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i)
-    if (i == 14 || i == 15) ticks += std::stod(f);
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five;
-  in >> one >> five;
-  return one + " / " + five;
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5));
-  return v[i];
 }
 
 void writeRandomFile(const std::string& path, std::uint64_t size) {
@@ -140,63 +111,6 @@ double copySeconds(const std::string& src, const std::string& dst) {
   std::remove(dst.c_str());
   return ok && g_spawn_check_wait_status(status, nullptr) ? s : -1;
 }
-
-// The busy screen inside the captured monitor and the probe square whose
-// colour change is timed until the client shows it.
-class BusyScreen {
- public:
-  BusyScreen() : d_(XOpenDisplay(nullptr)) {
-    if (!d_) throw std::runtime_error("no X display");
-    root_ = DefaultRootWindow(d_);
-    gc_ = XCreateGC(d_, root_, 0, nullptr);
-  }
-  ~BusyScreen() {
-    XFreeGC(d_, gc_);
-    XCloseDisplay(d_);
-  }
-  void busy() {
-    for (int i = 0; i < 6; ++i) {
-      XSetForeground(d_, gc_, rng_() & 0xffffff);
-      XFillRectangle(d_, root_, gc_, 100 + rng_() % 1000, 100 + rng_() % 500, 50 + rng_() % 150, 50 + rng_() % 100);
-    }
-    XFlush(d_);
-  }
-  void probe() {
-    static const unsigned long colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0xff00ff};
-    idx_ = (idx_ + 1) % 6;
-    XSetForeground(d_, gc_, colours[idx_]);
-    XFillRectangle(d_, root_, gc_, 8, 8, 64, 64);
-    XSync(d_, False);
-    expected_ = colours[idx_];
-    drawnAt_ = nowUs();
-    seen_ = false;
-  }
-  // BGRx pixels of a decoded frame.
-  void check(const std::uint8_t* pixels, int stride, int width) {
-    if (seen_ || width < 64) return;
-    const std::uint8_t* p = pixels + 40 * stride + 40 * 4;
-    auto near = [](int a, int b) { return std::abs(a - b) < 40; };
-    if (near(p[2], (expected_ >> 16) & 0xff) && near(p[1], (expected_ >> 8) & 0xff) && near(p[0], expected_ & 0xff)) {
-      seen_ = true;
-      latencies_.push_back((nowUs() - drawnAt_) / 1000.0);
-    }
-  }
-  std::vector<double> take() {
-    seen_ = true;
-    return std::exchange(latencies_, {});
-  }
-
- private:
-  Display* d_;
-  Window root_;
-  GC gc_;
-  std::mt19937 rng_{42};
-  int idx_ = 0;
-  unsigned long expected_ = 0;
-  std::int64_t drawnAt_ = 0;
-  bool seen_ = true;
-  std::vector<double> latencies_;
-};
 
 // Client pointer moves, each with a distinct x, matched to the host's
 // "input <x> <µs>" lines.
@@ -317,37 +231,6 @@ int runRawSender() {
   return 0;
 }
 
-class Client {
- public:
-  Client(const std::string& url, const std::string& downloads) {
-    signaling_ = SignalingClient::create(url, std::make_shared<SoupWebSocketConnector>());
-    keys_ = crypto_->generateDeviceKeyPair();
-    RegisterMessage reg{keys_.publicKeyBase64(), std::nullopt, "bench client", "Debian 12", "1.0.0", true, "", false};
-    auto registering = signaling_->connect(reg);
-    const std::string id = test::await(registering, 15s).vxId;
-    SessionEngine::Params p;
-    p.crypto = crypto_;
-    p.localId = id;
-    p.keyPair = keys_;
-    p.localName = "bench client";
-    p.role = SessionRole::client;
-    p.signaling = signaling_;
-    p.webrtc = std::make_shared<webrtc::gst::GstWebRtcStack>();
-    p.fileDirectories = FileTransferService::Directories{downloads, downloads};
-    engine = SessionEngine::create(std::move(p));
-  }
-  ~Client() {
-    engine->dispose();
-    signaling_->dispose();
-  }
-  std::shared_ptr<SessionEngine> engine;
-
- private:
-  std::shared_ptr<CryptoService> crypto_ = std::make_shared<CryptoService>();
-  DeviceKeyPair keys_;
-  std::shared_ptr<SignalingClient> signaling_;
-};
-
 int runBench(int argc, char** argv) {
   const std::uint64_t sizeMiB = std::stoull(option(argc, argv, "size-mib", "1024"));
   const int idleSeconds = std::stoi(option(argc, argv, "idle-seconds", "5"));
@@ -388,7 +271,7 @@ int runBench(int argc, char** argv) {
   auto idLine = host.waitForLine("id ", 20s);
   if (!idLine) throw std::runtime_error("the host never registered");
 
-  Client client(server.signalingUrl(), downloads);
+  bench::SessionClient client(server.signalingUrl(), downloads);
   auto engine = client.engine;
   const std::int64_t c0 = nowUs();
   spawn(engine->startAsClient("session", idLine->substr(3), kPassword, {SessionRight::control, SessionRight::files}),
@@ -405,7 +288,7 @@ int runBench(int argc, char** argv) {
     throw std::runtime_error("no 1280x720 video or no file service on the client");
   std::printf("connected, first frame in %lld ms\n", static_cast<long long>((nowUs() - c0) / 1000));
 
-  BusyScreen screen;
+  bench::ScreenProbe screen(1000, 500, 150, 100);
   InputProbe input(*engine, host);
   auto rendered = engine->screenRenderer()->observe([&] {
     if (auto f = engine->screenRenderer()->currentFrame()) screen.check(f->pixels->data(), f->stride, f->width);

@@ -6,8 +6,7 @@
 // the time until the client's renderer shows that colour) and the CPU per
 // thread; then the same for a plain ximagesrc ! x264enc ! avdec_h264
 // pipeline without WebRTC, the floor. Usage:
-//   bench_session_media [--seconds=10]
-#include <X11/Xlib.h>
+//   bench_session_media [--seconds=10] [--cases=webrtc1080,webrtc720,smooth,floor1080,floor720]
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -31,12 +30,16 @@
 #include "app/core/timer.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/loop.h"
+#include "bench/measures.h"
 #include "tests/support/webrtc_loopback_pair.h"
+// Last: Xlib's macros.
+#include "bench/screen_probe.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace vx::webrtc;
+using vx::bench::ScreenProbe;
 
 std::int64_t nowUs() { return g_get_monotonic_time(); }
 
@@ -64,71 +67,6 @@ std::map<std::string, long> threadTicks() {
   return out;
 }
 
-double processCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Draws the busy screen and the probe square; checks frames for the probe.
-class BusyScreen {
- public:
-  BusyScreen() : d_(XOpenDisplay(nullptr)) {
-    if (!d_) throw std::runtime_error("no X display");
-    root_ = DefaultRootWindow(d_);
-    gc_ = XCreateGC(d_, root_, 0, nullptr);
-  }
-  ~BusyScreen() {
-    XFreeGC(d_, gc_);
-    XCloseDisplay(d_);
-  }
-  void busy() {
-    for (int i = 0; i < 6; ++i) {
-      XSetForeground(d_, gc_, rng_() & 0xffffff);
-      XFillRectangle(d_, root_, gc_, 100 + rng_() % 1500, 100 + rng_() % 800, 50 + rng_() % 300, 50 + rng_() % 200);
-    }
-    XFlush(d_);
-  }
-  // A new probe colour; returns when it was drawn.
-  void probe() {
-    static const unsigned long colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0xff00ff};
-    idx_ = (idx_ + 1) % 6;
-    XSetForeground(d_, gc_, colours[idx_]);
-    XFillRectangle(d_, root_, gc_, 8, 8, 64, 64);
-    XSync(d_, False);
-    expected_.store(colours[idx_]);
-    drawnAt_.store(nowUs());
-    seen_.store(false);
-  }
-  // Frame pixels BGRx; called from any thread.
-  void check(const std::uint8_t* pixels, int stride, int width) {
-    if (seen_.load() || width < 64) return;
-    const std::uint8_t* p = pixels + 40 * stride + 40 * 4;
-    const unsigned long want = expected_.load();
-    auto near = [](int a, int b) { return std::abs(a - b) < 40; };
-    if (near(p[2], (want >> 16) & 0xff) && near(p[1], (want >> 8) & 0xff) && near(p[0], want & 0xff)) {
-      seen_.store(true);
-      std::lock_guard<std::mutex> l(m_);
-      latencies_.push_back((nowUs() - drawnAt_.load()) / 1000.0);
-    }
-  }
-  std::vector<double> takeLatencies() {
-    std::lock_guard<std::mutex> l(m_);
-    return std::exchange(latencies_, {});
-  }
-
- private:
-  Display* d_;
-  Window root_;
-  GC gc_;
-  std::mt19937 rng_{42};
-  int idx_ = 0;
-  std::atomic<unsigned long> expected_{0};
-  std::atomic<std::int64_t> drawnAt_{0};
-  std::atomic<bool> seen_{true};
-  std::mutex m_;
-  std::vector<double> latencies_;
-};
 
 struct Result {
   std::string name;
@@ -141,19 +79,19 @@ struct Result {
 
 // Runs the busy screen and probes for seconds; counts frames with frames().
 template <typename F>
-void measure(BusyScreen& screen, int seconds, F frames, Result& r) {
+void measure(ScreenProbe& screen, int seconds, F frames, Result& r) {
   vx::test::runLoopFor(1000ms);  // settle
   const auto ticks0 = threadTicks();
-  const double cpu0 = processCpuSeconds();
+  const double cpu0 = vx::bench::selfCpuSeconds();
   const std::uint64_t f0 = frames();
   const std::int64_t t0 = nowUs();
-  screen.takeLatencies();
+  screen.take();
   auto busy = vx::Timer::periodic(33ms, [&] { screen.busy(); });
   auto probe = vx::Timer::periodic(250ms, [&] { screen.probe(); });
   vx::test::runLoopFor(std::chrono::seconds(seconds));
   const double elapsed = (nowUs() - t0) / 1e6;
   r.fps = (frames() - f0) / elapsed;
-  r.cpuPercent = (processCpuSeconds() - cpu0) / elapsed * 100.0;
+  r.cpuPercent = (vx::bench::selfCpuSeconds() - cpu0) / elapsed * 100.0;
   const long hz = sysconf(_SC_CLK_TCK);
   for (auto& [name, t] : threadTicks()) {
     auto it = ticks0.find(name);
@@ -161,10 +99,10 @@ void measure(BusyScreen& screen, int seconds, F frames, Result& r) {
     if (pct >= 1.0) r.threads.push_back({name, pct});
   }
   std::sort(r.threads.begin(), r.threads.end(), [](auto& a, auto& b) { return a.second > b.second; });
-  r.latency = screen.takeLatencies();
+  r.latency = screen.take();
 }
 
-Result runWebRtc(BusyScreen& screen, const std::string& name, DisplayMediaOptions opts, RtpEncoding enc, int seconds) {
+Result runWebRtc(ScreenProbe& screen, const std::string& name, DisplayMediaOptions opts, RtpEncoding enc, int seconds) {
   Result r;
   r.name = name;
   gst::GstWebRtcStack stack;
@@ -181,7 +119,7 @@ Result runWebRtc(BusyScreen& screen, const std::string& name, DisplayMediaOption
   return r;
 }
 
-Result runFloor(BusyScreen& screen, const std::string& name, int fps, int width, int height, int seconds) {
+Result runFloor(ScreenProbe& screen, const std::string& name, int fps, int width, int height, int seconds) {
   Result r;
   r.name = name;
   std::string desc = "ximagesrc use-damage=false startx=0 starty=0 endx=" + std::to_string(width - 1) +
@@ -196,22 +134,7 @@ Result runFloor(BusyScreen& screen, const std::string& name, int fps, int width,
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
   static std::atomic<std::uint64_t> frames{0};
   frames = 0;
-  GstAppSinkCallbacks cb{};
-  cb.new_sample = [](GstAppSink* s, gpointer data) -> GstFlowReturn {
-    GstSample* sample = gst_app_sink_pull_sample(s);
-    GstVideoInfo info;
-    gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
-    GstVideoFrame f;
-    if (gst_video_frame_map(&f, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-      static_cast<BusyScreen*>(data)->check(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&f, 0)),
-                                        GST_VIDEO_FRAME_PLANE_STRIDE(&f, 0), GST_VIDEO_FRAME_WIDTH(&f));
-      gst_video_frame_unmap(&f);
-    }
-    gst_sample_unref(sample);
-    frames++;
-    return GST_FLOW_OK;
-  };
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, &screen, nullptr);
+  vx::bench::probeAppSink(sink, screen, frames);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   measure(screen, seconds, [] { return frames.load(); }, r);
   gst_element_set_state(pipeline, GST_STATE_NULL);
@@ -240,21 +163,33 @@ void print(const Result& r) {
 
 int main(int argc, char** argv) {
   int seconds = 10;
-  for (int i = 1; i < argc; ++i)
+  std::string cases = "webrtc1080,webrtc720,smooth,floor1080,floor720";
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atoi(argv[i] + 10);
+    if (std::strncmp(argv[i], "--cases=", 8) == 0) cases = argv[i] + 8;
+  }
+  auto wanted = [&](const char* name) { return cases.find(name) != std::string::npos; };
   gst_init(&argc, &argv);
   try {
-    BusyScreen screen;
+    ScreenProbe screen(1500, 800, 300, 200);
     DisplayMediaOptions full;
     full.frameRate = 30;
-    print(runWebRtc(screen, "webrtc 1920x1080@30 (12 Mbit/s)", full, RtpEncoding{12000000, 2000000, 30.0, 1.0},
+    if (wanted("webrtc1080"))
+      print(runWebRtc(screen, "webrtc 1920x1080@30 (12 Mbit/s)", full, RtpEncoding{12000000, 2000000, 30.0, 1.0},
                     seconds));
     DisplayMediaOptions hd;
     hd.frameRate = 60;
     hd.region = CaptureRegion{0, 0, 1280, 720};
-    print(runWebRtc(screen, "webrtc 1280x720@60 (8 Mbit/s)", hd, RtpEncoding{8000000, 1000000, 60.0, 1.0}, seconds));
-    print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
-    print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
+    if (wanted("webrtc720"))
+      print(runWebRtc(screen, "webrtc 1280x720@60 (8 Mbit/s)", hd, RtpEncoding{8000000, 1000000, 60.0, 1.0}, seconds));
+    // "Smooth" as a session switches to it: the screen captured for the
+    // default mode (1080p, 30 frames per second), then 60 frames per second
+    // scaled down by 1.5.
+    if (wanted("smooth"))
+      print(runWebRtc(screen, "webrtc 1080p->720p@60 (Smooth)", full, RtpEncoding{8000000, 1000000, 60.0, 1.5},
+                      seconds));
+    if (wanted("floor1080")) print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
+    if (wanted("floor720")) print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_session_media: %s\n", e.what());
     return 1;

@@ -165,12 +165,21 @@ struct DesktopSource {
   std::string name;
 };
 
+// The pixels of one decoded frame, held where the stack put them (the
+// decoder's output buffer, not a copy); alive as long as a reference is.
+class PixelData {
+ public:
+  virtual ~PixelData() = default;
+  virtual const std::uint8_t* data() const = 0;
+  virtual std::size_t size() const = 0;  // stride * height
+};
+
 // Shows one video track; the interface draws its current frame.
 struct VideoFrame {
   int width = 0;
   int height = 0;
-  int stride = 0;                                           // bytes per row
-  std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // BGRx, 4 bytes a pixel
+  int stride = 0;                             // bytes per row
+  std::shared_ptr<const PixelData> pixels;  // BGRx, 4 bytes a pixel
 };
 
 class VideoRenderer : public Observable {

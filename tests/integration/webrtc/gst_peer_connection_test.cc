@@ -58,6 +58,19 @@ class GstPeerConnectionTest : public ::testing::Test {
         limit);
   }
 
+  // The frame rate of the caps the encoder receives (0 before any).
+  static int encodedFrameRate(GstRtpSender& sender) {
+    int n = 0, d = 1;
+    if (GstPad* pad = gst_element_get_static_pad(sender.encoder(), "sink")) {
+      if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d);
+        gst_caps_unref(caps);
+      }
+      gst_object_unref(pad);
+    }
+    return d > 0 ? n / d : 0;
+  }
+
   GstWebRtcStack stack;
 };
 
@@ -176,6 +189,10 @@ TEST_F(GstPeerConnectionTest, SenderParametersAndTrackReplacementApplyWithoutRen
     EXPECT_EQ(kbps, c.kbps);
     EXPECT_EQ(maxRate, c.maxRate);
     EXPECT_TRUE(framesOfSize(pair, c.width, c.height)) << c.width << "x" << c.height;
+    // The screen was captured at 30 frames per second: the capture itself
+    // follows the limit, up as well as down, so 60 is really encoded.
+    EXPECT_TRUE(runLoopUntil([&] { return encodedFrameRate(*sender) == c.maxRate; }, 10s))
+        << "encoder input at " << encodedFrameRate(*sender) << " frames/s, limit " << c.maxRate;
     ASSERT_EQ(pair.hostSender->parameters().encodings.size(), 1u);
   }
   EXPECT_THROW(await(pair.hostSender->setParameters(RtpParameters{{RtpEncoding{{}, {}, {}, 0.5}}})),

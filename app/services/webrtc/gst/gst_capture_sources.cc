@@ -62,7 +62,8 @@ std::shared_ptr<GstLocalTrack> GstCaptureSources::display(std::optional<CaptureR
   if (region)
     d += " startx=" + std::to_string(r.x) + " starty=" + std::to_string(r.y) +
          " endx=" + std::to_string(r.x + width - 1) + " endy=" + std::to_string(r.y + height - 1);
-  d += " ! capsfilter caps=video/x-raw,framerate=" + std::to_string(frameRate) + "/1";
+  d += " ! capsfilter name=" + std::string(GstLocalTrack::kRateFilter) +
+       " caps=video/x-raw,framerate=" + std::to_string(frameRate) + "/1";
   return std::make_shared<GstLocalTrack>(TrackKind::video, "screen", parseBin(d),
                                          GstLocalTrack::Format{width, height, frameRate});
 }

@@ -25,4 +25,14 @@ void GstLocalTrack::stop() {
   gst_element_set_state(source_.get(), GST_STATE_NULL);
 }
 
+void GstLocalTrack::followFrameRate(int frameRate) {
+  if (frameRate <= 0 || frameRate == format_.frameRate || !GST_IS_BIN(source_.get())) return;
+  GstElement* filter = gst_bin_get_by_name(GST_BIN(source_.get()), kRateFilter);
+  if (!filter) return;
+  CapsPtr caps(gst_caps_new_simple("video/x-raw", "framerate", GST_TYPE_FRACTION, frameRate, 1, nullptr));
+  g_object_set(filter, "caps", caps.get(), nullptr);
+  gst_object_unref(filter);
+  format_.frameRate = frameRate;
+}
+
 }  // namespace vx::webrtc::gst

@@ -32,6 +32,11 @@ class GstLocalTrack : public MediaTrack {
   GstElement* source() const { return source_.get(); }
   const Format& format() const { return format_; }
   bool stopped() const { return stopped_; }
+  // Sets the capture's own frame rate where the source paces itself (a
+  // screen: its bin names the capsfilter kRateFilter); other sources keep
+  // their rate, which the sender's rate limit can only lower.
+  void followFrameRate(int frameRate);
+  static constexpr const char* kRateFilter = "capture-rate";
   // A track feeds at most one sender at a time.
   bool attached() const { return attached_; }
   void setAttached(bool v) { attached_ = v; }

@@ -23,6 +23,24 @@ bool linkChain(GstBin* bin, GstPad* pad, const std::vector<ElementRef>& chain) {
   return ok;
 }
 
+// A decoded, converted frame kept mapped (and its buffer referenced) until
+// the last reader lets go: the renderer draws from the converter's own
+// output. The converter's pool has no upper bound, so a held frame never
+// stalls decoding.
+struct MappedFrame : PixelData {
+  GstVideoFrame frame{};
+  bool mapped = false;
+  ~MappedFrame() override {
+    if (mapped) gst_video_frame_unmap(&frame);
+  }
+  const std::uint8_t* data() const override {
+    return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+  }
+  std::size_t size() const override {
+    return static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)) * GST_VIDEO_FRAME_HEIGHT(&frame);
+  }
+};
+
 }  // namespace
 
 std::shared_ptr<GstReceiveChain> GstReceiveChain::build(GstElement* pipeline, GstPad* pad) {
@@ -91,20 +109,14 @@ void GstReceiveChain::buildVideo(GstBin* bin, bool h264) {
       if (!sample) return GST_FLOW_EOS;
       GstVideoInfo info;
       if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample.get()))) return GST_FLOW_OK;
-      GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-      GstVideoFrame frame;
-      if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return GST_FLOW_OK;
+      auto pixels = std::make_shared<MappedFrame>();
+      if (!gst_video_frame_map(&pixels->frame, &info, gst_sample_get_buffer(sample.get()), GST_MAP_READ))
+        return GST_FLOW_OK;
+      pixels->mapped = true;
       VideoFrame out;
-      out.width = GST_VIDEO_FRAME_WIDTH(&frame);
-      out.height = GST_VIDEO_FRAME_HEIGHT(&frame);
-      out.stride = out.width * 4;
-      const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-      const auto* src = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-      auto pixels = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(out.stride) * out.height);
-      for (int y = 0; y < out.height; ++y)
-        std::memcpy(pixels->data() + static_cast<std::size_t>(y) * out.stride,
-                    src + static_cast<std::size_t>(y) * srcStride, out.stride);
-      gst_video_frame_unmap(&frame);
+      out.width = GST_VIDEO_FRAME_WIDTH(&pixels->frame);
+      out.height = GST_VIDEO_FRAME_HEIGHT(&pixels->frame);
+      out.stride = GST_VIDEO_FRAME_PLANE_STRIDE(&pixels->frame, 0);
       out.pixels = std::move(pixels);
       counters->width.store(out.width, std::memory_order_relaxed);
       counters->height.store(out.height, std::memory_order_relaxed);

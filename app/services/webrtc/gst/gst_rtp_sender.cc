@@ -55,12 +55,15 @@ void GstRtpSender::build() {
   g_object_set(queue_.get(), "max-size-buffers", 2, "max-size-bytes", 0, "max-size-time", guint64{0}, nullptr);
   gst_util_set_object_arg(G_OBJECT(queue_.get()), "leaky", "downstream");
   if (kind_ == TrackKind::video) {
-    convert_ = makeElement("videoconvert");
-    scale_el_ = makeElement("videoscale");
+    // Frames over the rate limit are dropped before any pixel work, and the
+    // colour conversion and the scaling happen in one pass.
     rate_ = makeElement("videorate");
     g_object_set(rate_.get(), "drop-only", TRUE, nullptr);
+    convert_ = makeElement("videoconvertscale");
     caps_ = makeElement("capsfilter");
     encoder_ = makeElement("x264enc");
+    // zerolatency: no B-frames, no look-ahead, sliced threads (a frame leaves
+    // the encoder as soon as it is encoded).
     gst_util_set_object_arg(G_OBJECT(encoder_.get()), "tune", "zerolatency");
     gst_util_set_object_arg(G_OBJECT(encoder_.get()), "speed-preset", "ultrafast");
     const int fps = track_->format().frameRate > 0 ? track_->format().frameRate : 30;
@@ -68,11 +71,10 @@ void GstRtpSender::build() {
     payloader_ = makeElement("rtph264pay");
     g_object_set(payloader_.get(), "config-interval", -1, "pt", kVideoPayloadType, nullptr);
     applySize();
-    for (auto* e : {queue_.get(), convert_.get(), scale_el_.get(), rate_.get(), caps_.get(), encoder_.get(),
-                    payloader_.get()})
+    for (auto* e : {queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get()})
       gst_bin_add(bin, e);
-    if (!gst_element_link_many(queue_.get(), convert_.get(), scale_el_.get(), rate_.get(), caps_.get(),
-                               encoder_.get(), payloader_.get(), nullptr))
+    if (!gst_element_link_many(queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(),
+                               payloader_.get(), nullptr))
       throw std::runtime_error("cannot link the video encoding branch");
     GstPad* src = gst_element_get_static_pad(encoder_.get(), "src");
     probeId_ = gst_pad_add_probe(
@@ -114,8 +116,7 @@ void GstRtpSender::build() {
       queueSrc, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
       [](GstPad*, GstPadProbeInfo*, gpointer) -> GstPadProbeReturn { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
   gst_object_unref(queueSrc);
-  for (auto* e : {payloader_.get(), encoder_.get(), caps_.get(), rate_.get(), scale_el_.get(), convert_.get(),
-                  queue_.get()})
+  for (auto* e : {payloader_.get(), encoder_.get(), caps_.get(), convert_.get(), rate_.get(), queue_.get()})
     if (e) gst_element_sync_state_with_parent(e);
   linkSource();
 }
@@ -190,8 +191,11 @@ void GstRtpSender::apply(const RtpParameters& p) {
     g_object_set(encoder_.get(), "bitrate", static_cast<guint>(kbps), nullptr);
   }
   if (e.maxFramerate) {
-    const int rate = std::max(1, static_cast<int>(std::lround(*e.maxFramerate)));
-    g_object_set(rate_.get(), "max-rate", rate, nullptr);
+    maxRate_ = std::max(1, static_cast<int>(std::lround(*e.maxFramerate)));
+    g_object_set(rate_.get(), "max-rate", maxRate_, nullptr);
+    // A screen captured at 30 frames per second stays at 30 whatever the
+    // limit: the capture itself runs at the rate asked for.
+    track_->followFrameRate(maxRate_);
   }
   const double scale = e.scaleResolutionDownBy.value_or(1.0);
   if (scale != scale_) {
@@ -216,6 +220,7 @@ void GstRtpSender::swapSource(std::shared_ptr<GstLocalTrack> track) {
   flushQueue();
   track_ = std::move(track);
   recoveries_ = 0;
+  if (maxRate_ > 0) track_->followFrameRate(maxRate_);
   applySize();
   linkSource();
 }
@@ -233,8 +238,7 @@ void GstRtpSender::detach() {
   detached_ = true;
   unlinkSource();
   GstBin* bin = GST_BIN(pipeline_.get());
-  for (auto* e : {queue_.get(), convert_.get(), scale_el_.get(), rate_.get(), caps_.get(), encoder_.get(),
-                  payloader_.get()}) {
+  for (auto* e : {queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get()}) {
     if (!e) continue;
     gst_element_set_locked_state(e, TRUE);
     gst_element_set_state(e, GST_STATE_NULL);
@@ -242,8 +246,7 @@ void GstRtpSender::detach() {
   if (sinkPad_) gst_element_release_request_pad(webrtcbin_.get(), sinkPad_.get());
   if (transceiver_)
     g_object_set(transceiver_.get(), "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);
-  for (auto* e : {queue_.get(), convert_.get(), scale_el_.get(), rate_.get(), caps_.get(), encoder_.get(),
-                  payloader_.get()})
+  for (auto* e : {queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get()})
     if (e) gst_bin_remove(bin, e);
 }
 

@@ -1,9 +1,10 @@
 // Carries one local track into webrtcbin: the encoding branch
-// (queue ! videoconvert ! videoscale ! videorate ! capsfilter ! x264enc !
-// rtph264pay, or queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay)
-// linked to a requested webrtcbin sink pad. Encoding parameters map onto the
-// branch's elements at run time (bit rate -> x264enc bitrate, frame rate ->
-// videorate max-rate, scale-down -> the capsfilter's size); replaceTrack
+// (queue ! videorate ! videoconvertscale ! capsfilter ! x264enc ! rtph264pay,
+// or queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay) linked to a
+// requested webrtcbin sink pad. Encoding parameters map onto the branch's
+// elements at run time (bit rate -> x264enc bitrate, frame rate -> videorate
+// max-rate and the screen capture's own rate, scale-down -> the capsfilter's
+// size); replaceTrack
 // swaps the source bin in place, without renegotiation. Main thread, except
 // the encoder pad probe that counts frames.
 #pragma once
@@ -80,7 +81,8 @@ class GstRtpSender : public RtpSender {
   RtpParameters parameters_;
   double scale_ = 1.0;
 
-  ElementRef queue_, convert_, scale_el_, rate_, caps_, encoder_, payloader_;
+  ElementRef queue_, rate_, convert_, caps_, encoder_, payloader_;
+  int maxRate_ = 0;  // the last maxFramerate applied, 0 before any
   PadRef sinkPad_;  // the requested webrtcbin pad
   GObjectPtr<GstWebRTCRTPTransceiver> transceiver_;
   std::shared_ptr<Counters> counters_ = std::make_shared<Counters>();
