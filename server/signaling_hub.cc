@@ -15,6 +15,9 @@ namespace {
 
 std::string tag(ConnId id) { return "#" + std::to_string(id); }
 
+// Frames of one socket waiting for the shared state's answer to an earlier one.
+constexpr std::size_t kMaxWaitingFrames = 256;
+
 // How often idle connections and stale requests are looked for: often enough
 // that a time-out is late by at most a quarter of itself.
 Duration sweepPeriod(std::chrono::milliseconds idle) {
@@ -134,8 +137,12 @@ void SignalingHub::receiveBinary(ConnId id) {
 }
 
 void SignalingHub::enqueue(Connection& c, std::optional<std::string> text) {
-  // The message rate admitted it; the outgoing queue's bound and the rate
-  // together bound this queue while the shared state is slow.
+  // The message rate admitted it; while the shared state is slow to answer,
+  // frames wait here, at most kMaxWaitingFrames (more are dropped, counted).
+  if (c.inbox.size() >= kMaxWaitingFrames) {
+    ++counters_.rejectedFrames;
+    return;
+  }
   c.inbox.push_back(std::move(text));
   if (!c.draining) spawn(drain(c.id), "signaling frame failed: ");
 }
