@@ -309,7 +309,13 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int n
     result.held += h;
   }
   workers.clear();
-  for (auto& server : servers) server->stop();
+  for (auto& server : servers) {
+    // What went wrong between the nodes, if anything.
+    for (const auto& line : server->lines())
+      if (line.find("redis") != std::string::npos || line.find("signaling state") != std::string::npos)
+        std::fprintf(stderr, "[%s] server: %s\n", core.c_str(), line.c_str());
+    server->stop();
+  }
   return result;
 }
 

@@ -55,7 +55,7 @@ class RedisConnection {
  public:
   static constexpr std::size_t kMaxString = 1 << 20;
   static constexpr std::size_t kMaxElements = 100000;
-  static constexpr std::chrono::seconds kReplyTimeout{5};
+  static constexpr std::chrono::seconds kReplyTimeout{10};
 
   // Connects (the handshake commands go first). `lost` is called once, from
   // the main loop, when the connection fails or closes; not after the

@@ -26,7 +26,7 @@ namespace vx::server {
 class RedisSignalingState : public SignalingState {
  public:
   static constexpr std::chrono::milliseconds kBeat{1000};
-  static constexpr std::chrono::milliseconds kNodeLifetime{5000};
+  static constexpr std::chrono::milliseconds kNodeLifetime{10000};
 
   // Throws std::invalid_argument for a bad URL, StoreError when Redis cannot
   // be reached.
