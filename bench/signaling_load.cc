@@ -7,11 +7,16 @@
 // timing every relay from the send to the receipt. With --cores=beast,soup
 // it measures the server's network cores one after the other in the same
 // run (the libsoup core exists only in a build with VX_SERVER_SOUP_CORE).
+// With --nodes=2 it starts a private PostgreSQL cluster and Redis server and
+// two servers sharing them; each load process puts half its devices on
+// each node, so that every request and answer crosses from one node to the
+// other.
 // Reports the time to connect and register, relay latency p50/p99/max per
 // rate, connections held and the server's memory. Bounded in count and time;
 // loopback only. Usage:
 //   bench_signaling_load [--clients=20000] [--workers=4] [--seconds=3]
-//                        [--rates=500,1000,2000,3000] [--cores=beast,soup] [--server=PATH]
+//                        [--rates=500,1000,2000,3000] [--cores=beast,soup] [--nodes=1|2]
+//                        [--server=PATH]
 #include <gio/gio.h>
 #include <glib.h>
 #include <sys/resource.h>
@@ -34,6 +39,8 @@
 
 #include "app/core/json.h"
 #include "bench/signaling_load_worker.h"
+#include "tests/support/pg_cluster.h"
+#include "tests/support/redis_process.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -194,19 +201,38 @@ long rssKiB(int pid) {
 }
 
 // One whole run against one server with the given network core.
-CoreResult measure(const std::string& core, const std::string& serverPath, int clients, int workerCount, int seconds,
-                   const std::vector<int>& rates) {
+CoreResult measure(const std::string& core, const std::string& serverPath, int nodes, int clients, int workerCount,
+                   int seconds, const std::vector<int>& rates) {
   CoreResult result;
   result.core = core;
   vx::test::TempDir dir;
-  vx::test::ServerProcess server(serverPath);
   // Limits raised so that the load, not the abuse protection, is measured.
-  if (!server.start({"--db=" + dir.file("bench.db"), "--core=" + core, "--connect-rate=1000000",
-                     "--host-rate=1000000", "--message-rate=10000", "--idle-timeout=600",
-                     "--device-rate=1000000"})) {
-    std::fprintf(stderr, "%s: server did not start%s\n", core.c_str(),
-                 server.lines().empty() ? "" : (": " + server.lines().back()).c_str());
-    return result;
+  std::vector<std::string> args{"--core=" + core, "--connect-rate=1000000", "--host-rate=1000000",
+                                "--message-rate=10000", "--idle-timeout=600", "--device-rate=1000000"};
+  std::unique_ptr<vx::test::RedisProcess> redis;
+  if (nodes > 1) {
+    vx::test::PgCluster& pg = vx::test::PgCluster::shared();
+    redis = std::make_unique<vx::test::RedisProcess>();
+    if (!pg.ok() || !redis->ok()) {
+      std::fprintf(stderr, "%s\n", !pg.ok() ? pg.error().c_str() : redis->error().c_str());
+      return result;
+    }
+    args.push_back("--postgres=" + pg.createDatabase());
+    args.push_back("--redis=" + redis->url());
+  } else {
+    args.push_back("--db=" + dir.file("bench.db"));
+  }
+  std::vector<std::unique_ptr<vx::test::ServerProcess>> servers;
+  std::string urls;
+  for (int n = 0; n < nodes; ++n) {
+    servers.push_back(std::make_unique<vx::test::ServerProcess>(serverPath));
+    auto& server = *servers.back();
+    if (!server.start(args)) {
+      std::fprintf(stderr, "%s: server did not start%s\n", core.c_str(),
+                   server.lines().empty() ? "" : (": " + server.lines().back()).c_str());
+      return result;
+    }
+    urls += " " + server.signalingUrl();
   }
   result.started = true;
 
@@ -225,7 +251,7 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int c
   const gint64 connectStart = g_get_monotonic_time();
   for (int i = 0; i < workerCount; ++i) {
     const int share = clients / workerCount + (i < clients % workerCount ? 1 : 0);
-    workers[i]->send("connect " + std::to_string(share) + " " + server.signalingUrl());
+    workers[i]->send("connect " + std::to_string(share) + " " + std::to_string(i) + urls);
   }
   awaitAll(workers, 900);
   for (auto& w : workers) {
@@ -238,8 +264,8 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int c
     result.failed += f;
   }
   result.connectSeconds = (g_get_monotonic_time() - connectStart) / 1e6;
-  std::printf("[%s] devices: %zu registered of %d in %.1f s (%zu failed), %d load processes\n", core.c_str(),
-              result.registered, clients, result.connectSeconds, result.failed, workerCount);
+  std::printf("[%s] devices: %zu registered of %d on %d node(s) in %.1f s (%zu failed), %d load processes\n",
+              core.c_str(), result.registered, clients, nodes, result.connectSeconds, result.failed, workerCount);
   std::fflush(stdout);
 
   for (int rate : rates) {
@@ -271,7 +297,7 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int c
     std::fflush(stdout);
     result.rates.push_back(r);
   }
-  result.serverRssKiB = rssKiB(server.pid());
+  for (auto& server : servers) result.serverRssKiB += rssKiB(server->pid());
 
   for (auto& w : workers) w->send("quit");
   awaitAll(workers, 30);
@@ -283,7 +309,13 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int c
     result.held += h;
   }
   workers.clear();
-  server.stop();
+  for (auto& server : servers) {
+    // What went wrong between the nodes, if anything.
+    for (const auto& line : server->lines())
+      if (line.find("redis") != std::string::npos || line.find("signaling state") != std::string::npos)
+        std::fprintf(stderr, "[%s] server: %s\n", core.c_str(), line.c_str());
+    server->stop();
+  }
   return result;
 }
 
@@ -301,6 +333,7 @@ int main(int argc, char** argv) {
   gchar* ratesText = nullptr;
   gchar* coresText = nullptr;
   gchar* serverPath = nullptr;
+  int nodes = 1;
   GOptionEntry entries[] = {
       {"clients", 0, 0, G_OPTION_ARG_INT, &clients, "Connected devices (default 20000, at most 60000)", "N"},
       {"workers", 0, 0, G_OPTION_ARG_INT, &workerCount, "Load processes sharing the devices (default 4)", "N"},
@@ -311,6 +344,9 @@ int main(int argc, char** argv) {
        "Network cores to measure, one after the other (default beast; beast,soup needs a server built with "
        "VX_SERVER_SOUP_CORE)",
        "LIST"},
+      {"nodes", 0, 0, G_OPTION_ARG_INT, &nodes,
+       "Server nodes sharing PostgreSQL and Redis (default 1: one node on SQLite; 2: every relay crosses nodes)",
+       "N"},
       {"server", 0, 0, G_OPTION_ARG_FILENAME, &serverPath, "vexel-server binary (default: this build's)", "PATH"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   GOptionContext* ctx = g_option_context_new("- signaling relay load on loopback");
@@ -323,11 +359,12 @@ int main(int argc, char** argv) {
   clients = std::clamp(clients, 2, 28000);
   workerCount = std::clamp(workerCount, 1, 16);
   seconds = std::clamp(seconds, 1, 30);
+  nodes = std::clamp(nodes, 1, 4);
   raiseFileLimit();
 
   std::vector<CoreResult> results;
-  for (const auto& core : cores) results.push_back(measure(core, serverPath ? serverPath : "", clients, workerCount,
-                                                           seconds, rates));
+  for (const auto& core : cores) results.push_back(measure(core, serverPath ? serverPath : "", nodes, clients,
+                                                           workerCount, seconds, rates));
 
   std::printf("\n%-8s %-28s %8s %9s %9s %9s\n", "core", "connected and registered", "rate/s", "p50 ms", "p99 ms",
               "max ms");
@@ -344,8 +381,8 @@ int main(int argc, char** argv) {
                   x.p50, x.p99, x.max, x.lost ? " (lost)" : "");
       first = false;
     }
-    std::printf("%-8s held at the end: %zu of %d; error answers: %zu; server memory %.0f MiB\n", "", r.held, clients,
-                r.errors, r.serverRssKiB / 1024.0);
+    std::printf("%-8s held at the end: %zu of %d; error answers: %zu; server memory %.0f MiB (%d node(s))\n", "",
+                r.held, clients, r.errors, r.serverRssKiB / 1024.0, nodes);
   }
   g_free(ratesText);
   g_free(coresText);

@@ -49,7 +49,7 @@ struct Worker;
 
 struct Client : std::enable_shared_from_this<Client> {
   Client(Worker& w, std::size_t i);
-  void start(const tcp::endpoint& ep, const std::string& host, const std::string& target);
+  void start(const tcp::endpoint& ep, const tcp::endpoint& from, const std::string& host, const std::string& target);
   void send(std::string text);
   void writeNext();
   void read();
@@ -97,8 +97,18 @@ inline std::string randomPubkey() {
 
 inline Client::Client(Worker& w, std::size_t i) : worker(w), index(i), ws(asio::make_strand(w.io)) {}
 
-inline void Client::start(const tcp::endpoint& ep, const std::string& host, const std::string& target) {
+inline void Client::start(const tcp::endpoint& ep, const tcp::endpoint& from, const std::string& host,
+                          const std::string& target) {
   auto self = shared_from_this();
+  beast::error_code bound;
+  auto& socket = beast::get_lowest_layer(ws).socket();
+  socket.open(tcp::v4(), bound);
+  if (!bound) socket.bind(from, bound);
+  if (bound) {
+    --worker.connecting;
+    if (worker.failed++ == 0) std::fprintf(stderr, "bind failed: %s\n", bound.message().c_str());
+    return;
+  }
   beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(120));
   beast::get_lowest_layer(ws).async_connect(ep, [self, host, target](beast::error_code ec) {
     if (ec) {
@@ -184,8 +194,19 @@ inline void Client::onFrame(const std::string& text) {
   }
 }
 
-// urls: the nodes' "ws://127.0.0.1:PORT/v1/ws", devices spread over them in turn.
-inline void connectAll(Worker& w, const std::vector<std::string>& urls, int count) {
+// urls: the nodes' "ws://127.0.0.1:PORT/v1/ws", devices spread over them in blocks.
+// Source addresses: the server admits at most 256 sockets per address, so
+// each run of kPerAddress devices of worker `id` comes from its own loopback
+// address (127.ID.X.Y), as devices of many homes would.
+constexpr int kPerAddress = 200;
+inline tcp::endpoint sourceAddress(int id, std::size_t i) {
+  const std::size_t n = i / kPerAddress + 1;
+  const std::array<unsigned char, 4> bytes{127, static_cast<unsigned char>(1 + id % 250),
+                                           static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n & 255)};
+  return {asio::ip::make_address_v4(bytes), 0};
+}
+
+inline void connectAll(Worker& w, int id, const std::vector<std::string>& urls, int count) {
   std::vector<tcp::endpoint> endpoints;
   std::vector<std::string> hosts;
   for (const auto& url : urls) {
@@ -204,8 +225,11 @@ inline void connectAll(Worker& w, const std::vector<std::string>& urls, int coun
       [&] {
         while (next < w.clients.size() && w.connecting < 64) {
           ++w.connecting;
-          const std::size_t node = next % endpoints.size();
-          w.clients[next++]->start(endpoints[node], hosts[node], "/v1/ws");
+          // Consecutive blocks per node: device i and its partner i + half
+          // (runStep) sit on different nodes, so every relay crosses.
+          const std::size_t node = next * endpoints.size() / w.clients.size();
+          w.clients[next]->start(endpoints[node], sourceAddress(id, next), hosts[node], "/v1/ws");
+          ++next;
         }
         return next == w.clients.size() && w.connecting == 0 && w.registered + w.failed >= w.clients.size();
       },
@@ -263,7 +287,7 @@ inline void runStep(Worker& w, double connectsPerSecond, double seconds, std::ui
 }
 
 // The worker's side of the line protocol on stdin/stdout:
-//   "connect N URL..." -> "ready REGISTERED FAILED"
+//   "connect N ID URL..." -> "ready REGISTERED FAILED" (ID: the worker's number)
 //   "run CPS SECONDS"  -> "done LOST ERRORS LAT_US LAT_US ..."
 //   "quit"             -> "held N", exit
 inline int workerMain() {
@@ -276,10 +300,11 @@ inline int workerMain() {
     in >> cmd;
     if (cmd == "connect") {
       int n = 0;
-      in >> n;
+      int id = 0;
+      in >> n >> id;
       std::vector<std::string> urls;
       for (std::string u; in >> u;) urls.push_back(u);
-      connectAll(w, urls, n);
+      connectAll(w, id, urls, n);
       std::printf("ready %zu %zu\n", w.registered, w.failed);
     } else if (cmd == "run") {
       double cps = 0;

@@ -75,6 +75,9 @@ struct ServerConfig {
   // Set: accounts, devices, tokens and trust live in this PostgreSQL
   // database (shared by several nodes) instead of the SQLite file.
   std::string postgresUrl;
+  // Set: several nodes share the signaling state (who is online where,
+  // presence, requests, rate limits, relays) through this Redis server.
+  std::string redisUrl;
   std::string tlsCertPath;  // both set: HTTPS/WSS only
   std::string tlsKeyPath;
   std::vector<IceServerEntry> iceServers;

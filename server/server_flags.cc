@@ -1,5 +1,7 @@
 #include "server/server_flags.h"
 
+#include "server/redis/redis_connection.h"
+
 #include <glib.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 
 #include "server/config_file.h"
+#include "server/redis/redis_connection.h"
 
 namespace vx::server {
 
@@ -114,6 +117,7 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   gchar* core = nullptr;
   gchar* turnSecret = nullptr;
   gchar* postgres = nullptr;
+  gchar* redis = nullptr;
   gchar* turnSecretFile = nullptr;
   int turnTtl = static_cast<int>(config.turnCredentialTtl.count());
   gchar* configFile = nullptr;  // read before parsing (ConfigFile::expand)
@@ -128,6 +132,10 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
       {"postgres", 0, 0, G_OPTION_ARG_STRING, &postgres,
        "PostgreSQL database for accounts, devices, tokens and trust, shared by several nodes "
        "(postgresql://USER@HOST:PORT/DB; default: the SQLite file of --db)",
+       "URL"},
+      {"redis", 0, 0, G_OPTION_ARG_STRING, &redis,
+       "Redis server through which several nodes share who is online where, presence, session requests, "
+       "rate limits and relays (redis://[:PASSWORD@]HOST[:PORT][/DB]; needs --postgres; default: one node)",
        "URL"},
       {"tls-cert", 0, 0, G_OPTION_ARG_FILENAME, &cert,
        "PEM certificate (chain) for HTTPS/WSS; needs --tls-key", "FILE"},
@@ -199,7 +207,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   args.reset(left);
   g_option_context_free(ctx);
   GStr listenS(listen), dbS(db), certS(cert), keyS(key), coreS(core), turnSecretS(turnSecret),
-      turnSecretFileS(turnSecretFile), postgresS(postgres), configS(configFile);
+      turnSecretFileS(turnSecretFile), postgresS(postgres), redisS(redis),
+      configS(configFile);
   Strv stunV(stun), turnV(turn);
   if (!ok) {
     std::string msg = error ? error->message : "invalid arguments";
@@ -218,6 +227,12 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
     config.postgresUrl = postgresS.get();
     if (config.postgresUrl.empty()) throw std::invalid_argument("--postgres needs a URL");
     if (dbS) throw std::invalid_argument("--db and --postgres exclude each other");
+  }
+  if (redisS) {
+    config.redisUrl = redisS.get();
+    RedisAddress::parse(config.redisUrl);  // throws std::invalid_argument
+    // Accounts and devices must be the same on every node.
+    if (config.postgresUrl.empty()) throw std::invalid_argument("--redis needs --postgres (shared by every node)");
   }
   if (certS) config.tlsCertPath = certS.get();
   if (keyS) config.tlsKeyPath = keyS.get();

@@ -6,6 +6,7 @@
 #include "app/core/scheduler.h"
 #include "app/models/json_read.h"
 #include "server/address_key.h"
+#include "server/local_signaling_state.h"
 #include "server/sqlite_statement.h"
 
 namespace vx::server {
@@ -13,6 +14,9 @@ namespace vx::server {
 namespace {
 
 std::string tag(ConnId id) { return "#" + std::to_string(id); }
+
+// Frames of one socket waiting for the shared state's answer to an earlier one.
+constexpr std::size_t kMaxWaitingFrames = 256;
 
 // How often idle connections and stale requests are looked for: often enough
 // that a time-out is late by at most a quarter of itself.
@@ -22,18 +26,21 @@ Duration sweepPeriod(std::chrono::milliseconds idle) {
 
 }  // namespace
 
-SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, IceServers ice)
+SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, IceServers ice, SignalingState* shared)
     : store_(store),
       limits_(limits),
       ice_(std::move(ice)),
-      requests_(limits.pendingRequestLifetime, limits.sessionRequestLifetime),
-      connectLimiter_(limits.connectsPerMinute, std::chrono::minutes(1)),
-      hostLimiter_(limits.requestsPerHostPerMinute, std::chrono::minutes(1)),
+      state_(shared),
       // A burst of two seconds' worth: a session start sends its ICE
       // candidates in a quick run.
       frameLimiter_(limits.messagesPerSecond * 2, std::chrono::seconds(2)),
-      newDeviceLimiter_(limits.newDevicesPerAddressPerHour, std::chrono::hours(1)),
       openSockets_(limits.socketsPerAddress) {
+  if (!state_) {
+    ownState_ = std::make_unique<LocalSignalingState>(
+        limits_, [this](const std::string& vxId) { return online_.count(vxId) > 0; });
+    state_ = ownState_.get();
+  }
+  listenToOtherNodes();
   sweepTimer_ = Timer::periodic(sweepPeriod(limits_.idleTimeout), [this] { sweep(); });
   retentionTimer_ = Timer::periodic(limits_.retentionSweep, [this] {
     try {
@@ -44,7 +51,12 @@ SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, IceServer
   });
 }
 
-SignalingHub::~SignalingHub() { dispose(); }
+SignalingHub::~SignalingHub() {
+  dispose();
+  state_->listen({});
+  // Handlers still waiting on the shared state end quietly when it answers.
+  lifetime_.end();
+}
 
 ConnId SignalingHub::open(std::shared_ptr<SignalingPeer> peer) {
   Connection c;
@@ -80,6 +92,16 @@ std::optional<ConnId> SignalingHub::connectionOf(const std::string& vxId) const 
   return it->second;
 }
 
+bool SignalingHub::isOnline(const std::string& vxId) {
+  if (online_.count(vxId)) return true;
+  try {
+    return state_->onlineElsewhereNow(vxId);
+  } catch (const StoreError& e) {
+    log("signaling storage error: " + std::string(e.what()));
+    return false;
+  }
+}
+
 bool SignalingHub::admitFrame(Connection& c) {
   c.lastFrameMicros = nowMonotonicMicros();
   auto wait = frameLimiter_.acquire(std::to_string(c.id));
@@ -105,69 +127,127 @@ bool SignalingHub::admitFrame(Connection& c) {
 void SignalingHub::receiveText(ConnId id, std::string_view text) {
   Connection* c = find(id);
   if (!c || !admitFrame(*c)) return;
-  Json msg;
-  try {
-    // Bounded while parsing: a frame of nested arrays is refused, not recursed into.
-    msg = parseJson(text);
-  } catch (const JsonLimitError& e) {
-    sendError(*c, std::nullopt, "bad_request", e.what());
-    return;
-  } catch (const JsonDecodeError&) {
-    msg = Json();  // not JSON: answered below like any frame that is not an object
-  }
-  if (!msg.is_object()) {
-    sendError(*c, std::nullopt, "bad_request", "a frame must be one JSON object");
-    return;
-  }
-  auto t = msg.find("t");
-  if (t == msg.end() || !t->is_string()) {
-    sendError(*c, std::nullopt, "bad_request", "the message type \"t\" must be a string");
-    return;
-  }
-  const std::string type = t->get<std::string>();
-  if (c->vxId.empty() && type != "register") {
-    sendError(*c, std::nullopt, "not_registered", "register first");
-    return;
-  }
-  dispatch(*c, msg, type);
+  enqueue(*c, std::string(text));
 }
 
 void SignalingHub::receiveBinary(ConnId id) {
   Connection* c = find(id);
   if (!c || !admitFrame(*c)) return;
-  sendError(*c, std::nullopt, "bad_request", "binary frames are not part of the protocol");
+  enqueue(*c, std::nullopt);
 }
 
-void SignalingHub::dispatch(Connection& c, const Json& msg, const std::string& type) {
+void SignalingHub::enqueue(Connection& c, std::optional<std::string> text) {
+  // The message rate admitted it; while the shared state is slow to answer,
+  // frames wait here, at most kMaxWaitingFrames (more are dropped, counted).
+  if (c.inbox.size() >= kMaxWaitingFrames) {
+    ++counters_.rejectedFrames;
+    return;
+  }
+  c.inbox.push_back(std::move(text));
+  if (!c.draining) spawn(drain(c.id), "signaling frame failed: ");
+}
+
+Task<void> SignalingHub::drain(ConnId id) {
+  WeakToken alive = lifetime_.token();
+  find(id)->draining = true;
+  // One frame after the other: while a handler waits for the shared state,
+  // later frames of the same socket wait too, so that every answer to a
+  // device comes in the order of its frames. With the state in memory
+  // nothing waits and this loop ends before receiveText returns.
+  for (;;) {
+    Connection* c = find(id);
+    if (!c) co_return;
+    if (c->inbox.empty()) {
+      c->draining = false;
+      co_return;
+    }
+    std::optional<std::string> text = std::move(c->inbox.front());
+    c->inbox.pop_front();
+    Task<void> step = handleFrame(id, std::move(text));
+    try {
+      co_await step;
+    } catch (const std::exception& e) {
+      if (!alive.alive()) co_return;
+      log("signaling frame failed: " + std::string(e.what()));
+    }
+    if (!alive.alive()) co_return;
+  }
+}
+
+Task<void> SignalingHub::handleFrame(ConnId id, std::optional<std::string> text) {
+  Connection* c = find(id);
+  if (!c) co_return;
+  if (!text) {
+    sendError(*c, std::nullopt, "bad_request", "binary frames are not part of the protocol");
+    co_return;
+  }
+  Json msg;
+  try {
+    // Bounded while parsing: a frame of nested arrays is refused, not recursed into.
+    msg = parseJson(*text);
+  } catch (const JsonLimitError& e) {
+    sendError(*c, std::nullopt, "bad_request", e.what());
+    co_return;
+  } catch (const JsonDecodeError&) {
+    msg = Json();  // not JSON: answered below like any frame that is not an object
+  }
+  if (!msg.is_object()) {
+    sendError(*c, std::nullopt, "bad_request", "a frame must be one JSON object");
+    co_return;
+  }
+  auto t = msg.find("t");
+  if (t == msg.end() || !t->is_string()) {
+    sendError(*c, std::nullopt, "bad_request", "the message type \"t\" must be a string");
+    co_return;
+  }
+  const std::string type = t->get<std::string>();
+  if (c->vxId.empty() && type != "register") {
+    sendError(*c, std::nullopt, "not_registered", "register first");
+    co_return;
+  }
+  Task<void> handled = dispatch(id, msg, type);
+  co_await handled;
+}
+
+Task<void> SignalingHub::dispatch(ConnId id, const Json& msg, const std::string& type) {
+  WeakToken alive = lifetime_.token();
   // The request id, when the frame carries a readable one, so that an error
   // about a request names it.
   std::optional<std::string> req;
   if (auto r = msg.find("req"); r != msg.end() && r->is_string()) req = r->get<std::string>();
-  const ConnId id = c.id;
+  std::optional<std::string> failure;
+  std::string failureCode;
   try {
     if (type == "register") {
-      onRegister(c, msg);
+      co_await onRegister(id, msg);
     } else if (type == "ping") {
-      onPing(c);
+      onPing(*find(id));
     } else if (type == "presence_sub") {
-      onPresenceSub(c, msg);
+      co_await onPresenceSub(id, msg);
     } else if (type == "connect") {
-      onConnect(c, msg);
+      co_await onConnect(id, msg);
     } else if (type == "answer") {
-      onAnswer(c, msg);
+      co_await onAnswer(id, msg);
     } else if (type == "sdp" || type == "ice" || type == "bye") {
-      onPeerRelay(c, msg, type);
+      co_await onPeerRelay(id, msg, type);
     } else if (type == "link_code_request") {
-      onLinkCodeRequest(c, msg);
+      co_await onLinkCodeRequest(id, msg);
     } else {
-      sendError(c, req, "bad_request", "unknown message type");
+      sendError(*find(id), req, "bad_request", "unknown message type");
     }
   } catch (const JsonDecodeError& e) {
-    if (Connection* still = find(id)) sendError(*still, req, "bad_request", e.what());
+    failureCode = "bad_request";
+    failure = e.what();
   } catch (const StoreError& e) {
-    log("signaling storage error: " + std::string(e.what()));
-    if (Connection* still = find(id)) sendError(*still, req, "internal", "storage failure");
+    failureCode = "internal";
+    failure = e.what();
   }
+  if (!failure || !alive.alive()) co_return;
+  if (failureCode == "internal") {
+    log("signaling storage error: " + *failure);
+    failure = "storage failure";
+  }
+  if (Connection* still = find(id)) sendError(*still, req, failureCode, *failure);
 }
 
 void SignalingHub::sendError(Connection& c, const std::optional<std::string>& req, const std::string& code,
@@ -212,7 +292,18 @@ void SignalingHub::unbindDevice(Connection& c, Leave leave) {
   } catch (const StoreError& e) {
     log("signaling storage error: " + std::string(e.what()));
   }
-  if (leave == Leave::kAnnounce) announce(vxId, false, now);
+  // A replacing socket has taken the device's place in the shared state
+  // already; a stopping node gives up all its devices at once.
+  if (leave == Leave::kAnnounce) spawn(releaseDevice(vxId, c.id, now, true), "signaling release failed: ");
+}
+
+Task<void> SignalingHub::releaseDevice(std::string vxId, ConnId conn, std::int64_t at, bool announceOffline) {
+  WeakToken alive = lifetime_.token();
+  const bool wasHolder = co_await state_->release(vxId, conn, at, announceOffline);
+  // Not the holder any more: the device registered on another node, and is
+  // online there.
+  if (!alive.alive() || !wasHolder || !announceOffline || online_.count(vxId)) co_return;
+  announce(vxId, false, at);
 }
 
 void SignalingHub::announce(const std::string& vxId, bool online, std::int64_t lastSeenMillis) {
@@ -237,11 +328,8 @@ void SignalingHub::sweep() {
     drop(id, close_code::kIdle, "idle timeout", Leave::kAnnounce);
   }
   renewIceCredentials();
-  requests_.sweep();
-  connectLimiter_.prune();
-  hostLimiter_.prune();
+  state_->sweep();
   frameLimiter_.prune();
-  newDeviceLimiter_.prune();
 }
 
 std::size_t SignalingHub::removeAbsentDevices() {
@@ -249,10 +337,10 @@ std::size_t SignalingHub::removeAbsentDevices() {
   const std::int64_t cutoff =
       nowWallMillis() - std::chrono::duration_cast<std::chrono::milliseconds>(limits_.deviceRetention).count();
   const auto removed = store_.removeAbsentSince(cutoff, kBatch, [this](const std::string& vxId) {
-    return online_.count(vxId) > 0;
+    return isOnline(vxId);
   });
   if (removed.empty()) return 0;
-  for (const auto& vxId : removed) sessionGivers_.erase(vxId);
+  state_->forgetDevices(removed);
   log("devices removed after " + std::to_string(limits_.deviceRetention.count() / 24) + " days away: " +
       std::to_string(removed.size()));
   if (devicesRemoved_) devicesRemoved_(removed);
@@ -277,14 +365,15 @@ void SignalingHub::dispose() {
   retentionTimer_.cancel();
   std::vector<ConnId> ids;
   for (const auto& [id, c] : conns_) ids.push_back(id);
-  for (ConnId id : ids) drop(id, close_code::kGoingAway, "server shutting down", Leave::kSilent);
+  for (ConnId id : ids) drop(id, close_code::kGoingAway, "server shutting down", Leave::kShutdown);
+  state_->leave();
 }
 
 SignalingStats SignalingHub::stats() const {
   SignalingStats s = counters_;
   s.connections = conns_.size();
   s.onlineDevices = online_.size();
-  s.knownRequests = requests_.size();
+  s.knownRequests = state_->knownRequests();
   return s;
 }
 

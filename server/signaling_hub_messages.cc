@@ -1,6 +1,8 @@
 // The message handlers of SignalingHub: registration, keep-alive, presence,
 // session requests and the relays between the two devices of a request.
 
+#include <unordered_set>
+
 #include "app/core/base64.h"
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
@@ -8,6 +10,7 @@
 #include "app/models/vx_ids.h"
 #include "server/address_key.h"
 #include "server/device_tokens.h"
+#include "server/link_codes.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_statement.h"
 
@@ -36,7 +39,8 @@ std::string relayText(const Json& msg, const std::string& type) {
 
 }  // namespace
 
-void SignalingHub::onRegister(Connection& c, const Json& msg) {
+Task<void> SignalingHub::onRegister(ConnId id, const Json& msg) {
+  Connection* c = find(id);
   DeviceProfile p;
   p.pubkey = readString(msg, "pubkey");
   const std::string presented = readOptionalString(msg, "device_token").value_or("");
@@ -50,8 +54,8 @@ void SignalingHub::onRegister(Connection& c, const Json& msg) {
   p.hardwareId = readString(msg, "hardware_id");
   p.trustedOptIn = readBool(msg, "trusted", false);
   if (!isPublicKey(p.pubkey)) {
-    sendError(c, std::nullopt, "bad_request", "pubkey must be the Base64 of a 32-byte public key");
-    return;
+    sendError(*c, std::nullopt, "bad_request", "pubkey must be the Base64 of a 32-byte public key");
+    co_return;
   }
 
   const std::string presentedHash = presented.empty() ? std::string() : DeviceTokens::hash(presented);
@@ -59,12 +63,12 @@ void SignalingHub::onRegister(Connection& c, const Json& msg) {
   std::string tokenHash;
   std::string replyToken;
   const char* how = nullptr;
-  if (!c.vxId.empty() && (presented.empty() || presentedHash == c.tokenHash)) {
+  if (!c->vxId.empty() && (presented.empty() || presentedHash == c->tokenHash)) {
     // This socket proved its token before: a repeated "register" (sent
     // without the token) updates the device it speaks for.
-    store_.updateProfile(c.vxId, p);
-    vxId = c.vxId;
-    tokenHash = c.tokenHash;
+    store_.updateProfile(c->vxId, p);
+    vxId = c->vxId;
+    tokenHash = c->tokenHash;
     replyToken = presented;
     how = "registration updated";
   } else if (auto known = presented.empty() ? std::nullopt : store_.findByTokenHash(presentedHash)) {
@@ -77,10 +81,16 @@ void SignalingHub::onRegister(Connection& c, const Json& msg) {
     // No token, or one nobody holds: a new device. The ID another device
     // owns is never handed to a socket that cannot prove its token. One
     // address cannot mint devices without end.
-    if (auto wait = newDeviceLimiter_.acquire(addressKey(c.address))) {
-      sendError(c, std::nullopt, "rate_limited", "too many new devices from this address",
-                RateLimiter::retryAfterSeconds(*wait));
-      return;
+    WeakToken alive = lifetime_.token();
+    const std::string address = c->address;
+    const auto wait = co_await state_->admitNewDevice(addressKey(address));
+    if (!alive.alive()) co_return;
+    c = find(id);
+    if (!c) co_return;
+    if (wait) {
+      sendError(*c, std::nullopt, "rate_limited", "too many new devices from this address",
+                RateLimiter::retryAfterSeconds(std::chrono::microseconds(*wait)));
+      co_return;
     }
     replyToken = DeviceTokens::generate();
     tokenHash = DeviceTokens::hash(replyToken);
@@ -93,34 +103,53 @@ void SignalingHub::onRegister(Connection& c, const Json& msg) {
     how = "new device";
   }
 
-  if (c.vxId != vxId) {
-    unbindDevice(c, Leave::kAnnounce);  // the socket spoke for another device until now
-    bool wasOnline = false;
-    if (auto other = online_.find(vxId); other != online_.end()) {
-      // The same device on a newer socket (it reconnected before the old
-      // one was noticed dead): the newest one speaks for it.
-      const ConnId old = other->second;
-      wasOnline = true;
-      log("connection replaced: " + std::string("#") + std::to_string(old) + " " + vxId + " by #" +
-          std::to_string(c.id));
-      drop(old, close_code::kReplaced, "device registered on another connection", Leave::kSilent);
-    }
-    c.vxId = vxId;
-    online_[vxId] = c.id;
-    if (!wasOnline) announce(vxId, true, nowWallMillis());
+  if (c->vxId != vxId) {
+    WeakToken alive = lifetime_.token();
+    co_await bindDevice(id, vxId);
+    if (!alive.alive()) co_return;
+    c = find(id);
+    if (!c) co_return;
   }
-  c.tokenHash = tokenHash;
-  c.pubkey = p.pubkey;
-  c.trustedOptIn = p.trustedOptIn;
+  c->tokenHash = tokenHash;
+  c->pubkey = p.pubkey;
+  c->trustedOptIn = p.trustedOptIn;
   store_.setLastSeen(vxId, nowWallMillis());
-  sendRegistered(c, replyToken);
-  log("device registered: #" + std::to_string(c.id) + " " + vxId + " (" + how + ")");
+  sendRegistered(*c, replyToken);
+  log("device registered: #" + std::to_string(id) + " " + vxId + " (" + how + ")");
+}
+
+Task<void> SignalingHub::bindDevice(ConnId id, std::string vxId) {
+  WeakToken alive = lifetime_.token();
+  unbindDevice(*find(id), Leave::kAnnounce);  // the socket spoke for another device until now
+  // The shared state first: only once it names this socket does the device
+  // count as here.
+  const bool elsewhere = co_await state_->claim(vxId, id, nowWallMillis());
+  if (!alive.alive()) co_return;
+  Connection* c = find(id);
+  if (!c) {
+    // Closed while the claim was on its way: give the device up again.
+    spawn(releaseDevice(vxId, id, nowWallMillis(), true), "signaling release failed: ");
+    co_return;
+  }
+  bool wasOnline = elsewhere;
+  if (auto other = online_.find(vxId); other != online_.end() && other->second != id) {
+    // The same device on a newer socket (it reconnected before the old
+    // one was noticed dead): the newest one speaks for it.
+    const ConnId old = other->second;
+    wasOnline = true;
+    log("connection replaced: " + std::string("#") + std::to_string(old) + " " + vxId + " by #" +
+        std::to_string(id));
+    drop(old, close_code::kReplaced, "device registered on another connection", Leave::kReplaced);
+  }
+  c->vxId = vxId;
+  online_[vxId] = id;
+  if (!wasOnline) announce(vxId, true, nowWallMillis());
 }
 
 void SignalingHub::onPing(Connection& c) { c.peer->send(SignalingWire::pong(nowWallMillis())); }
 
-std::optional<PresenceEntry> SignalingHub::presenceOf(const std::string& vxId) {
-  if (online_.count(vxId)) return PresenceEntry{vxId, true, nowWallMillis()};
+PresenceEntry SignalingHub::presenceOf(const std::string& vxId, bool onlineElsewhere) {
+  if (onlineElsewhere || online_.count(vxId)) return PresenceEntry{vxId, true, nowWallMillis()};
   PresenceEntry e{vxId, false, std::nullopt};
   if (VxIds::isValid(vxId, nullptr)) {
     if (auto rec = store_.find(vxId)) e.lastSeenMillis = rec->lastSeenMillis;
@@ -128,58 +157,51 @@ std::optional<PresenceEntry> SignalingHub::presenceOf(const std::string& vxId) {
   return e;
 }
 
-void SignalingHub::onPresenceSub(Connection& c, const Json& msg) {
+Task<void> SignalingHub::onPresenceSub(ConnId id, const Json& msg) {
+  WeakToken alive = lifetime_.token();
   const auto ids = readStringList(msg, "ids");
   if (ids.size() > limits_.maxPresenceIds) {
-    sendError(c, std::nullopt, "bad_request",
+    sendError(*find(id), std::nullopt, "bad_request",
               "at most " + std::to_string(limits_.maxPresenceIds) + " ids per subscription");
-    return;
+    co_return;
   }
   // Only devices this one has a reason to know: its account's devices and
   // address book, and devices that gave it a session. Anything else would
   // let anybody follow when any device ID comes and goes.
-  const auto kept = presence_.subscribe(c.id, watchable(c, ids));
+  const auto allowed = co_await watchable(find(id)->vxId, ids);
+  if (!alive.alive() || !find(id)) co_return;
+  // Watched from now on, so that no coming or going after the lookup is missed.
+  const auto kept = presence_.subscribe(id, allowed);
+  const std::vector<bool> elsewhere = co_await state_->onlineElsewhere(kept);
+  if (!alive.alive()) co_return;
+  Connection* c = find(id);
+  if (!c) co_return;
   std::vector<PresenceEntry> items;
   items.reserve(kept.size());
-  for (const auto& id : kept) items.push_back(*presenceOf(id));
-  c.peer->send(SignalingWire::presence(items));
+  for (std::size_t i = 0; i < kept.size(); ++i) items.push_back(presenceOf(kept[i], elsewhere[i]));
+  c->peer->send(SignalingWire::presence(items));
 }
 
-std::vector<std::string> SignalingHub::watchable(const Connection& c, const std::vector<std::string>& ids) {
-  std::unordered_set<std::string> allowed;
-  if (trust_) {
-    try {
-      for (auto& id : trust_->accountCircle(c.vxId)) allowed.insert(std::move(id));
-    } catch (const StoreError& e) {
-      log("signaling storage error: " + std::string(e.what()));
-    }
-  }
-  if (auto it = sessionGivers_.find(c.vxId); it != sessionGivers_.end()) allowed.insert(it->second.begin(), it->second.end());
-  std::vector<std::string> out;
-  for (const auto& id : ids) {
-    if (allowed.count(id)) out.push_back(id);
-  }
-  return out;
-}
-
-void SignalingHub::onConnect(Connection& c, const Json& msg) {
+Task<void> SignalingHub::onConnect(ConnId id, const Json& msg) {
+  WeakToken alive = lifetime_.token();
+  Connection* c = find(id);
   const std::string req = readString(msg, "req");
   const std::string hostId = readString(msg, "host_id");
   const Json* fromIn = readObject(msg, "from");
   const Json* rightsIn = readArray(msg, "rights");
   const Json* authIn = readObject(msg, "auth");
   if (req.empty() || req.size() > kMaxRequestIdLength) {
-    sendError(c, req.empty() ? std::nullopt : std::optional(req), "bad_request", "a request needs a \"req\" id");
-    return;
+    sendError(*c, req.empty() ? std::nullopt : std::optional(req), "bad_request", "a request needs a \"req\" id");
+    co_return;
   }
   // The peer description as the host sees it: the ID and key are the ones
   // this socket registered with, whatever the sender wrote, so that nobody
   // can ask for a session under another device's name.
   Json from = Json::object();
-  from["vx_id"] = c.vxId;
+  from["vx_id"] = c->vxId;
   from["name"] = fromIn ? readString(*fromIn, "name") : "";
   from["initials"] = fromIn ? readString(*fromIn, "initials") : "";
-  from["pubkey"] = c.pubkey;
+  from["pubkey"] = c->pubkey;
   if (std::string platform = fromIn ? readString(*fromIn, "platform") : ""; !platform.empty())
     from["platform"] = platform;
   Json auth = Json::object();
@@ -188,105 +210,128 @@ void SignalingHub::onConnect(Connection& c, const Json& msg) {
   auth["proof"] = authIn ? readString(*authIn, "proof") : "";
   const Json rights = rightsIn ? *rightsIn : Json::array();
 
-  // The sender's budget is spent by every attempt, so that nobody can probe
-  // which IDs exist or are online faster than the limit.
-  if (auto wait = connectLimiter_.acquire(c.vxId)) {
-    sendError(c, req, "rate_limited", "too many connection requests", RateLimiter::retryAfterSeconds(*wait));
-    return;
-  }
-  auto host = online_.find(hostId);
-  if (host == online_.end()) {
-    const bool known = VxIds::isValid(hostId, nullptr) && store_.find(hostId).has_value();
-    if (known) {
-      sendError(c, req, "host_offline", "the device is not connected");
-    } else {
-      sendError(c, req, "unknown_host", "no device has this ID");
-    }
-    return;
-  }
-  if (auto wait = hostLimiter_.acquire(hostId)) {
-    sendError(c, req, "rate_limited", "too many requests at this device", RateLimiter::retryAfterSeconds(*wait));
-    return;
-  }
+  ConnectAttempt attempt;
+  attempt.req = req;
+  attempt.clientId = c->vxId;
+  attempt.hostId = hostId;
   const bool trusted = auth["kind"] == "trusted";
-  if (trusted && !trustedConnectAllowed(c, hostId)) {
-    sendError(c, req, "not_trusted", "the device does not trust requests from this device");
-    return;
+  attempt.trustRefused = trusted && !trustedConnectAllowed(*c, hostId);
+  attempt.incoming = SignalingWire::incoming(req, from, rights, auth, limits_.incomingExpiresInSeconds, trusted);
+  const ConnectOutcome out = co_await state_->connect(attempt);
+  if (!alive.alive()) co_return;
+  if (out.kind == ConnectOutcome::kDelivered) {
+    relayed(out.delivery, hostId, attempt.incoming);
+    co_return;
   }
-  if (!requests_.add(req, c.vxId, hostId)) {
-    sendError(c, req, "bad_request", "this request id is in use");
-    return;
+  c = find(id);
+  if (!c) co_return;
+  switch (out.kind) {
+    case ConnectOutcome::kSenderLimited:
+      sendError(*c, req, "rate_limited", "too many connection requests",
+                RateLimiter::retryAfterSeconds(std::chrono::microseconds(out.waitMicros)));
+      break;
+    case ConnectOutcome::kHostOffline:
+      if (VxIds::isValid(hostId, nullptr) && store_.find(hostId).has_value()) {
+        sendError(*c, req, "host_offline", "the device is not connected");
+      } else {
+        sendError(*c, req, "unknown_host", "no device has this ID");
+      }
+      break;
+    case ConnectOutcome::kHostLimited:
+      sendError(*c, req, "rate_limited", "too many requests at this device",
+                RateLimiter::retryAfterSeconds(std::chrono::microseconds(out.waitMicros)));
+      break;
+    case ConnectOutcome::kNotTrusted:
+      sendError(*c, req, "not_trusted", "the device does not trust requests from this device");
+      break;
+    case ConnectOutcome::kRequestInUse:
+      sendError(*c, req, "bad_request", "this request id is in use");
+      break;
+    case ConnectOutcome::kDelivered:
+      break;
   }
-
-  deliver(hostId, SignalingWire::incoming(req, from, rights, auth, limits_.incomingExpiresInSeconds, trusted));
 }
 
-void SignalingHub::onAnswer(Connection& c, const Json& msg) {
+Task<void> SignalingHub::onAnswer(ConnId id, const Json& msg) {
+  WeakToken alive = lifetime_.token();
   const std::string req = readString(msg, "req");
   const bool accepted = readBool(msg, "accepted");
-  const RequestTable::Entry* entry = requests_.find(req);
-  // Only the host a request reached may answer it.
-  if (!entry || entry->hostId != c.vxId) {
-    ++counters_.droppedRelays;
-    return;
-  }
-  const std::string client = entry->clientId;
-  requests_.answered(req, accepted);
-  if (accepted) rememberSessionGiver(client, c.vxId);
-  deliver(client, relayText(msg, "answer"));
+  const std::string text = relayText(msg, "answer");
+  const std::string host = find(id)->vxId;
+  // Only the host a request reached may answer it; the answer goes to the
+  // request's client.
+  const Routed where = co_await state_->answer(req, host, accepted, text);
+  if (!alive.alive()) co_return;
+  relayed(where.delivery, where.vxId, text);
 }
 
-void SignalingHub::onPeerRelay(Connection& c, const Json& msg, const std::string& type) {
+Task<void> SignalingHub::onPeerRelay(ConnId id, const Json& msg, const std::string& type) {
+  WeakToken alive = lifetime_.token();
   const std::string req = readString(msg, "req");
   const std::string to = readString(msg, "to");
-  const RequestTable::Entry* entry = requests_.find(req);
-  std::string other;
-  if (entry) {
-    if (c.vxId == entry->clientId) {
-      other = entry->hostId;
-    } else if (c.vxId == entry->hostId) {
-      other = entry->clientId;
-    }
-  }
+  const std::string text = relayText(msg, type);
+  const std::string sender = find(id)->vxId;
   // Either device of the request may write, and only to the other one.
-  if (other.empty() || to != other) {
-    ++counters_.droppedRelays;
-    return;
-  }
-  if (type == "bye") {
-    requests_.remove(req);
-  } else {
-    requests_.touch(req);
-  }
-  deliver(other, relayText(msg, type));
+  const Delivery where = co_await state_->relay(req, sender, to, type, text);
+  if (!alive.alive()) co_return;
+  relayed(where, to, text);
 }
 
-void SignalingHub::onLinkCodeRequest(Connection& c, const Json& msg) {
+Task<void> SignalingHub::onLinkCodeRequest(ConnId id, const Json& msg) {
+  WeakToken alive = lifetime_.token();
   const std::string req = readString(msg, "req");
-  const RequestTable::Entry* entry = requests_.find(req);
+  const std::string host = find(id)->vxId;
   // Only the host of a session it accepted hands itself to its peer.
+  const auto code = co_await state_->issueLinkCode(req, host);
+  if (!alive.alive()) co_return;
+  Connection* c = find(id);
+  if (!c) co_return;
   // A refusal is a "link_code" without a code, not an "error": an error
   // naming the request would end the host's session.
-  if (!entry || entry->hostId != c.vxId || !entry->accepted) {
+  if (!code) {
     ++counters_.rejectedFrames;
-    c.peer->send(SignalingWire::linkCode(req, std::nullopt, 0));
-    return;
+    c->peer->send(SignalingWire::linkCode(req, std::nullopt, 0));
+    co_return;
   }
-  const std::string code = linkCodes_.issue(c.vxId, nowWallMillis());
-  c.peer->send(SignalingWire::linkCode(req, code, LinkCodes::kLifetimeMillis / 1000));
-  log("link code issued: #" + std::to_string(c.id) + " " + c.vxId);
+  c->peer->send(SignalingWire::linkCode(req, *code, LinkCodes::kLifetimeMillis / 1000));
+  log("link code issued: #" + std::to_string(id) + " " + host);
 }
 
-void SignalingHub::rememberSessionGiver(const std::string& client, const std::string& host) {
-  auto& givers = sessionGivers_[client];
-  if (givers.count(host)) return;
-  // A bounded memory: past the bound another of them makes room.
-  if (givers.size() >= kMaxSessionGivers) givers.erase(givers.begin());
-  givers.insert(host);
+Task<std::vector<std::string>> SignalingHub::watchable(std::string vxId, std::vector<std::string> ids) {
+  std::unordered_set<std::string> allowed;
+  if (trust_) {
+    try {
+      for (auto& id : trust_->accountCircle(vxId)) allowed.insert(std::move(id));
+    } catch (const StoreError& e) {
+      log("signaling storage error: " + std::string(e.what()));
+    }
+  }
+  std::vector<std::string> givers = co_await state_->sessionGivers(vxId);
+  for (auto& id : givers) allowed.insert(std::move(id));
+  std::vector<std::string> out;
+  for (auto& id : ids) {
+    if (allowed.count(id)) out.push_back(std::move(id));
+  }
+  co_return out;
 }
 
 std::optional<std::string> SignalingHub::redeemLinkCode(const std::string& code) {
-  return linkCodes_.redeem(code, nowWallMillis());
+  return state_->redeemLinkCode(code);
+}
+
+void SignalingHub::relayed(Delivery where, const std::string& vxId, const std::string& text) {
+  switch (where) {
+    case Delivery::kHere:
+      deliver(vxId, text);
+      break;
+    case Delivery::kForwarded:
+      ++counters_.forwarded;
+      break;
+    case Delivery::kOffline:
+    case Delivery::kDropped:
+      ++counters_.droppedRelays;
+      break;
+  }
 }
 
 bool SignalingHub::deliver(const std::string& vxId, const std::string& text) {

@@ -5,6 +5,7 @@
 // marked trusted; it then carries "vouched": true.
 #include "app/core/log.h"
 #include "app/core/scheduler.h"
+#include "app/models/vx_ids.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_statement.h"
 
@@ -48,6 +49,15 @@ void SignalingHub::sendRegistered(Connection& c, const std::string& deviceToken)
 }
 
 void SignalingHub::refreshTrust(const std::string& vxId) {
+  if (!online_.count(vxId)) {
+    // Its socket may be on another node, which then sends the update.
+    state_->forwardTrustChange(vxId);
+    return;
+  }
+  refreshLocalTrust(vxId);
+}
+
+void SignalingHub::refreshLocalTrust(const std::string& vxId) {
   auto it = online_.find(vxId);
   Connection* c = it == online_.end() ? nullptr : find(it->second);
   if (!c) return;
@@ -58,11 +68,18 @@ void SignalingHub::refreshTrust(const std::string& vxId) {
   log("registration updated: #" + std::to_string(c->id) + " " + vxId + " (account trust changed)");
 }
 
-bool SignalingHub::trustedConnectAllowed(const Connection& client, const std::string& hostId) {
+bool SignalingHub::hostOptedIn(const std::string& hostId) {
   auto it = online_.find(hostId);
-  const Connection* host = it == online_.end() ? nullptr : find(it->second);
-  if (!host || !trust_) return false;
-  const TrustView hostView = trustFor(hostId, host->trustedOptIn);
+  if (const Connection* host = it == online_.end() ? nullptr : find(it->second)) return host->trustedOptIn;
+  // On another node: its last registration, as stored.
+  if (!VxIds::isValid(hostId, nullptr)) return false;
+  const auto record = store_.find(hostId);
+  return record && record->profile.trustedOptIn;
+}
+
+bool SignalingHub::trustedConnectAllowed(const Connection& client, const std::string& hostId) {
+  if (!trust_) return false;
+  const TrustView hostView = trustFor(hostId, hostOptedIn(hostId));
   if (!hostView.trusted) return false;
   // Being linked to the account is not enough for the requester: the account
   // must have marked it trusted as well.

@@ -25,6 +25,7 @@ constexpr int kNormal = 1000;
 constexpr int kGoingAway = 1001;      // server shutting down
 constexpr int kPolicy = 1008;         // message rate exceeded
 constexpr int kTooBig = 1009;         // frame larger than allowed
+constexpr int kTryAgainLater = 1013;  // the node lost the state it shares with the others
 constexpr int kIdle = 4000;           // nothing received within the idle time-out
 constexpr int kReplaced = 4001;       // the same device registered on another connection
 }  // namespace close_code

@@ -7,6 +7,7 @@
 #include "server/net/beast_transport.h"
 #include "server/pg/pg_account_store.h"
 #include "server/pg/pg_device_store.h"
+#include "server/redis/redis_signaling_state.h"
 #include "server/sqlite_device_store.h"
 #ifdef VX_SERVER_SOUP_CORE
 #include "server/soup/soup_transport.h"
@@ -44,14 +45,15 @@ VexelServer::VexelServer(ServerConfig config) : config_(std::move(config)) {
   IceServers ice = config_.turnSecret.empty()
                        ? IceServers(config_.iceJson())
                        : IceServers(config_.iceServers, config_.turnSecret, config_.turnCredentialTtl);
-  hub_ = std::make_unique<SignalingHub>(*devices_, config_.limits, std::move(ice));
+  if (!config_.redisUrl.empty()) shared_ = std::make_unique<RedisSignalingState>(config_.redisUrl, config_.limits);
+  hub_ = std::make_unique<SignalingHub>(*devices_, config_.limits, std::move(ice), shared_.get());
   hub_->setTrustSource(trust_.get());
   SignalingHub* hub = hub_.get();
   AccountService::Hooks hooks;
   hooks.devicesChanged = [hub](const std::vector<std::string>& vxIds) {
     for (const auto& id : vxIds) hub->refreshTrust(id);
   };
-  hooks.isOnline = [hub](const std::string& vxId) { return hub->connectionOf(vxId).has_value(); };
+  hooks.isOnline = [hub](const std::string& vxId) { return hub->isOnline(vxId); };
   hooks.redeemLinkCode = [hub](const std::string& code) { return hub->redeemLinkCode(code); };
   // A device removed for being away too long leaves its account as well.
   AccountStore* accounts = accounts_.get();

@@ -16,6 +16,7 @@
 #include "server/server_config.h"
 #include "server/server_transport.h"
 #include "server/signaling_hub.h"
+#include "server/signaling_state.h"
 #include "server/device_store.h"
 #include "server/pg/pg_db.h"
 #include "server/sqlite_db.h"
@@ -60,6 +61,7 @@ class VexelServer {
   std::unique_ptr<DeviceStore> devices_;
   std::unique_ptr<AccountStore> accounts_;
   std::unique_ptr<AccountDeviceTrust> trust_;
+  std::unique_ptr<SignalingState> shared_;  // with --redis: the state the nodes share
   std::unique_ptr<SignalingHub> hub_;
   HttpRouter router_;
   std::unique_ptr<AccountService> accountService_;

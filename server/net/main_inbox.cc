@@ -24,19 +24,27 @@ void MainInbox::post(std::function<void()> fn) {
 }
 
 void MainInbox::drain() {
-  std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(mutex_);
-    batch.swap(queue_);
+    for (auto& fn : queue_) taken_.push_back(std::move(fn));
+    queue_.clear();
     scheduled_ = false;
   }
-  for (auto& fn : batch) {
+  const auto end = std::chrono::steady_clock::now() + kSlice;
+  while (!taken_.empty() && std::chrono::steady_clock::now() < end) {
+    auto fn = std::move(taken_.front());
+    taken_.pop_front();
     try {
       fn();
     } catch (const std::exception& e) {
       log(std::string("network event failed: ") + e.what());
     }
   }
+  if (taken_.empty()) return;
+  // The rest after the loop's other sources had their turn.
+  postFromAnyThread([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->drain();
+  });
 }
 
 }  // namespace vx::server

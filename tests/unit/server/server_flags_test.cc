@@ -7,6 +7,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include "server/redis/redis_connection.h"
 #include "server/server_flags.h"
 #include "tests/support/temp_dir.h"
 
@@ -231,6 +232,46 @@ TEST(ServerConfigFile, MistakesNameTheLineButNeverTheValue) {
   EXPECT_EQ(message({"--config=" + dir.file("missing.conf")}).rfind("cannot read the configuration file " + dir.file("missing.conf"), 0), 0u);
   EXPECT_EQ(message({"--config="}), "--config needs a file");
   EXPECT_EQ(message({"--config"}), "--config needs a file");
+}
+
+
+TEST(ServerFlags, SeveralNodesNeedPostgresAndARedisUrl) {
+  const ServerConfig c = parseArgs({"--postgres=postgresql://vexel@db/vexel", "--redis=redis://:pw@cache:7000/2"});
+  EXPECT_EQ(c.redisUrl, "redis://:pw@cache:7000/2");
+  vx::test::TempDir dir;
+  dir.write("server.conf", "postgres = postgresql://vexel@db/vexel\nredis = redis://cache\n");
+  EXPECT_EQ(parseArgs({"--config=" + dir.file("server.conf")}).redisUrl, "redis://cache");
+
+  EXPECT_EQ(message({"--redis=redis://cache"}), "--redis needs --postgres (shared by every node)");
+  for (const std::string bad : {"http://cache", "redis://", "redis://cache:0", "redis://cache:70000",
+                                "redis://cache:port", "redis://pw@cache", "redis://cache/x", "redis://[::1"}) {
+    EXPECT_THROW(parseArgs({"--postgres=postgresql://db/v", "--redis=" + bad}), std::invalid_argument) << bad;
+  }
+}
+
+TEST(RedisAddress, HostPortCredentialsAndDatabase) {
+  struct Case {
+    std::string url, host;
+    int port;
+    std::string user, password;
+    int db;
+    std::vector<std::vector<std::string>> handshake;
+  };
+  const std::vector<Case> cases = {
+      {"redis://cache", "cache", 6379, "", "", 0, {}},
+      {"redis://10.0.0.5:7000/", "10.0.0.5", 7000, "", "", 0, {}},
+      {"redis://:p@ss:w@cache:7000/3", "cache", 7000, "", "p@ss:w", 3, {{"AUTH", "p@ss:w"}, {"SELECT", "3"}}},
+      {"redis://vexel:secret@[::1]:6380", "::1", 6380, "vexel", "secret", 0, {{"AUTH", "vexel", "secret"}}},
+  };
+  for (const auto& c : cases) {
+    const RedisAddress a = RedisAddress::parse(c.url);
+    EXPECT_EQ(a.host, c.host) << c.url;
+    EXPECT_EQ(a.port, c.port) << c.url;
+    EXPECT_EQ(a.user, c.user) << c.url;
+    EXPECT_EQ(a.password, c.password) << c.url;
+    EXPECT_EQ(a.db, c.db) << c.url;
+    EXPECT_EQ(a.handshake(), c.handshake) << c.url;
+  }
 }
 
 }  // namespace
