@@ -29,7 +29,7 @@ deps:
 # takes far longer than the normal run; see docs/security.md).
 test-sanitize: deps
 	cmake -S . -B build-sanitize -G Ninja -DVX_SANITIZE=ON
-	cmake --build build-sanitize
+	cmake --build build-sanitize --target tests_unit tests_integration
 	scripts/run-tests build-sanitize integration
 
 # Every fuzz target for 10 minutes (scripts/fuzz SECONDS TARGET... for fewer).

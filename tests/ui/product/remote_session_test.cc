@@ -12,6 +12,8 @@
 // wrong password ending on its reason. Screenshots in English and French.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/ui/product/product_rig.h"
 
 namespace vx {
@@ -86,12 +88,22 @@ TEST_P(RemoteSessionProduct, TheSupporterSeesClicksTypesAndEndsThroughTheWindow)
   // on top, and the whole mark shows where the letterboxed video puts it.
   probe.focus();
   probe.fillRect(kMark.x, kMark.y, kMark.width, kMark.height, kMarkRed);
-  const double scale = video->width / 1920.0;
+  // The view and the mark are measured in the same grab: the window's
+  // layout may still settle (the toolbar, a snack) after the first frame,
+  // moving the video; the mark must end up where the video puts it.
+  double scale = 0;
   std::optional<ScreenRect> mark;
-  ASSERT_TRUE(waitFor([&] {
-    mark = view.screen().grab().find(kMarkRed, 60, 200, video);
-    return mark && mark->height >= kMark.height * scale - 2;
-  }, 20s)) << "the mark is not in the view";
+  const auto markWhereTheVideoPutsIt = [&] {
+    const auto shot = view.screen().grab();
+    video = shot.find(kHostBlue, 28, 100000);
+    if (!video) return false;
+    scale = video->width / 1920.0;
+    mark = shot.find(kMarkRed, 60, 200, video);
+    return mark && mark->height >= kMark.height * scale - 2 &&
+           std::abs(mark->x - (video->x + kMark.x * scale)) <= 3 && std::abs(mark->y - (video->y + kMark.y * scale)) <= 3;
+  };
+  EXPECT_TRUE(waitFor(markWhereTheVideoPutsIt, 20s)) << "the mark is not where the video puts it";
+  ASSERT_TRUE(mark && video) << "the mark is not in the view";
   EXPECT_NEAR(mark->x, video->x + kMark.x * scale, 3);
   EXPECT_NEAR(mark->y, video->y + kMark.y * scale, 3);
 
