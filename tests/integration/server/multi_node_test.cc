@@ -81,6 +81,18 @@ class MultiNode : public ::testing::Test {
     EXPECT_EQ(*ice, cand);
   }
 
+  // `away` comes back through `node` with its token: the same ID, seen
+  // online again by `client`, and the session `req` between them goes on.
+  void comesBack(Device& away, Device& back, ServerProcess& node, Device& client, const std::string& req) {
+    back.pubkey = away.pubkey;
+    back.join(node.signalingUrl(), away.token);
+    EXPECT_EQ(back.vxId, away.vxId);
+    auto again = nextPresenceOf(client, away.vxId, seconds(5));
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["online"], true);
+    relaysBothWays(client, back, req);
+  }
+
   RedisProcess redis;
   std::vector<std::string> nodeArgs;
   ServerProcess nodeA;
@@ -128,13 +140,8 @@ TEST_F(MultiNode, ASessionAcrossTwoNodesWorksAsOnOne) {
   // It comes back through node B with its token: the same ID, online again,
   // and its session request still known.
   Device back;
-  back.pubkey = host.pubkey;
-  back.join(nodeB.signalingUrl(), host.token);
-  EXPECT_EQ(back.vxId, host.vxId);
-  auto again = nextPresenceOf(client, host.vxId, seconds(5));
-  ASSERT_TRUE(again);
-  EXPECT_EQ((*again)["online"], true);
-  relaysBothWays(client, back, "req-1");
+  comesBack(host, back, nodeB, client, "req-1");
+  if (HasFatalFailure()) return;
 
   // A device registering on the other node while its socket is still open
   // here replaces the older socket.
@@ -189,13 +196,7 @@ TEST_F(MultiNode, AKilledNodesDevicesComeBackOnTheOtherNode) {
   // session it had goes on.
   host.ws->waitClosed(std::chrono::milliseconds(5000));
   Device back;
-  back.pubkey = host.pubkey;
-  back.join(nodeB.signalingUrl(), host.token);
-  EXPECT_EQ(back.vxId, host.vxId);
-  auto again = nextPresenceOf(client, host.vxId, seconds(5));
-  ASSERT_TRUE(again);
-  EXPECT_EQ((*again)["online"], true);
-  relaysBothWays(client, back, "cross");
+  comesBack(host, back, nodeB, client, "cross");
 }
 
 }  // namespace
