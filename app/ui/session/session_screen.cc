@@ -296,6 +296,11 @@ void SessionScreen::updatePanel() {
   panelWidget_->get_style_context()->add_class("vx-session-panel");
   panelWidget_->set_size_request(width, -1);
   panelWidget_->set_vexpand(true);
+  // Set, not left to its children: a child that expands (the chat's entry, a
+  // transfer's texts) would make the box share the spare width between the
+  // panel and the remote screen, leaving the screen small and the panel
+  // adrift in the middle.
+  panelWidget_->set_hexpand(false);
   body_.pack_end(*panelWidget_, Gtk::PACK_SHRINK);
   panelWidget_->show();
 }

@@ -83,6 +83,13 @@ TEST_P(SessionPanelsProduct, FilesMoveByteExactAndTheHelpedPersonSeesAndStopsThe
   EXPECT_TRUE(waitFor([&] { return sameBytes(readAll(downloaded), proof); }, 60s)) << "the download differs";
   EXPECT_TRUE(c.label("3.0 Mo / 3.0 Mo", 10s)) << "no finished progress";
   rig.shot("files_downloaded");
+  // With a transfer listed the panel still docks at the window's right
+  // edge, and the host's screen keeps the rest of the window.
+  auto send = c.button(en ? "Send a file" : "Envoyer un fichier");
+  auto end = c.button(en ? "End session" : "Terminer la session");
+  ASSERT_TRUE(send && end && send->box() && end->box());
+  EXPECT_GE(send->box()->x + send->box()->width, end->box()->x + end->box()->width - 24)
+      << "the panel is not at the window's right edge";
 
   // One file up, chosen in the file chooser, into the folder being shown.
   ASSERT_TRUE(c.clickButton(en ? "Send a file" : "Envoyer un fichier"));
