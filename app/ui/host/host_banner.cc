@@ -4,13 +4,10 @@
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/host/host_texts.h"
+#include "app/ui/host/hosted_facts_of.h"
 #include "app/ui/util/formatters.h"
 
 namespace vx {
-
-namespace {
-HostedFacts factsOf(const SessionEngine& e) { return {e.remotePeer(), e.phase(), e.rights(), e.elapsed()}; }
-}  // namespace
 
 HostBanner::HostBanner(std::shared_ptr<SessionEngine> engine, std::shared_ptr<HostSessionActions> actions,
                        const L10n& l10n)
@@ -53,7 +50,7 @@ HostBanner::~HostBanner() {
 }
 
 void HostBanner::refresh() {
-  const auto f = factsOf(*engine_);
+  const auto f = hostedFactsOf(*engine_);
   const std::string text = host_texts::banner(l10n_, f);
   if (message_.get_text() != text) message_.set_text(text);
   const std::string time = durationLabel(f.elapsed);

@@ -4,6 +4,7 @@
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/host/host_texts.h"
+#include "app/ui/host/hosted_facts_of.h"
 
 namespace vx {
 
@@ -86,7 +87,7 @@ Task<void> HostMiniView::stopAll(std::vector<std::shared_ptr<SessionEngine>> ses
 void HostMiniView::refresh() {
   if (!featured_) return;
   const auto& e = *featured_;
-  const HostedFacts f{e.remotePeer(), e.phase(), e.rights(), e.elapsed()};
+  const HostedFacts f = hostedFactsOf(e);
   const std::string title = host_texts::miniTitle(l10n_, f);
   if (title_.get_text() != title) title_.set_text(title);
   const std::string details = host_texts::miniDetails(l10n_, f, sessions_.size() - 1);

@@ -6,17 +6,12 @@
 #include "app/services/session/session_engine.h"
 #include "app/ui/home/home_style.h"
 #include "app/ui/host/host_texts.h"
+#include "app/ui/host/hosted_facts_of.h"
 #include "app/ui/util/formatters.h"
 
 namespace vx {
 
 namespace k = L10nKey;
-
-namespace {
-
-HostedFacts factsOf(const SessionEngine& e) { return {e.remotePeer(), e.phase(), e.rights(), e.elapsed()}; }
-
-}  // namespace
 
 HostedSessionBlock::HostedSessionBlock(std::shared_ptr<SessionEngine> engine, const L10n& l10n, End end)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
@@ -78,7 +73,7 @@ void HostedSessionBlock::refresh() {
       nameLine_.pack_start(*platform_, Gtk::PACK_SHRINK);
     }
   }
-  detail_.set_text(host_texts::cardDetails(l10n_, factsOf(*engine_)));
+  detail_.set_text(host_texts::cardDetails(l10n_, hostedFactsOf(*engine_)));
 
   auto texts = badgeTexts(*engine_, l10n_);
   if (texts == badgeTexts_) return;
