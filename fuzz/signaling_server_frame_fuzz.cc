@@ -50,13 +50,18 @@ struct Service {
     d.peer = std::make_shared<vx::test::FakeSignalingPeer>();
     d.id = hub->open(d.peer);
     hub->receiveText(d.id, std::string("{\"t\":\"register\",\"pubkey\":\"") + kKey + "\",\"trusted\":true}");
-    d.vxId = d.peer->last().value("vx_id", "");
+    // A refused socket gets no answer at all.
+    const vx::Json answer = d.peer->last();
+    if (answer.is_object()) d.vxId = answer.value("vx_id", "");
     return d;
   }
 
   // The sender again when the hub closed it.
   Device& liveSender() {
     if (sender.id == 0 || sender.peer->closeCode() || !hub->connectionOf(sender.vxId)) {
+      // What the network core does when a socket ends: the hub forgets it
+      // (and its address gets its place back).
+      if (sender.id != 0) hub->closed(sender.id, sender.peer->closeCode().value_or(1000), "");
       sender = join();
       trust.link(sender.vxId, "account-1");
     }
