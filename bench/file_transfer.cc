@@ -39,11 +39,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/scheduler.h"
-#include "app/core/timer.h"
-#include "app/services/net/soup_web_socket_connector.h"
+#include "base/scheduler.h"
+#include "base/timer.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/session/session_engine.h"
-#include "app/services/signaling_client.h"
+#include "app/services/signaling/signaling_client.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/scheduler.h"
-#include "app/core/timer.h"
+#include "base/scheduler.h"
+#include "base/timer.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/loop.h"
 #include "bench/measures.h"

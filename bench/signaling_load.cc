@@ -37,7 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/core/json.h"
+#include "base/json.h"
 #include "bench/signaling_load_worker.h"
 #include "tests/support/pg_cluster.h"
 #include "tests/support/redis_process.h"

@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/core/json.h"
+#include "base/json.h"
 
 namespace bench_load {
 

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/scheduler.h"
-#include "app/core/timer.h"
+#include "base/scheduler.h"
+#include "base/timer.h"
 #include "bench/measures.h"
 #include "bench/session_client.h"
 #include "tests/support/child_process.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/services/session/control/session_control.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/fake_session_control_context.h"

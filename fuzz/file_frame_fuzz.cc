@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/services/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
 #include "fuzz/fuzz_support.h"

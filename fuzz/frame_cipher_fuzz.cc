@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/services/received_frames.h"
+#include "app/services/crypto/received_frames.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 
 namespace vx::fuzz {
 

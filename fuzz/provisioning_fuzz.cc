@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/services/provisioning.h"
+#include "app/services/identity/provisioning.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

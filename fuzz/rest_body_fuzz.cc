@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "fuzz/fuzz_support.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/sqlite_account_store.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/models/json_read.h"
-#include "app/models/signaling_messages.h"
+#include "base/json_read.h"
+#include "protocol/signaling/signaling_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "fuzz/fuzz_support.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_device_store.h"

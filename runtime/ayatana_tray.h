@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/gobject_ptr.h"
-#include "app/core/lifetime.h"
+#include "base/gobject_ptr.h"
+#include "base/lifetime.h"
 #include "runtime/listener_list.h"
 #include "runtime/tray.h"
 

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/core/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "runtime/listener_list.h"
 #include "runtime/window_manager.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "app/core/base64.h"
-#include "app/models/random_source.h"
+#include "base/base64.h"
+#include "base/random_source.h"
 
 namespace vx::server {
 

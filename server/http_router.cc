@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "app/core/log.h"
-#include "app/models/json_write.h"
+#include "base/log.h"
+#include "base/json_write.h"
 
 namespace vx::server {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/core/task.h"
+#include "base/json.h"
+#include "base/task.h"
 
 namespace vx::server {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/lifetime.h"
+#include "base/lifetime.h"
 #include "server/signaling_hub.h"
 
 namespace vx::server {

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "app/core/base64.h"
+#include "base/base64.h"
 
 namespace vx::server {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
+#include "base/json.h"
 #include "server/server_config.h"
 
 namespace vx::server {

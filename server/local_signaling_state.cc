@@ -1,6 +1,6 @@
 #include "server/local_signaling_state.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::server {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "server/server_flags.h"
 #include "server/vexel_server.h"
 

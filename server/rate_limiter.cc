@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::server {
 

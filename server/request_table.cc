@@ -1,6 +1,6 @@
 #include "server/request_table.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::server {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/models/json_read.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "base/json_read.h"
 #include "server/address_key.h"
 #include "server/local_signaling_state.h"
 #include "server/sqlite_statement.h"

@@ -24,10 +24,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/core/lifetime.h"
-#include "app/core/task.h"
-#include "app/core/timer.h"
+#include "base/json.h"
+#include "base/lifetime.h"
+#include "base/task.h"
+#include "base/timer.h"
 #include "server/address_counter.h"
 #include "server/device_store.h"
 #include "server/device_trust_source.h"

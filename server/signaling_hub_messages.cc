@@ -3,11 +3,11 @@
 
 #include <unordered_set>
 
-#include "app/core/base64.h"
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/models/json_read.h"
-#include "app/models/vx_ids.h"
+#include "base/base64.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "base/json_read.h"
+#include "protocol/vx_ids.h"
 #include "server/address_key.h"
 #include "server/device_tokens.h"
 #include "server/link_codes.h"

@@ -2,7 +2,7 @@
 // signaling state: frames for devices of this node, devices that registered
 // elsewhere, presence changes, trust changes, nodes that ended without a
 // word, and the loss of the shared state itself.
-#include "app/core/log.h"
+#include "base/log.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_statement.h"
 

@@ -3,9 +3,9 @@
 // for it; a "connect" of kind "trusted" reaches a host only while that is
 // so and the requester is a device of the same account that the account
 // marked trusted; it then carries "vouched": true.
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/models/vx_ids.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "protocol/vx_ids.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_statement.h"
 

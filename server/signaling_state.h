@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "server/presence_registry.h"
 #include "server/signaling_wire.h"
 

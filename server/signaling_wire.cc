@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/models/json_write.h"
+#include "base/json_write.h"
 
 namespace vx::server {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
+#include "base/json.h"
 
 namespace vx::server {
 

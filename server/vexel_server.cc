@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "server/accounts/sqlite_account_store.h"
 #include "server/net/beast_transport.h"
 #include "server/pg/pg_account_store.h"

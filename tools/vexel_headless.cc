@@ -21,9 +21,9 @@
 #include <set>
 #include <string>
 
-#include "app/core/task.h"
-#include "app/models/vx_ids.h"
-#include "app/services/runtime_native_channel.h"
+#include "base/task.h"
+#include "protocol/vx_ids.h"
+#include "app/services/desktop/runtime_native_channel.h"
 #include "app/state/app_controller.h"
 #include "runtime/main_loop_messenger.h"
 #include "shell/input_channel.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/core/observable.h"
+#include "base/observable.h"
 #include "app/l10n/app_localizations.h"
 
 namespace vx {

@@ -1,7 +1,7 @@
 #include "app/models/app_settings.h"
 
-#include "app/models/json_read.h"
-#include "app/models/json_write.h"
+#include "base/json_read.h"
+#include "base/json_write.h"
 
 namespace vx {
 Json AppSettings::toJson() const {

@@ -1,6 +1,6 @@
 #include "app/models/device_key_pair.h"
 
-#include "app/core/base64.h"
+#include "base/base64.h"
 
 namespace vx {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/models/date_time.h"
-#include "app/models/signaling_session.h"
+#include "base/date_time.h"
+#include "protocol/signaling/signaling_session.h"
 
 namespace vx {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/core/log.h"
+#include "base/log.h"
 
 namespace vx {
 

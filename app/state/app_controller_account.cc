@@ -5,9 +5,9 @@
 #include <cctype>
 #include <glib.h>
 
-#include "app/core/log.h"
-#include "app/models/vx_ids.h"
-#include "app/services/api_exception.h"
+#include "base/log.h"
+#include "protocol/vx_ids.h"
+#include "app/services/account/api_exception.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

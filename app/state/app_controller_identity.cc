@@ -2,10 +2,10 @@
 // signaling service and adoption of the ID and token the service returns.
 #include <exception>
 
-#include "app/core/log.h"
-#include "app/models/error_message.h"
-#include "app/models/vx_ids.h"
-#include "app/services/device_detector.h"
+#include "base/log.h"
+#include "protocol/signaling/error_message.h"
+#include "protocol/vx_ids.h"
+#include "app/services/identity/device_detector.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

@@ -3,9 +3,9 @@
 // window's behaviour while this device is hosting.
 #include <algorithm>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/models/session_passwords.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

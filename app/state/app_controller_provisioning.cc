@@ -1,9 +1,9 @@
 // AppController, continued: applying the one-shot provisioning file during
 // start-up.
 
-#include "app/core/log.h"
-#include "app/core/type_name.h"
-#include "app/services/provisioning.h"
+#include "base/log.h"
+#include "base/type_name.h"
+#include "app/services/identity/provisioning.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <glib.h>
 
-#include "app/core/log.h"
-#include "app/models/vx_ids.h"
+#include "base/log.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

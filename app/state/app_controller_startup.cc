@@ -1,6 +1,6 @@
 // AppController, continued: the start-up order, the periodic timers and the
 // dispatcher of signaling messages.
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/models/session_passwords.h"
 #include "app/state/app_controller.h"
 

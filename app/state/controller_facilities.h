@@ -9,15 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "app/services/clipboard.h"
-#include "app/services/device_detector.h"
+#include "app/services/desktop/clipboard.h"
+#include "app/services/identity/device_detector.h"
 #include "app/services/files/file_transfer_service.h"
-#include "app/services/http/http_transport.h"
-#include "app/services/local_store.h"
-#include "app/services/native_channel.h"
-#include "app/services/net/web_socket_connector.h"
-#include "app/services/notify_channel.h"
-#include "app/services/signaling_client.h"
+#include "app/services/account/http/http_transport.h"
+#include "app/services/storage/local_store.h"
+#include "app/services/desktop/native_channel.h"
+#include "app/services/signaling/net/web_socket_connector.h"
+#include "app/services/desktop/notify_channel.h"
+#include "app/services/signaling/signaling_client.h"
 #include "app/services/webrtc/webrtc_stack.h"
 #include "runtime/deep_link_source.h"
 #include "runtime/messenger.h"

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "app/models/date_time.h"
+#include "base/date_time.h"
 
 namespace vx {
 

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "app/core/completer.h"
-#include "app/core/scheduler.h"
-#include "app/core/timer.h"
+#include "base/completer.h"
+#include "base/scheduler.h"
+#include "base/timer.h"
 #include "app/theme/vx_animated_bin.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_transitions.h"

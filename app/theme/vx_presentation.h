@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/task.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/theme/vx_transitions.h"
 
 namespace vx {

@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "app/core/observable.h"
-#include "app/core/timer.h"
+#include "base/observable.h"
+#include "base/timer.h"
 #include "app/theme/vx_theme.h"
 
 namespace vx {

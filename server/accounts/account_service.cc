@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include "app/core/blocking_call.h"
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/models/json_read.h"
+#include "base/blocking_call.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "base/json_read.h"
 #include "server/accounts/service_error.h"
 #include "server/accounts/totp.h"
 #include "server/device_tokens.h"

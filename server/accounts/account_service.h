@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/core/lifetime.h"
-#include "app/core/task.h"
-#include "app/core/timer.h"
+#include "base/json.h"
+#include "base/lifetime.h"
+#include "base/task.h"
+#include "base/timer.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/failure_limiter.h"
 #include "server/accounts/job_slots.h"

@@ -2,8 +2,8 @@
 // account itself, password change and two-factor codes.
 #include <glib.h>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/request_body.h"
 #include "server/accounts/service_error.h"

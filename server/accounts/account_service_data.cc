@@ -2,10 +2,10 @@
 // records, access lists) and the anonymous usage totals.
 #include <glib.h>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/models/date_time.h"
-#include "app/models/vx_ids.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "base/date_time.h"
+#include "protocol/vx_ids.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/request_body.h"
 #include "server/accounts/service_error.h"

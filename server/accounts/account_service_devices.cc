@@ -2,8 +2,8 @@
 // trusted mark. A device is linked by presenting its signaling device token,
 // which only that device holds, or a one-time link code it asked the
 // signaling service for.
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/request_body.h"
 #include "server/accounts/service_error.h"

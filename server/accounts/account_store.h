@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/models/account.h"
-#include "app/models/contact.h"
-#include "app/models/session_record.h"
+#include "protocol/account/account.h"
+#include "protocol/account/contact.h"
+#include "protocol/account/session_record.h"
 
 namespace vx::server {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::server {
 

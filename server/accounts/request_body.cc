@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 #include "server/accounts/service_error.h"
 
 namespace vx::server {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/json.h"
+#include "base/json.h"
 #include "server/http_router.h"
 
 namespace vx::server {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "app/models/random_source.h"
+#include "base/random_source.h"
 
 namespace vx::server {
 

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "app/core/log.h"
-#include "app/core/task.h"
+#include "base/log.h"
+#include "base/task.h"
 #include "server/hub_events.h"
 #include "server/net/beast_peer.h"
 #include "server/net/listener.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/lifetime.h"
+#include "base/lifetime.h"
 #include "server/http_router.h"
 #include "server/net/net_shared.h"
 #include "server/server_config.h"

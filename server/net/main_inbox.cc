@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 
 namespace vx::server {
 

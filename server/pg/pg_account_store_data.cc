@@ -1,8 +1,8 @@
 // PgAccountStore, continued: the data an account owns (contacts, session
 // records, access lists, linked devices) and the anonymous usage totals.
-#include "app/core/scheduler.h"
-#include "app/models/json_read.h"
-#include "app/models/json_write.h"
+#include "base/scheduler.h"
+#include "base/json_read.h"
+#include "base/json_write.h"
 #include "server/pg/pg_account_store.h"
 
 namespace vx::server {

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 #include "server/store_error.h"
 
 namespace vx::server {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/core/task.h"
+#include "base/completer.h"
+#include "base/task.h"
 
 typedef struct _GSource GSource;
 

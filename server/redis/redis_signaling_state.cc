@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/models/random_source.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "base/random_source.h"
 #include "server/device_tokens.h"
 #include "server/link_codes.h"
 #include "server/store_error.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "app/core/lifetime.h"
-#include "app/core/timer.h"
+#include "base/lifetime.h"
+#include "base/timer.h"
 #include "server/redis/redis_connection.h"
 #include "server/redis/redis_scripts.h"
 #include "server/redis/redis_sync.h"

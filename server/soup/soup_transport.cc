@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "server/hub_events.h"
 #include "server/soup/websocket_peer.h"
 

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/core/gobject_ptr.h"
-#include "app/core/lifetime.h"
+#include "base/gobject_ptr.h"
+#include "base/lifetime.h"
 #include "server/http_router.h"
 #include "server/server_config.h"
 #include "server/server_transport.h"

@@ -1,7 +1,7 @@
 #include "server/soup/websocket_peer.h"
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 
 namespace vx::server {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "server/signaling_peer.h"
 
 namespace vx::server {

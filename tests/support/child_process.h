@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 namespace vx::test {
 

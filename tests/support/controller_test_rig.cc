@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "app/core/errors.h"
-#include "app/core/base64.h"
+#include "base/errors.h"
+#include "base/base64.h"
 
 namespace vx::test {
 

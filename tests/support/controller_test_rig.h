@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/state/app_controller.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_deep_link_source.h"

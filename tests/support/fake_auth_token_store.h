@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/services/auth_token_store.h"
+#include "app/services/storage/auth_token_store.h"
 
 namespace vx::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/clipboard.h"
+#include "app/services/desktop/clipboard.h"
 
 namespace vx::test {
 

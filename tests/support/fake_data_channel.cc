@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::test {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 namespace vx::test {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/core/json.h"
-#include "app/services/http/http_transport.h"
+#include "base/completer.h"
+#include "base/json.h"
+#include "app/services/account/http/http_transport.h"
 
 namespace vx::test {
 

@@ -2,7 +2,7 @@
 // Main thread only.
 #pragma once
 
-#include "app/services/keyring_probe.h"
+#include "app/services/storage/keyring_probe.h"
 
 namespace vx::test {
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/services/native_channel.h"
+#include "base/completer.h"
+#include "app/services/desktop/native_channel.h"
 
 namespace vx::test {
 

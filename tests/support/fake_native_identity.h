@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/native_identity.h"
+#include "protocol/native_identity.h"
 
 namespace vx::test {
 

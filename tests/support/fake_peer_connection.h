@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/completer.h"
+#include "base/completer.h"
 #include "app/services/webrtc/webrtc_stack.h"
 #include "tests/support/fake_data_channel.h"
 #include "tests/support/fake_media.h"

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "app/core/json.h"
-#include "app/services/preferences.h"
+#include "base/json.h"
+#include "app/services/storage/preferences.h"
 
 namespace vx::test {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "app/models/random_source.h"
+#include "base/random_source.h"
 
 namespace vx::test {
 

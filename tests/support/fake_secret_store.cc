@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/completer.h"
+#include "base/completer.h"
 
 namespace vx::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/secret_store.h"
+#include "app/services/storage/secret_store.h"
 
 namespace vx::test {
 

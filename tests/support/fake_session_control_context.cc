@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/core/completer.h"
-#include "app/core/scheduler.h"
+#include "base/completer.h"
+#include "base/scheduler.h"
 
 namespace vx::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
+#include "base/json.h"
 #include "server/signaling_peer.h"
 
 namespace vx::test {

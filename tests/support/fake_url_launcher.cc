@@ -1,6 +1,6 @@
 #include "tests/support/fake_url_launcher.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::test {
 

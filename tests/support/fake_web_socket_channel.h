@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/net/web_socket_channel.h"
+#include "app/services/signaling/net/web_socket_channel.h"
 
 namespace vx::test {
 

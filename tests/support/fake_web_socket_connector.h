@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/net/web_socket_connector.h"
+#include "app/services/signaling/net/web_socket_connector.h"
 #include "tests/support/fake_web_socket_channel.h"
 
 namespace vx::test {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "app/services/crypto_service.h"
+#include "app/services/crypto/crypto_service.h"
 
 namespace vx::test {
 

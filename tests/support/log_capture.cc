@@ -1,6 +1,6 @@
 #include "tests/support/log_capture.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::test {
 

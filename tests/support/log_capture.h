@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/log.h"
+#include "base/log.h"
 
 namespace vx::test {
 

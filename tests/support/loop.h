@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/core/task.h"
+#include "base/task.h"
 
 namespace vx::test {
 

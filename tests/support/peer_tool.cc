@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/services/session/session_engine.h"
 
 namespace vx::test {

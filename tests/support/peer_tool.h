@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/stream.h"
-#include "app/models/enums.h"
-#include "app/models/signaling_registration.h"
+#include "base/stream.h"
+#include "protocol/enums.h"
+#include "protocol/signaling/signaling_registration.h"
 
 namespace vx {
 class SessionEngine;

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <utility>
 
-#include "app/services/input_injector.h"
-#include "app/services/net/soup_web_socket_connector.h"
+#include "app/services/desktop/input_injector.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "tests/support/loop.h"
 
 namespace vx::test {

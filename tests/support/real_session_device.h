@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "app/services/clipboard.h"
-#include "app/services/crypto_service.h"
-#include "app/services/native_channel.h"
+#include "app/services/desktop/clipboard.h"
+#include "app/services/crypto/crypto_service.h"
+#include "app/services/desktop/native_channel.h"
 #include "app/services/session/session_engine.h"
-#include "app/services/signaling_client.h"
+#include "app/services/signaling/signaling_client.h"
 #include "tests/support/fake_native_channel.h"
 #include "tests/support/recording_webrtc_stack.h"
 

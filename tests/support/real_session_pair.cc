@@ -6,7 +6,7 @@
 #include <iostream>
 #include <optional>
 
-#include "app/core/base64.h"
+#include "base/base64.h"
 #include "tests/support/loop.h"
 
 namespace vx::test {

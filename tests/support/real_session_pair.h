@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 #include "app/services/session/session_engine.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/real_session_device.h"

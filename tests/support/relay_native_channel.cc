@@ -1,6 +1,6 @@
 #include "tests/support/relay_native_channel.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx::test {
 

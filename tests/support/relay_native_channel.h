@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/services/native_channel.h"
+#include "base/completer.h"
+#include "app/services/desktop/native_channel.h"
 
 namespace vx::test {
 

@@ -1,7 +1,7 @@
 #include "tests/support/session_control_peers.h"
 
-#include "app/models/json_read.h"
-#include "app/services/crypto_service.h"
+#include "base/json_read.h"
+#include "app/services/crypto/crypto_service.h"
 
 namespace vx::test {
 

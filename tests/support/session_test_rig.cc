@@ -1,6 +1,6 @@
 #include "tests/support/session_test_rig.h"
 
-#include "app/core/base64.h"
+#include "base/base64.h"
 
 namespace vx::test {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/services/crypto_service.h"
+#include "base/virtual_scheduler.h"
+#include "app/services/crypto/crypto_service.h"
 #include "app/services/session/session_engine.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_web_socket_connector.h"

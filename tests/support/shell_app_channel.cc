@@ -1,7 +1,7 @@
 #include "tests/support/shell_app_channel.h"
 
-#include "app/services/app_shell_channel.h"
-#include "app/services/runtime_native_channel.h"
+#include "app/services/desktop/app_shell_channel.h"
+#include "app/services/desktop/runtime_native_channel.h"
 #include "shell/app_channel.h"
 
 namespace vx::test {

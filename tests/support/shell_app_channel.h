@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/services/native_channel.h"
+#include "app/services/desktop/native_channel.h"
 #include "runtime/main_loop_messenger.h"
 
 namespace vx::test {

@@ -1,6 +1,6 @@
 #include "tests/support/shell_input_channel.h"
 
-#include "app/services/runtime_native_channel.h"
+#include "app/services/desktop/runtime_native_channel.h"
 #include "shell/input_channel.h"
 #include "tests/support/loop.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
+#include "base/json.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "app/core/task.h"
+#include "base/task.h"
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 
 namespace vx::test {
 

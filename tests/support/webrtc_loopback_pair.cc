@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 #include "tests/support/loop.h"
 
 namespace vx::test {

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/json.h"
-#include "app/core/gobject_ptr.h"
+#include "base/json.h"
+#include "base/gobject_ptr.h"
 
 namespace vx::test {
 

@@ -19,14 +19,14 @@
 #include <optional>
 #include <string>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/core/task.h"
-#include "app/services/crypto_service.h"
-#include "app/services/input_injector.h"
-#include "app/services/net/soup_web_socket_connector.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "base/task.h"
+#include "app/services/crypto/crypto_service.h"
+#include "app/services/desktop/input_injector.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/session/session_engine.h"
-#include "app/services/signaling_client.h"
+#include "app/services/signaling/signaling_client.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/fake_native_channel.h"
 #include "tests/support/peer_tool.h"

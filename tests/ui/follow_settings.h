@@ -3,7 +3,7 @@
 // at once; the returned subscription keeps both following. Main thread only.
 #pragma once
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_theme_manager.h"

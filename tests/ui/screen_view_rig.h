@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/l10n/locale_state.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"

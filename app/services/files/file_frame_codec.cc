@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 
 namespace vx {
 namespace {

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <variant>
 
-#include "app/core/json.h"
-#include "app/services/crypto_primitives.h"
-#include "app/services/session_cipher.h"
+#include "base/json.h"
+#include "app/services/crypto/crypto_primitives.h"
+#include "app/services/crypto/session_cipher.h"
 #include "app/services/webrtc/data_channel.h"
 
 namespace vx {

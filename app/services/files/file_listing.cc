@@ -9,7 +9,7 @@
 #include <cctype>
 #include <memory>
 
-#include "app/core/blocking_call.h"
+#include "base/blocking_call.h"
 
 namespace vx {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/task.h"
-#include "app/models/remote_file_entry.h"
+#include "base/task.h"
+#include "protocol/files/remote_file_entry.h"
 
 namespace vx {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/models/enums.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/core/log.h"
-#include "app/models/json_read.h"
+#include "base/log.h"
+#include "base/json_read.h"
 #include "app/services/files/file_frame_codec.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"

@@ -1,10 +1,10 @@
 // FileTransferService: the sending side's pump and the end of a download.
 #include <algorithm>
 
-#include "app/core/blocking_call.h"
-#include "app/core/completer.h"
-#include "app/core/errors.h"
-#include "app/core/log.h"
+#include "base/blocking_call.h"
+#include "base/completer.h"
+#include "base/errors.h"
+#include "base/log.h"
 #include "app/services/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
 #include "app/services/files/local_file_reader.h"

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "app/core/errors.h"
-#include "app/core/log.h"
-#include "app/core/blocking_call.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/blocking_call.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"
 #include "app/services/files/local_file_reader.h"

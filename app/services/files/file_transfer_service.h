@@ -38,13 +38,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/core/json.h"
-#include "app/core/observable.h"
-#include "app/core/stream.h"
-#include "app/core/task.h"
-#include "app/models/remote_file_entry.h"
-#include "app/services/crypto_primitives.h"
+#include "base/completer.h"
+#include "base/json.h"
+#include "base/observable.h"
+#include "base/stream.h"
+#include "base/task.h"
+#include "protocol/files/remote_file_entry.h"
+#include "app/services/crypto/crypto_primitives.h"
 #include "app/services/files/file_frame_codec.h"
 #include "app/services/files/file_transfer.h"
 #include "app/services/files/local_file_writer.h"

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "app/core/blocking_call.h"
+#include "base/blocking_call.h"
 
 namespace vx {
 namespace {

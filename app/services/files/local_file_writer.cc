@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "app/core/blocking_call.h"
+#include "base/blocking_call.h"
 
 namespace vx {
 namespace {

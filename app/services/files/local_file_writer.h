@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/task.h"
-#include "app/services/crypto_primitives.h"
-#include "app/services/file_io.h"
+#include "base/task.h"
+#include "app/services/crypto/crypto_primitives.h"
+#include "app/services/storage/file_io.h"
 #include "app/services/files/file_descriptor.h"
 
 namespace vx {

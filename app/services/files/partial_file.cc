@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/services/crypto_primitives.h"
-#include "app/services/file_io.h"
+#include "app/services/crypto/crypto_primitives.h"
+#include "app/services/storage/file_io.h"
 
 namespace vx {
 namespace {

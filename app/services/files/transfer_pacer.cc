@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "app/core/completer.h"
-#include "app/core/scheduler.h"
+#include "base/completer.h"
+#include "base/scheduler.h"
 
 namespace vx {
 namespace {

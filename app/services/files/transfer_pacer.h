@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/core/task.h"
+#include "base/task.h"
 
 namespace vx {
 

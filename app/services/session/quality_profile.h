@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/models/enums.h"
+#include "protocol/enums.h"
 #include "app/services/webrtc/webrtc_stack.h"
 
 namespace vx {

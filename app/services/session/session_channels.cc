@@ -1,7 +1,7 @@
 // The session's three data channels: kept by label, the control channel's
 // state and frames, and the file service on the files channel.
-#include "app/core/log.h"
-#include "app/services/received_frames.h"
+#include "base/log.h"
+#include "app/services/crypto/received_frames.h"
 #include "app/services/session/session_engine.h"
 
 namespace vx {

@@ -2,8 +2,8 @@
 // answer, then the keys, the peer connection, the data channels and the offer.
 #include <glib.h>
 
-#include "app/core/errors.h"
-#include "app/core/base64.h"
+#include "base/errors.h"
+#include "base/base64.h"
 #include "app/services/session/initials.h"
 #include "app/services/session/sdp_h264_preference.h"
 #include "app/services/session/session_engine.h"

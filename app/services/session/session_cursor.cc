@@ -1,7 +1,7 @@
 // The host's cursor image: polled every 50 ms while the client draws the
 // cursor itself, sent only when the image's serial changes and never twice
 // at once.
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/services/session/session_engine.h"
 #include "app/services/session/control/session_control.h"
 

@@ -1,8 +1,8 @@
 // Ending, failing and the clean-up, in the order the session's resources
 // depend on each other: timers, the injector's held input, signaling, the
 // file service, local media, the channels, the peer connection, the key.
-#include "app/core/errors.h"
-#include "app/core/log.h"
+#include "base/errors.h"
+#include "base/log.h"
 #include "app/services/session/session_engine.h"
 #include "app/services/session/control/session_control.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/scheduler.h"
-#include "app/core/base64.h"
+#include "base/scheduler.h"
+#include "base/base64.h"
 #include "app/services/session/control/session_control.h"
 #include "app/services/session/session_control_link.h"
 

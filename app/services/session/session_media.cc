@@ -1,7 +1,7 @@
 // Host capture of the selected monitor, the quality modes on the video
 // senders, screen switching by track replacement, and the client's camera,
 // microphone and recording toggles.
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/services/session/quality_profile.h"
 #include "app/services/session/session_engine.h"
 

@@ -1,7 +1,7 @@
 // The peer connection: its creation from the ICE configuration, local
 // candidates, remote tracks, and the connection-state half of the phase table
 // (connected, the 30 s reconnection window, failure) with the control watch.
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/services/session/session_engine.h"
 
 namespace vx {

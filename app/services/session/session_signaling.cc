@@ -2,7 +2,7 @@
 // descriptions and candidates, and the client's renegotiation.
 #include <utility>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/services/session/sdp_h264_preference.h"
 #include "app/services/session/session_engine.h"
 

@@ -1,8 +1,8 @@
 // The 1 s statistics tick: the stack's reports folded into SessionStats,
 // and the host's measurements sent to the client on the "stats" channel.
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "app/services/session/session_engine.h"
-#include "app/services/session/session_messages.h"
+#include "protocol/stats/session_messages.h"
 
 namespace vx {
 

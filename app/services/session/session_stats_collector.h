@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/services/session/session_stats.h"
+#include "protocol/stats/session_stats.h"
 #include "app/services/webrtc/webrtc_stack.h"
 
 namespace vx {

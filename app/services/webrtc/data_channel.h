@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/stream.h"
+#include "base/task.h"
 
 namespace vx::webrtc {
 

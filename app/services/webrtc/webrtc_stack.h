@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/core/observable.h"
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/json.h"
+#include "base/observable.h"
+#include "base/stream.h"
+#include "base/task.h"
 #include "app/services/webrtc/data_channel.h"
 
 namespace vx::webrtc {

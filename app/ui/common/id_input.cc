@@ -1,6 +1,6 @@
 #include "app/ui/common/id_input.h"
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 

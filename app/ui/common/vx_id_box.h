@@ -16,7 +16,7 @@
 #include <list>
 #include <string>
 
-#include "app/core/timer.h"
+#include "base/timer.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/common/vx_spaced_label.h"
 

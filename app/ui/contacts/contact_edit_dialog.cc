@@ -1,7 +1,7 @@
 #include "app/ui/contacts/contact_edit_dialog.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/ui/contacts/contact_listing.h"
 #include "app/ui/util/text_utils.h"

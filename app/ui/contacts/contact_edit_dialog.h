@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/l10n/app_localizations.h"
-#include "app/models/contact.h"
+#include "protocol/account/contact.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_dialog_panel.h"
 #include "app/ui/common/vx_ghost_button.h"

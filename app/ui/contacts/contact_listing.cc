@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/util/text_utils.h"
 
 namespace vx {

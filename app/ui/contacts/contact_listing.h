@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/models/contact.h"
+#include "protocol/account/contact.h"
 
 namespace vx {
 

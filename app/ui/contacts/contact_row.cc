@@ -3,7 +3,7 @@
 #include <atkmm/object.h>
 
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/util/text_utils.h"
 #include "app/ui/util/formatters.h"
 

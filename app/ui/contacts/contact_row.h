@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/l10n/app_localizations.h"
-#include "app/models/contact.h"
+#include "protocol/account/contact.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_icon.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_empty.h"

@@ -1,7 +1,7 @@
 #include "app/ui/history/history_row.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/util/formatters.h"
 
 namespace vx {

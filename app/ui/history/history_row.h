@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/l10n/app_localizations.h"
-#include "app/models/session_record.h"
+#include "protocol/account/session_record.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_icon.h"
 

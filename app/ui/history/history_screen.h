@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_empty.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/core/stream.h"
-#include "app/models/session_record.h"
+#include "base/stream.h"
+#include "protocol/account/session_record.h"
 
 namespace vx {
 

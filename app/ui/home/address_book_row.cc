@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/home/home_style.h"
 #include "app/ui/util/formatters.h"
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/models/contact.h"
+#include "protocol/account/contact.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_hoverable.h"

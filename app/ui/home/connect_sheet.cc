@@ -1,7 +1,7 @@
 #include "app/ui/home/connect_sheet.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/connect_trackers.h"

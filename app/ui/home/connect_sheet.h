@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lifetime.h"
-#include "app/core/task.h"
+#include "base/lifetime.h"
+#include "base/task.h"
 #include "app/l10n/locale_state.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/home/connect_sheet_request.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/lifetime.h"
+#include "base/lifetime.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_spaced_label.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/models/contact.h"
-#include "app/models/enums.h"
+#include "protocol/account/contact.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

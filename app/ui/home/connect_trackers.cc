@@ -1,6 +1,6 @@
 #include "app/ui/home/connect_trackers.h"
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/ui/home/session_outcome_watch.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/models/enums.h"
+#include "protocol/enums.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_card_content.h"
 #include "app/ui/common/vx_id_field.h"

@@ -1,8 +1,8 @@
 #include "app/ui/home/home_screen.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/home/home_style.h"

@@ -16,8 +16,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/home/address_book_card.h"
 #include "app/ui/home/connect_sheet_request.h"

@@ -2,8 +2,8 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
-#include "app/services/deep_links.h"
+#include "protocol/vx_ids.h"
+#include "app/services/desktop/deep_links.h"
 #include "app/state/app_controller.h"
 #include "app/ui/home/home_style.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/stream.h"
+#include "base/task.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 #include "app/ui/host/end_hosted_session.h"
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

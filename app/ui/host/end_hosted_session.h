@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/core/task.h"
+#include "base/task.h"
 
 namespace vx {
 

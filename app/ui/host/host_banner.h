@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
-#include "app/core/timer.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
+#include "base/timer.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/host/host_session_actions.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"

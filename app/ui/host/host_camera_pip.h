@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 #include "app/ui/common/vx_icon.h"
 
 namespace vx {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/stream.h"
-#include "app/core/timer.h"
+#include "base/stream.h"
+#include "base/timer.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/host/host_session_actions.h"
 

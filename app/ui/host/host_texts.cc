@@ -4,7 +4,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/util/formatters.h"
 
 namespace vx {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/models/enums.h"
-#include "app/models/signaling_values.h"
+#include "protocol/enums.h"
+#include "protocol/signaling/signaling_values.h"
 #include "app/ui/common/vx_badge.h"
 
 namespace vx {

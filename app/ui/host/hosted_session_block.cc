@@ -2,7 +2,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/home/home_style.h"
 #include "app/ui/host/host_texts.h"

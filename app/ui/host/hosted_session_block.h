@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_danger_button.h"

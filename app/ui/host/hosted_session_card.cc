@@ -1,6 +1,6 @@
 #include "app/ui/host/hosted_session_card.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/home/home_style.h"

@@ -25,8 +25,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/task.h"
-#include "app/core/timer.h"
+#include "base/task.h"
+#include "base/timer.h"
 #include "app/models/incoming_request.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_accept_button.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
+#include "base/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_ghost_button.h"

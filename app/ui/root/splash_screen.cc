@@ -1,6 +1,6 @@
 #include "app/ui/root/splash_screen.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx {
 

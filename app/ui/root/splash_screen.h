@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/core/timer.h"
+#include "base/timer.h"
 #include "app/ui/common/vx_splash_mark.h"
 
 namespace vx {

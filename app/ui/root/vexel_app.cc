@@ -1,7 +1,7 @@
 #include "app/ui/root/vexel_app.h"
 
-#include "app/core/scheduler.h"
-#include "app/core/task.h"
+#include "base/scheduler.h"
+#include "base/task.h"
 
 namespace vx {
 

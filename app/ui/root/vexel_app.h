@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_theme_manager.h"

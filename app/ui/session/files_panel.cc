@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/core/completer.h"
-#include "app/core/errors.h"
+#include "base/completer.h"
+#include "base/errors.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/files/file_transfer_service.h"

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
-#include "app/core/task.h"
-#include "app/models/remote_file_entry.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
+#include "base/task.h"
+#include "protocol/files/remote_file_entry.h"
 #include "app/ui/common/vx_empty.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/session/transfer_row.h"

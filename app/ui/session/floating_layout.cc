@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/services/dock_snapper.h"
+#include "app/services/desktop/dock_snapper.h"
 
 namespace vx::floating_layout {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "app/services/dock_position.h"
+#include "app/services/desktop/dock_position.h"
 
 namespace vx::floating_layout {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lifetime.h"
-#include "app/core/timer.h"
-#include "app/services/dock_position.h"
+#include "base/lifetime.h"
+#include "base/timer.h"
+#include "app/services/desktop/dock_position.h"
 #include "app/theme/vx_transitions.h"
 #include "app/ui/common/vx_glass.h"
 #include "app/ui/common/vx_session_mark.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/timer.h"
-#include "app/models/enums.h"
+#include "base/timer.h"
+#include "protocol/enums.h"
 #include "app/ui/session/view_geometry.h"
 
 namespace vx {

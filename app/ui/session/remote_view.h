@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/stream.h"
-#include "app/services/session/control/remote_cursor.h"
+#include "base/stream.h"
+#include "protocol/control/remote_cursor.h"
 #include "app/ui/session/remote_input.h"
 
 namespace vx {

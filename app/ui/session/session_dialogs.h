@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/theme/vx_presentation.h"
 
 namespace vx {

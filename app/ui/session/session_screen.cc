@@ -5,8 +5,8 @@
 
 #include <gtkmm/window.h>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/files/file_transfer_service.h"

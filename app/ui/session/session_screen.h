@@ -20,12 +20,12 @@
 #include <optional>
 #include <string>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
+#include "base/task.h"
 #include "app/l10n/locale_state.h"
-#include "app/services/crypto_primitives.h"
-#include "app/services/dock_position.h"
+#include "app/services/crypto/crypto_primitives.h"
+#include "app/services/desktop/dock_position.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/session/floating_session_control.h"

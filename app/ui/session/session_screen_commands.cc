@@ -4,11 +4,11 @@
 
 #include <chrono>
 
-#include "app/core/blocking_call.h"
-#include "app/core/scheduler.h"
+#include "base/blocking_call.h"
+#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/enums.h"
+#include "protocol/enums.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/session/session_dialogs.h"
 #include "app/ui/session/session_screen.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/stream.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -4,8 +4,8 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "app/models/signaling_values.h"
-#include "app/models/vx_ids.h"
+#include "protocol/signaling/signaling_values.h"
+#include "protocol/vx_ids.h"
 
 namespace vx::session_texts {
 

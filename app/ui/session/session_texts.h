@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/models/enums.h"
-#include "app/models/screen_info.h"
+#include "protocol/enums.h"
+#include "protocol/control/screen_info.h"
 
 namespace vx {
 

@@ -1,6 +1,6 @@
 #include "app/ui/session/session_toolbar.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/models/enums.h"
+#include "protocol/enums.h"
 #include "app/ui/common/vx_icon.h"
 
 namespace vx {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/core/stream.h"
-#include "app/services/session/session_stats.h"
+#include "base/stream.h"
+#include "protocol/stats/session_stats.h"
 
 namespace vx {
 

@@ -7,7 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include "app/core/lifetime.h"
+#include "base/lifetime.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_text_button.h"
 #include "app/ui/settings/settings_context.h"

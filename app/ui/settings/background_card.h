@@ -5,7 +5,7 @@
 // Main thread only.
 #pragma once
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_switch_row.h"
 #include "app/ui/settings/settings_card.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/stream.h"
+#include "base/task.h"
 #include "app/models/connection_log_entry.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_card.h"

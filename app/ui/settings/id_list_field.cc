@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/l10n/app_localizations.h"
 
 namespace vx {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_dialog_panel.h"

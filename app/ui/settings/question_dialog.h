@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_button.h"
 #include "app/ui/common/vx_dialog_panel.h"

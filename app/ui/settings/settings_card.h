@@ -6,7 +6,7 @@
 
 #include <gtkmm/box.h>
 
-#include "app/core/lifetime.h"
+#include "base/lifetime.h"
 #include "app/ui/settings/settings_context.h"
 
 namespace vx {

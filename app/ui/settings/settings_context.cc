@@ -1,7 +1,7 @@
 #include "app/ui/settings/settings_context.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "app/services/api_exception.h"
+#include "app/services/account/api_exception.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_switch_row.h"

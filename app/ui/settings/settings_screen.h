@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/settings/about_card.h"
 #include "app/ui/settings/account_card.h"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/lifetime.h"
-#include "app/core/task.h"
+#include "base/lifetime.h"
+#include "base/task.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_text_field.h"

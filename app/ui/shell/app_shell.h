@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lifetime.h"
-#include "app/core/stream.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/common/vx_fade_through.h"
 #include "app/ui/shell/shell_bottom_bar.h"

@@ -2,7 +2,7 @@
 
 #include <gtkmm/clipboard.h>
 
-#include "app/core/completer.h"
+#include "base/completer.h"
 
 namespace vx {
 

@@ -4,7 +4,7 @@
 // blocking the loop. Main thread only.
 #pragma once
 
-#include "app/services/clipboard.h"
+#include "app/services/desktop/clipboard.h"
 
 namespace vx {
 

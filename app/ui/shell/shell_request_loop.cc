@@ -1,6 +1,6 @@
 #include "app/ui/shell/shell_request_loop.h"
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "app/state/app_controller.h"
 #include "app/ui/shell/shell_screens.h"
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/lifetime.h"
-#include "app/core/task.h"
+#include "base/lifetime.h"
+#include "base/task.h"
 
 namespace Gtk {
 class Window;

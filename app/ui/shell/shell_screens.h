@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/task.h"
+#include "base/task.h"
 #include "app/models/incoming_request.h"
 #include "app/ui/home/connect_sheet_request.h"
 

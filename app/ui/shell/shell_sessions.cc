@@ -1,6 +1,6 @@
 #include "app/ui/shell/shell_sessions.h"
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

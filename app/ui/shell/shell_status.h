@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/models/app_settings.h"
-#include "app/models/enums.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

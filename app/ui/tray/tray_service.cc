@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 
 namespace vx {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/stream.h"
-#include "app/core/task.h"
-#include "app/core/timer.h"
+#include "base/stream.h"
+#include "base/task.h"
+#include "base/timer.h"
 #include "app/ui/tray/tray_labels.h"
 #include "runtime/connection.h"
 #include "runtime/tray.h"

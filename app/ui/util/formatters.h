@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/models/date_time.h"
+#include "base/date_time.h"
 
 namespace vx {
 

@@ -4,8 +4,8 @@
 // contacts and session records, and the telemetry upload.
 #include <ctime>
 
-#include "app/models/date_time.h"
-#include "app/services/telemetry.h"
+#include "base/date_time.h"
+#include "app/services/account/telemetry.h"
 #include "server/accounts/sqlite_account_store.h"
 #include "server/accounts/totp.h"
 #include "tests/integration/account/account_fixture.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/models/random_source.h"
-#include "app/services/api_client.h"
-#include "app/services/api_exception.h"
-#include "app/services/http/soup_http_transport.h"
+#include "base/random_source.h"
+#include "app/services/account/api_client.h"
+#include "app/services/account/api_exception.h"
+#include "app/services/account/http/soup_http_transport.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"

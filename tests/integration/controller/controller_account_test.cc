@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "tests/integration/controller/controller_fixture.h"
 
 namespace vx::test {

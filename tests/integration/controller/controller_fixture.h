@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/services/file_preferences.h"
-#include "app/services/http/soup_http_transport.h"
-#include "app/services/net/soup_web_socket_connector.h"
+#include "app/services/storage/file_preferences.h"
+#include "app/services/account/http/soup_http_transport.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/state/app_controller.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_deep_link_source.h"

@@ -3,7 +3,7 @@
 // access policy, sessions, refusals and the history they leave.
 #include <gtest/gtest.h>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "tests/integration/controller/controller_fixture.h"
 
 namespace vx::test {

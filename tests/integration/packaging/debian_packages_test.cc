@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "tests/integration/server/signaling_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"

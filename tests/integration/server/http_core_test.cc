@@ -13,7 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "app/core/json.h"
+#include "base/json.h"
 #include "tests/support/server_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "tests/integration/server/signaling_fixture.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_certificate.h"

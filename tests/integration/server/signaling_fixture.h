@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/models/random_source.h"
+#include "base/json.h"
+#include "base/random_source.h"
 #include "server/vexel_server.h"
 #include "tests/support/loop.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 // reconnecting on a second socket, and senders that never registered.
 #include <gtest/gtest.h>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "tests/integration/server/signaling_fixture.h"
 #include "tests/support/log_capture.h"
 

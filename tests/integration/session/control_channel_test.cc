@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/core/json.h"
+#include "base/completer.h"
+#include "base/json.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/loop.h"
 #include "tests/support/real_session_pair.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "app/core/gobject_ptr.h"
-#include "app/services/net/soup_web_socket_connector.h"
+#include "base/gobject_ptr.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/session/session_engine.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/child_process.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/models/random_source.h"
-#include "app/models/vx_ids.h"
-#include "app/services/net/soup_web_socket_connector.h"
-#include "app/services/signaling_client.h"
+#include "base/random_source.h"
+#include "protocol/vx_ids.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
+#include "app/services/signaling/signaling_client.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
 #include "tests/support/server_process.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/net/soup_web_socket_connector.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "tests/support/loop.h"
 
 namespace vx {

@@ -6,7 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/ui/common/vx_accept_button.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"

@@ -4,8 +4,8 @@
 // another client of the same account.
 #include <gtest/gtest.h>
 
-#include "app/services/api_client.h"
-#include "app/services/http/soup_http_transport.h"
+#include "app/services/account/api_client.h"
+#include "app/services/account/http/soup_http_transport.h"
 #include "app/ui/contacts/contact_edit_dialog.h"
 #include "app/ui/contacts/contacts_screen.h"
 #include "tests/integration/controller/controller_fixture.h"

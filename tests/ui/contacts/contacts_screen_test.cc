@@ -4,7 +4,7 @@
 // Connect and Resume, and a screenshot of each state in English and French.
 #include <gtest/gtest.h>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/contacts/contact_edit_dialog.h"
 #include "app/ui/contacts/contacts_screen.h"
 #include "tests/ui/screen_view_rig.h"

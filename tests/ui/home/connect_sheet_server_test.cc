@@ -7,7 +7,7 @@
 // in a sheet that names the device by its ID.
 #include <gtest/gtest.h>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/link_device_sheet.h"
 #include "tests/ui/home/device_window.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/home_screen.h"
 #include "app/ui/permissions/permissions_wizard.h"

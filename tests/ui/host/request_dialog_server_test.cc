@@ -9,7 +9,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/host/incoming_request_dialog.h"
 #include "tests/ui/home/device_window.h"
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/services/crypto_primitives.h"
+#include "app/services/crypto/crypto_primitives.h"
 #include "tests/ui/product/product_rig.h"
 
 namespace vx {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <optional>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/ui/root/root_view.h"
 #include "app/ui/root/splash_screen.h"
 #include "tests/ui/ui_test_env.h"

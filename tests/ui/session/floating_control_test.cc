@@ -5,8 +5,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/services/dock_snapper.h"
+#include "base/virtual_scheduler.h"
+#include "app/services/desktop/dock_snapper.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/ui/session/floating_session_control.h"
 #include "tests/ui/ui_test_env.h"

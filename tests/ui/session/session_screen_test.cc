@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/l10n/locale_state.h"
 #include "app/services/session/session_engine.h"
 #include "app/theme/vx_overlay_host.h"

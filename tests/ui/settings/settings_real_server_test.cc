@@ -12,7 +12,7 @@
 
 #include <ctime>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/permissions/permissions_wizard.h"
 #include "app/ui/settings/permanent_password_dialog.h"
 #include "app/ui/settings/settings_screen.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "app/l10n/app_localizations.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/contacts/contacts_screen.h"
 #include "app/ui/history/history_screen.h"
 #include "app/ui/home/connect_sheet_panel.h"

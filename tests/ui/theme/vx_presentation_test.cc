@@ -8,7 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/theme/vx_overlay_host.h"
 #include "tests/support/loop.h"
 #include "tests/ui/ui_test_env.h"

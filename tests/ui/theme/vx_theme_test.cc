@@ -11,7 +11,7 @@
 
 #include <set>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/theme/vx_colors.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/theme/vx_typography.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 #include "tests/unit/api/api_test_fixture.h"
 
 namespace vx::test {

@@ -1,5 +1,5 @@
 // How answers of the account service become JSON objects or ApiExceptions.
-#include "app/services/api_response.h"
+#include "app/services/account/api_response.h"
 
 #include <gtest/gtest.h>
 

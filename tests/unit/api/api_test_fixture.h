@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/services/api_client.h"
+#include "base/virtual_scheduler.h"
+#include "app/services/account/api_client.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/support/fake_http_transport.h"
 

@@ -1,6 +1,6 @@
 // The libsoup transport against a real HTTP server on loopback, started
 // inside the test: what goes out, what comes back, and how failures surface.
-#include "app/services/http/soup_http_transport.h"
+#include "app/services/account/http/soup_http_transport.h"
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/errors.h"
-#include "app/services/api_client.h"
-#include "app/services/http/url_policy.h"
-#include "app/core/gobject_ptr.h"
+#include "base/errors.h"
+#include "app/services/account/api_client.h"
+#include "app/services/account/http/url_policy.h"
+#include "base/gobject_ptr.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/support/loop.h"
 

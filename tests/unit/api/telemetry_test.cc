@@ -1,12 +1,12 @@
 // The usage counters: what is counted, what one upload carries, and that
 // failed uploads and the off switch lose or keep counts as they should.
-#include "app/services/telemetry.h"
+#include "app/services/account/telemetry.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_http_transport.h"
 
 namespace vx::test {

@@ -2,7 +2,7 @@
 // signing out, the permanent password, and the provisioning file.
 #include <gtest/gtest.h>
 
-#include "app/services/crypto_service.h"
+#include "app/services/crypto/crypto_service.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/log_capture.h"
 

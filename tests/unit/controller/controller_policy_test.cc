@@ -3,8 +3,8 @@
 // expiry; the session password; the compact host window.
 #include <gtest/gtest.h>
 
-#include "app/core/base64.h"
-#include "app/services/crypto_service.h"
+#include "base/base64.h"
+#include "app/services/crypto/crypto_service.h"
 #include "app/state/lockout_table.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/log_capture.h"

@@ -2,7 +2,7 @@
 // disposal, with every seam faked.
 #include <gtest/gtest.h>
 
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/log_capture.h"
 

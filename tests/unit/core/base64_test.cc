@@ -1,6 +1,6 @@
 // Base64: the RFC 4648 vectors both ways, the lenient decoder's tolerance
 // and the strict decoder's refusals.
-#include "app/core/base64.h"
+#include "base/base64.h"
 
 #include <gtest/gtest.h>
 

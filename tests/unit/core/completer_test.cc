@@ -1,4 +1,4 @@
-#include "app/core/completer.h"
+#include "base/completer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 
 namespace vx {
 namespace {

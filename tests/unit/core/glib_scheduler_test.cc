@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/core/scheduler.h"
-#include "app/core/timer.h"
+#include "base/completer.h"
+#include "base/scheduler.h"
+#include "base/timer.h"
 #include "tests/support/loop.h"
 
 namespace vx {

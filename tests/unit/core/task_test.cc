@@ -1,4 +1,4 @@
-#include "app/core/task.h"
+#include "base/task.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/completer.h"
-#include "app/core/virtual_scheduler.h"
+#include "base/completer.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/log_capture.h"
 
 namespace vx {

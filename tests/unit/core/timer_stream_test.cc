@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/lifetime.h"
-#include "app/core/observable.h"
-#include "app/core/stream.h"
-#include "app/core/timer.h"
-#include "app/core/virtual_scheduler.h"
+#include "base/lifetime.h"
+#include "base/observable.h"
+#include "base/stream.h"
+#include "base/timer.h"
+#include "base/virtual_scheduler.h"
 
 namespace vx {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/services/crypto_primitives.h"
+#include "app/services/crypto/crypto_primitives.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/services/crypto_service.h"
+#include "app/services/crypto/crypto_service.h"
 
 namespace vx {
 namespace {

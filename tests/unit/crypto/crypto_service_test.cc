@@ -1,4 +1,4 @@
-#include "app/services/crypto_service.h"
+#include "app/services/crypto/crypto_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // ReceivedFrames: one channel's view of the peer's frames. Authentic frames
 // in counter order pass; replays, reordered frames and this side's own
 // frames sent back do not, and a forged frame never moves the counter.
-#include "app/services/received_frames.h"
+#include "app/services/crypto/received_frames.h"
 
 #include <gtest/gtest.h>
 

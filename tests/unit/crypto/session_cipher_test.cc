@@ -1,4 +1,4 @@
-#include "app/services/session_cipher.h"
+#include "app/services/crypto/session_cipher.h"
 
 #include <gtest/gtest.h>
 

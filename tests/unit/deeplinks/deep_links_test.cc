@@ -1,13 +1,13 @@
 // Deep links: which links name a device, and how targets are published from
 // the link facility.
-#include "app/services/deep_links.h"
+#include "app/services/desktop/deep_links.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_deep_link_source.h"
 #include "tests/support/log_capture.h"
 

@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 
 namespace vx {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "app/services/files/file_transfer_service.h"
 #include "app/services/files/partial_file.h"
 #include "tests/support/files_test_peers.h"

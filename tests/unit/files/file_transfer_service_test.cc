@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/partial_file.h"
 #include "tests/support/files_test_peers.h"

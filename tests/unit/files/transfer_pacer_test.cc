@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 
 namespace vx {
 namespace {

@@ -1,12 +1,12 @@
-#include "app/services/core_ffi.h"
+#include "app/services/identity/core_ffi.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/models/random_source.h"
+#include "base/random_source.h"
 #include "app/models/session_passwords.h"
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 
 #ifndef VX_CORE_FIXTURE_DIR
 #error "VX_CORE_FIXTURE_DIR must name the folder of the fixture libraries"

@@ -1,4 +1,4 @@
-#include "app/services/device_detector.h"
+#include "app/services/identity/device_detector.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/services/crypto_service.h"
-#include "app/services/hardware_id.h"
+#include "app/services/crypto/crypto_service.h"
+#include "app/services/identity/hardware_id.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "app/services/hardware_id.h"
+#include "app/services/identity/hardware_id.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/services/crypto_service.h"
+#include "app/services/crypto/crypto_service.h"
 #include "tests/support/temp_dir.h"
 
 namespace vx {

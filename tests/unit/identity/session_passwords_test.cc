@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/models/random_source.h"
+#include "base/random_source.h"
 #include "tests/support/fake_native_identity.h"
 #include "tests/support/fake_random_source.h"
 

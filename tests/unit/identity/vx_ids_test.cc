@@ -1,4 +1,4 @@
-#include "app/models/vx_ids.h"
+#include "protocol/vx_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // values it builds from the answers, and every channel failure turned into
 // the null, empty or all-false answer; wrongly typed answers and failed calls
 // propagate.
-#include "app/services/input_injector.h"
+#include "app/services/desktop/input_injector.h"
 
 #include <gmock/gmock.h>
 
 #include <functional>
 
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 #include "tests/support/fake_native_channel.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 
 namespace vx {
 namespace {

@@ -1,8 +1,8 @@
 // Hostile or broken input: malformed text, huge numbers, invalid UTF-8.
 #include <gtest/gtest.h>
 
-#include "app/models/json_read.h"
-#include "app/models/json_write.h"
+#include "base/json_read.h"
+#include "base/json_write.h"
 #include "app/models/models.h"
 #include "tests/unit/models/scoped_tz.h"
 

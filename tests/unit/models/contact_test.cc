@@ -1,8 +1,8 @@
-#include "app/models/contact.h"
+#include "protocol/account/contact.h"
 
 #include <gtest/gtest.h>
 
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 #include "tests/unit/models/scoped_tz.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "app/models/date_time.h"
+#include "base/date_time.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/models/json_read.h"
+#include "base/virtual_scheduler.h"
+#include "base/json_read.h"
 #include "tests/unit/models/scoped_tz.h"
 
 namespace vx {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/models/device_key_pair.h"
 #include "app/models/incoming_request.h"
 #include "app/models/permission_status.h"

@@ -1,4 +1,4 @@
-#include "app/models/enums.h"
+#include "protocol/enums.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "app/models/json_read.h"
+#include "base/json_read.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "app/models/json_write.h"
+#include "base/json_write.h"
 
 namespace vx {
 namespace {

@@ -1,13 +1,13 @@
 // JSON forms of the history, account, log, screen and file-entry records.
 #include <gtest/gtest.h>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/models/account.h"
+#include "base/virtual_scheduler.h"
+#include "protocol/account/account.h"
 #include "app/models/connection_log_entry.h"
-#include "app/models/json_read.h"
-#include "app/models/remote_file_entry.h"
-#include "app/models/screen_info.h"
-#include "app/models/session_record.h"
+#include "base/json_read.h"
+#include "protocol/files/remote_file_entry.h"
+#include "protocol/control/screen_info.h"
+#include "protocol/account/session_record.h"
 #include "tests/unit/models/scoped_tz.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "app/services/provisioning.h"
+#include "app/services/identity/provisioning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The app's side of a native channel over the real messenger: answers come
 // back as Task results, and a missing handler or a missing messenger is a
 // NoHandler answer rather than an exception or a hang.
-#include "app/services/runtime_native_channel.h"
+#include "app/services/desktop/runtime_native_channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The account service's sign-in side through the real router: registration,
 // e-mail normalisation, password storage, two-factor sign-in, token
 // rotation and reuse, expiry, password change and failure limits.
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "server/accounts/totp.h"
 #include "tests/unit/server/account_service_fixture.h"
 

@@ -1,7 +1,7 @@
 // What an account keeps, through the real router: contacts, session
 // records, access lists, linked devices and their trusted mark, and the
 // anonymous usage totals. Each account sees only its own.
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 #include "server/accounts/totp.h"
 #include "tests/unit/server/account_service_fixture.h"
 

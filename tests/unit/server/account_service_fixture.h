@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/models/json_read.h"
+#include "base/virtual_scheduler.h"
+#include "base/json_read.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/sqlite_account_store.h"
 #include "server/device_tokens.h"

@@ -3,7 +3,7 @@
 // bound on new devices from one address.
 #include <gtest/gtest.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "server/address_counter.h"
 #include "server/address_key.h"
 #include "server/signaling_hub.h"

@@ -2,8 +2,8 @@
 // the error answers when none fits or a handler fails.
 #include <gtest/gtest.h>
 
-#include "app/core/completer.h"
-#include "app/core/virtual_scheduler.h"
+#include "base/completer.h"
+#include "base/virtual_scheduler.h"
 #include "server/http_router.h"
 #include "tests/support/loop.h"
 

@@ -2,7 +2,7 @@
 // the wait it reports and keys that do not share a budget.
 #include <gtest/gtest.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "server/rate_limiter.h"
 
 namespace vx::server {

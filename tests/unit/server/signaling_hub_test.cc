@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_device_store.h"
 #include "tests/support/fake_signaling_peer.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "server/signaling_hub.h"
 #include "server/sqlite_device_store.h"
 #include "tests/support/fake_device_trust_source.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/session_test_rig.h"
 
 namespace vx {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_test_rig.h"
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/core/base64.h"
+#include "base/virtual_scheduler.h"
+#include "base/base64.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_test_rig.h"
 

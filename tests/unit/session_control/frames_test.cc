@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/models/json_read.h"
-#include "app/services/session/control/control_messages.h"
+#include "base/virtual_scheduler.h"
+#include "base/json_read.h"
+#include "protocol/control/control_messages.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_control_peers.h"
 

@@ -4,8 +4,8 @@
 // host state, screenshots, linking and the input log.
 #include <gmock/gmock.h>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/services/session/control/control_messages.h"
+#include "base/virtual_scheduler.h"
+#include "protocol/control/control_messages.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_control_peers.h"
 

@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "app/services/session/control/control_messages.h"
+#include "protocol/control/control_messages.h"
 #include "app/services/session/control/screenshot_parts.h"
-#include "app/services/session_cipher.h"
+#include "app/services/crypto/session_cipher.h"
 #include "app/services/webrtc/data_channel.h"
 
 namespace vx::control {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
-#include "app/services/signaling_client.h"
+#include "base/virtual_scheduler.h"
+#include "app/services/signaling/signaling_client.h"
 #include "tests/support/fake_web_socket_connector.h"
 #include "tests/support/log_capture.h"
 

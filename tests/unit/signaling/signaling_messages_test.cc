@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/models/json_read.h"
-#include "app/models/signaling_messages.h"
+#include "base/json_read.h"
+#include "protocol/signaling/signaling_messages.h"
 
 namespace vx {
 namespace {

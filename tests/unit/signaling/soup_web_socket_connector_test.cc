@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/net/soup_web_socket_connector.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 
 namespace vx {
 namespace {

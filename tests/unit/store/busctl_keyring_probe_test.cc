@@ -1,4 +1,4 @@
-#include "app/services/busctl_keyring_probe.h"
+#include "app/services/storage/busctl_keyring_probe.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/loop.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "app/services/file_preferences.h"
+#include "app/services/storage/file_preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/services/config_dirs.h"
+#include "base/json.h"
+#include "app/services/storage/config_dirs.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
 #include "tests/support/scoped_env.h"

@@ -5,7 +5,7 @@
 //
 // The cases run in this order on purpose: GLib keeps a session-bus
 // connection for the whole process once one is being set up.
-#include "app/services/libsecret_store.h"
+#include "app/services/storage/libsecret_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -15,8 +15,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/core/errors.h"
-#include "app/core/virtual_scheduler.h"
+#include "base/errors.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/loop.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -1,12 +1,12 @@
 // LocalStore's non-secret items over an in-memory preferences store.
-#include "app/services/local_store.h"
+#include "app/services/storage/local_store.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_keyring_probe.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/fake_secret_store.h"

@@ -1,7 +1,7 @@
 // LocalStore's secrets: the private file, the earlier product's file, the
 // "fallback." preference entries and the desktop keyring. Secret values are
 // compared without printing them.
-#include "app/services/local_store.h"
+#include "app/services/storage/local_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_keyring_probe.h"
 #include "tests/support/fake_preferences.h"
 #include "tests/support/fake_secret_store.h"

@@ -1,4 +1,4 @@
-#include "app/services/serial_file_writer.h"
+#include "app/services/storage/serial_file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/file_io.h"
+#include "app/services/storage/file_io.h"
 #include "tests/support/loop.h"
 #include "tests/support/temp_dir.h"
 

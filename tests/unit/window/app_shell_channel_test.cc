@@ -2,13 +2,13 @@
 // as "setLaunchAtLogin"; a missing shell handler, an error and
 // not-implemented answers are quiet; a failing call reaches the caller. The
 // notification hook does nothing on this desktop.
-#include "app/services/app_shell_channel.h"
+#include "app/services/desktop/app_shell_channel.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "app/services/notify_channel.h"
+#include "app/services/desktop/notify_channel.h"
 #include "tests/support/fake_native_channel.h"
 #include "tests/support/loop.h"
 

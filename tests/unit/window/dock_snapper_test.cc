@@ -1,6 +1,6 @@
 // Snapping a floating control to the nearest edge of its area with a
 // 12-unit margin, keeping its place along that edge.
-#include "app/services/dock_snapper.h"
+#include "app/services/desktop/dock_snapper.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // always-on-top strip in the bottom-right corner without taking the focus,
 // leaving restores it as it was (bounds, maximised, hidden); failures of the
 // window facility never escape and never stop the mode.
-#include "app/services/host_window_mode.h"
+#include "app/services/desktop/host_window_mode.h"
 
 #include <gtest/gtest.h>
 

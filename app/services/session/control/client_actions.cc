@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/models/json_read.h"
-#include "app/models/signaling_values.h"
-#include "app/services/session/control/control_messages.h"
+#include "base/json_read.h"
+#include "protocol/signaling/signaling_values.h"
+#include "protocol/control/control_messages.h"
 #include "app/services/session/control/session_control.h"
 
 namespace vx {

@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "app/models/json_read.h"
-#include "app/services/session/control/control_messages.h"
+#include "base/json_read.h"
+#include "protocol/control/control_messages.h"
 #include "app/services/session/control/session_control.h"
 
 namespace vx {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/core/log.h"
+#include "base/log.h"
 
 namespace vx {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/scheduler.h"
+#include "base/scheduler.h"
 
 namespace vx {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/core/errors.h"
+#include "base/errors.h"
 
 namespace vx {
 

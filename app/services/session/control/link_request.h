@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/completer.h"
+#include "base/completer.h"
 
 namespace vx {
 

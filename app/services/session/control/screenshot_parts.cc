@@ -1,8 +1,8 @@
 #include "app/services/session/control/screenshot_parts.h"
 
-#include "app/models/json_read.h"
-#include "app/services/session/control/control_messages.h"
-#include "app/services/session_cipher.h"
+#include "base/json_read.h"
+#include "protocol/control/control_messages.h"
+#include "app/services/crypto/session_cipher.h"
 #include "app/services/webrtc/data_channel.h"
 
 namespace vx::control {

@@ -4,12 +4,12 @@
 #include <exception>
 #include <utility>
 
-#include "app/core/completer.h"
-#include "app/core/errors.h"
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
-#include "app/models/json_read.h"
-#include "app/services/session/control/control_messages.h"
+#include "base/completer.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/scheduler.h"
+#include "base/json_read.h"
+#include "protocol/control/control_messages.h"
 
 namespace vx {
 namespace {

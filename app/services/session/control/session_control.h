@@ -35,16 +35,16 @@
 #include <string>
 #include <vector>
 
-#include "app/core/json.h"
-#include "app/core/task.h"
-#include "app/models/enums.h"
-#include "app/services/crypto_primitives.h"
-#include "app/services/received_frames.h"
-#include "app/services/session/control/chat_message.h"
+#include "base/json.h"
+#include "base/task.h"
+#include "protocol/enums.h"
+#include "app/services/crypto/crypto_primitives.h"
+#include "app/services/crypto/received_frames.h"
+#include "protocol/control/chat_message.h"
 #include "app/services/session/control/input_log.h"
 #include "app/services/session/control/link_request.h"
 #include "app/services/session/control/pointer_coalescer.h"
-#include "app/services/session/control/remote_cursor.h"
+#include "protocol/control/remote_cursor.h"
 #include "app/services/session/control/screenshot_parts.h"
 #include "app/services/session/control/session_control_context.h"
 

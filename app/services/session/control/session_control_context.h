@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/task.h"
-#include "app/models/enums.h"
-#include "app/models/screen_info.h"
-#include "app/services/clipboard.h"
-#include "app/services/crypto_primitives.h"
-#include "app/services/input_injector.h"
-#include "app/services/session_cipher.h"
+#include "base/task.h"
+#include "protocol/enums.h"
+#include "protocol/control/screen_info.h"
+#include "app/services/desktop/clipboard.h"
+#include "app/services/crypto/crypto_primitives.h"
+#include "app/services/desktop/input_injector.h"
+#include "app/services/crypto/session_cipher.h"
 
 namespace vx {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "app/services/webrtc/data_channel.h"
 
 namespace vx::webrtc::gst {

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <optional>
 
-#include "app/core/stream.h"
-#include "app/core/task.h"
+#include "base/stream.h"
+#include "base/task.h"
 #include "app/services/webrtc/webrtc_stack.h"
 
 namespace vx::webrtc::gst {

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/timer.h"
+#include "base/timer.h"
 #include "app/services/webrtc/gst/gst_handles.h"
 
 namespace vx::webrtc::gst {

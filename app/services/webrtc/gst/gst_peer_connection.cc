@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/services/webrtc/gst/gst_media_stream.h"
 #include "app/services/webrtc/gst/gst_remote_track.h"
 #include "app/services/webrtc/gst/gst_sdp_tools.h"

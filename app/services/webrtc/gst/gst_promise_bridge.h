@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/completer.h"
+#include "base/completer.h"
 #include "app/services/webrtc/gst/gst_handles.h"
 
 namespace vx::webrtc::gst {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/core/gobject_ptr.h"
+#include "base/gobject_ptr.h"
 #include "app/services/webrtc/gst/gst_handles.h"
 #include "app/services/webrtc/gst/gst_local_track.h"
 #include "app/services/webrtc/gst/gst_stats_mapper.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "app/core/log.h"
-#include "app/core/scheduler.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 
 namespace vx::webrtc::gst {
 

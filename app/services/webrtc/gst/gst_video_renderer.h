@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/core/stream.h"
+#include "base/stream.h"
 #include "app/services/webrtc/gst/gst_frame_slot.h"
 #include "app/services/webrtc/webrtc_stack.h"
 

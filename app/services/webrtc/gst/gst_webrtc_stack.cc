@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app/core/log.h"
+#include "base/log.h"
 #include "app/services/webrtc/gst/gst_capture_sources.h"
 #include "app/services/webrtc/gst/gst_media_stream.h"
 #include "app/services/webrtc/gst/gst_peer_connection.h"

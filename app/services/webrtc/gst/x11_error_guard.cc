@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/core/log.h"
+#include "base/log.h"
 
 namespace vx::webrtc::gst {
 

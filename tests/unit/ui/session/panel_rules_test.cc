@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.h"
-#include "app/services/dock_snapper.h"
+#include "app/services/desktop/dock_snapper.h"
 #include "app/ui/session/floating_layout.h"
 #include "app/ui/session/remote_paths.h"
 #include "app/ui/session/stats_overlay.h"

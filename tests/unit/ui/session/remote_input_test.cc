@@ -3,7 +3,7 @@
 // control, and the release of held buttons when the view goes away.
 #include <gmock/gmock.h>
 
-#include "app/core/virtual_scheduler.h"
+#include "base/virtual_scheduler.h"
 #include "app/ui/session/remote_input.h"
 
 namespace vx {

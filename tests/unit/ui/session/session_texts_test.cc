@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.h"
-#include "app/models/signaling_values.h"
-#include "app/models/vx_ids.h"
+#include "protocol/signaling/signaling_values.h"
+#include "protocol/vx_ids.h"
 #include "app/ui/session/session_texts.h"
 
 namespace vx {

@@ -1,9 +1,0 @@
-#include "app/services/notify_channel.h"
-
-namespace vx {
-
-Task<void> NotifyChannel::showIncoming(std::string, std::string) { co_return; }
-
-Task<void> NotifyChannel::cancelIncoming() { co_return; }
-
-}  // namespace vx

@@ -1,9 +1,0 @@
-#include "app/services/session/session_messages.h"
-
-namespace vx::session_messages {
-
-Json stats(const SessionStats& s) {
-  return Json{{"fps", s.fps}, {"kbps", s.kbps}, {"w", s.width}, {"h", s.height}};
-}
-
-}  // namespace vx::session_messages

@@ -1,0 +1,11 @@
+#include "base/completer.h"
+
+namespace vx {
+
+Task<void> delay(Duration d) {
+  Completer<void> done;
+  Timer timer = Timer::once(d, [done]() mutable { done.complete(); });
+  co_await done;
+}
+
+}  // namespace vx
