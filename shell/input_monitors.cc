@@ -1,10 +1,5 @@
 #include "shell/input_monitors.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
-
-#include "shell/x_handles.h"
-
 namespace vx::shell {
 
 MonitorList::MonitorList(InputDisplay& display, Clock clock)
@@ -17,26 +12,16 @@ const std::vector<Monitor>& MonitorList::monitors() {
 
 void MonitorList::read() {
   readAt_ = clock_();
-  cache_.clear();
-  Display* dpy = display_.get();
-  if (!dpy) return;
-  int count = 0;
-  MonitorInfoPtr infos(XRRGetMonitors(dpy, DefaultRootWindow(dpy), True, &count));
-  if (infos) {
-    for (int i = 0; i < count; ++i) {
-      const XRRMonitorInfo& m = infos.get()[i];
-      cache_.push_back({m.x, m.y, m.width, m.height, m.primary != 0});
-    }
-  }
-  if (cache_.empty()) {
-    int screen = DefaultScreen(dpy);
-    cache_.push_back({0, 0, DisplayWidth(dpy, screen), DisplayHeight(dpy, screen), true});
-  }
+  cache_ = rt::readX11Monitors(display_.get());
 }
 
 Monitor MonitorList::selected() {
   const std::vector<Monitor>& list = monitors();
-  if (list.empty()) return {0, 0, 0, 0, true};
+  if (list.empty()) {
+    Monitor none;
+    none.primary = true;
+    return none;
+  }
   if (selected_ < 0 || static_cast<std::size_t>(selected_) >= list.size()) selected_ = 0;
   return list[static_cast<std::size_t>(selected_)];
 }

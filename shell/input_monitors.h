@@ -1,26 +1,21 @@
 // The monitor list (`Monitors`) and the monitor being shared (`Selected`).
-// XRandR's active monitors of the default screen, read again only when the
-// list is empty or older than 3 s on the monotonic clock, so that a flow of
-// pointer events asks the server at most once per 3 s. Main thread only.
+// The monitors as input, capture and screenshots all read them
+// (runtime/x11_monitors.h), read again only when the list is empty or older
+// than 3 s on the monotonic clock, so that a flow of pointer events asks the
+// server at most once per 3 s. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "runtime/x11_monitors.h"
 #include "shell/input_display.h"
 
 namespace vx::shell {
 
-// A monitor in pixels of the X screen.
-struct Monitor {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  bool primary = false;
-  bool operator==(const Monitor&) const = default;
-};
+// A monitor in pixels of the X screen, as capture and screenshots see it.
+using Monitor = rt::X11Monitor;
 
 class MonitorList {
  public:

@@ -35,7 +35,7 @@ Task<std::shared_ptr<MediaStream>> GstWebRtcStack::getDisplayMedia(const Display
     const auto monitors = X11Screens::monitors();
     const std::size_t index = std::stoul(id.substr(std::string(kScreenPrefix).size()));
     if (index >= monitors.size()) throw std::invalid_argument("unknown capture source: " + id);
-    region = monitors[index].region;
+    region = X11Screens::regionOf(monitors[index]);
   }
   std::vector<std::shared_ptr<MediaTrack>> tracks;
   tracks.push_back(GstCaptureSources::display(region, options.frameRate, options.drawCursor));
