@@ -1,7 +1,7 @@
 # The commands of the project. Each installs what is missing first.
 BUILD ?= build
 
-.PHONY: run run-second test build package deps clean test-sanitize fuzz
+.PHONY: run run-second test build package deps clean test-sanitize fuzz lint format
 
 run: build
 	scripts/run-local
@@ -35,6 +35,13 @@ test-sanitize: deps
 # Every fuzz target for 10 minutes (scripts/fuzz SECONDS TARGET... for fewer).
 fuzz: deps
 	scripts/fuzz 600
+
+# The layout (clang-format) and clang-tidy's checks; `make format` fixes the layout.
+lint: build
+	scripts/lint $(BUILD)
+
+format: deps
+	scripts/lint --fix
 
 clean:
 	rm -rf $(BUILD)
