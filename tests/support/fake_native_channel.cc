@@ -8,9 +8,13 @@ Task<rt::MethodResult> FakeNativeChannel::invoke(const std::string& method, rt::
   calls.emplace_back(method, args);
   if (throwOnInvoke) throw std::runtime_error(*throwOnInvoke);
   if (hold.count(method)) {
+    // Only the held list keeps the Completer, as only a real channel's reply
+    // does: when the fake goes with a call still held, the wait ends with
+    // BrokenPromise instead of leaving this coroutine suspended for ever.
     Completer<rt::MethodResult> answer;
-    held_.emplace_back(method, answer);
-    co_return co_await answer;
+    Task<rt::MethodResult> result = answer.future();
+    held_.emplace_back(method, std::move(answer));
+    co_return co_await std::move(result);
   }
   auto it = answers.find(method);
   rt::MethodResult result = it == answers.end() ? rt::MethodResult::success() : it->second;
@@ -55,6 +59,13 @@ bool FakeNativeChannel::failHeld(const std::string& method, const std::string& e
   if (!answer) return false;
   answer->fail(std::runtime_error(error));
   return true;
+}
+
+std::size_t FakeNativeChannel::failAllHeld(const std::string& error) {
+  auto held = std::move(held_);
+  held_.clear();
+  for (auto& [method, answer] : held) answer.fail(std::runtime_error(error));
+  return held.size();
 }
 
 }  // namespace vx::test

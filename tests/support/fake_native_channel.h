@@ -38,6 +38,9 @@ class FakeNativeChannel : public NativeChannel {
   bool releaseHeld(const std::string& method);
   // Makes the oldest held call of `method` throw `error`; false when none.
   bool failHeld(const std::string& method, const std::string& error);
+  // Fails every held call (of any method); how many there were. A test ends
+  // with this when it leaves calls in flight, so that their coroutines end.
+  std::size_t failAllHeld(const std::string& error);
 
  private:
   std::optional<Completer<rt::MethodResult>> takeHeld(const std::string& method);

@@ -24,6 +24,13 @@ class HostActionsTest : public ::testing::Test {
 
   void settle() { sched->advance(std::chrono::microseconds(0)); }
   test::FakeNativeChannel& channel() { return *peers.host.channel; }
+
+  // Calls a test leaves in flight end here, while the scheduler still runs
+  // what their failure resumes (a frame left suspended would leak).
+  void TearDown() override {
+    channel().failAllHeld("test over");
+    settle();
+  }
 };
 
 // --- Input and rights ----------------------------------------------------------
