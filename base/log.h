@@ -1,13 +1,28 @@
-// Diagnostic log: plain lines on standard output, no levels, no time stamps.
+// Diagnostic log: plain lines on standard output, no time stamps. Each line
+// has a level; lines below the least level written are dropped before they
+// reach the sink. That level comes from VX_LOG_LEVEL ("debug", "info",
+// "warning" or "error") at start, "info" when unset or unknown, so an
+// operator can quiet a busy service to its warnings and errors.
 // Never pass a secret (password, proof, token, key) to it.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace vx {
 
+enum class LogLevel { kDebug, kInfo, kWarning, kError };
+
+// An info line.
 void log(std::string_view line);
+void log(LogLevel level, std::string_view line);
+
+// The least level written; setLogLevel returns the previous one.
+LogLevel logLevel();
+LogLevel setLogLevel(LogLevel level);
+// "debug", "info", "warning", "error"; none for any other text.
+std::optional<LogLevel> parseLogLevel(std::string_view name);
 
 // Replaces where lines go (tests capture them); returns the previous sink.
 // An empty sink restores standard output.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/log.h"
+#include "base/main_thread.h"
 
 namespace vx {
 
@@ -47,9 +48,9 @@ struct GLibScheduler::Impl {
     try {
       fn();
     } catch (const std::exception& e) {
-      log(std::string("unhandled error in main-loop callback: ") + e.what());
+      log(LogLevel::kError, std::string("unhandled error in main-loop callback: ") + e.what());
     } catch (...) {
-      log("unhandled error in main-loop callback");
+      log(LogLevel::kError, "unhandled error in main-loop callback");
     }
   }
 };
@@ -65,6 +66,7 @@ std::int64_t GLibScheduler::monotonicMicros() const { return g_get_monotonic_tim
 std::int64_t GLibScheduler::wallMicros() const { return g_get_real_time(); }
 
 TimerId GLibScheduler::schedule(Duration delay, std::function<void()> fn) {
+  VX_CHECK_MAIN_THREAD();
   TimerId id = impl_->nextId++;
   auto* pending = new Impl::Pending{impl_.get(), id};
   guint ms = delay.count() < 0 ? 0 : static_cast<guint>(delay.count());
@@ -75,6 +77,7 @@ TimerId GLibScheduler::schedule(Duration delay, std::function<void()> fn) {
 }
 
 void GLibScheduler::cancel(TimerId id) {
+  VX_CHECK_MAIN_THREAD();
   auto it = impl_->timers.find(id);
   if (it == impl_->timers.end()) return;
   g_source_remove(it->second.first);
@@ -82,6 +85,7 @@ void GLibScheduler::cancel(TimerId id) {
 }
 
 void GLibScheduler::post(std::function<void()> fn) {
+  VX_CHECK_MAIN_THREAD();  // other threads use postFromAnyThread
   impl_->queue.push_back(std::move(fn));
   if (!impl_->drainSource) {
     impl_->drainSource = g_idle_add_full(G_PRIORITY_DEFAULT, &Impl::drain, impl_.get(), nullptr);
@@ -95,9 +99,13 @@ std::shared_ptr<Scheduler>& current() {
 }
 }  // namespace
 
-std::shared_ptr<Scheduler> currentScheduler() { return current(); }
+std::shared_ptr<Scheduler> currentScheduler() {
+  VX_CHECK_MAIN_THREAD();
+  return current();
+}
 
 std::shared_ptr<Scheduler> setCurrentScheduler(std::shared_ptr<Scheduler> s) {
+  VX_CHECK_MAIN_THREAD();
   auto previous = std::move(current());
   current() = s ? std::move(s) : std::make_shared<GLibScheduler>();
   return previous;
@@ -114,7 +122,7 @@ void postFromAnyThread(std::function<void()> fn, int priority) {
         try {
           (*f)();
         } catch (const std::exception& e) {
-          log(std::string("unhandled error in main-loop callback: ") + e.what());
+          log(LogLevel::kError, std::string("unhandled error in main-loop callback: ") + e.what());
         }
         return G_SOURCE_REMOVE;
       },

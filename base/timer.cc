@@ -1,5 +1,7 @@
 #include "base/timer.h"
 
+#include "base/main_thread.h"
+
 namespace vx {
 
 struct Timer::State {
@@ -55,7 +57,8 @@ Timer Timer::periodic(Duration period, std::function<void()> fn) {
 }
 
 void Timer::cancel() {
-  if (!s_) return;
+  if (!s_) return;  // an empty timer may go away anywhere
+  VX_CHECK_MAIN_THREAD();
   if (s_->active) {
     s_->active = false;
     s_->scheduler->cancel(s_->id);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/virtual_scheduler.h"
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/fake_data_channel.h"
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto [local, remote] = vx::test::FakeDataChannel::pair("files");
   vx::FileTransferService::FrameCipher identity{[](vx::ByteView b) { return vx::Bytes(b.begin(), b.end()); },
                                                 [](vx::ByteView b) { return vx::Bytes(b.begin(), b.end()); }};
-  auto service = vx::FileTransferService::create(local, identity, false, [](const std::string&) {},
+  auto service = vx::FileTransferService::create(local, identity, false, [] {},
                                                  {"/nonexistent/vexel-fuzz", "/nonexistent/vexel-fuzz"});
   auto listing = service->listRemote("");
   auto other = service->listRemote("/tmp");

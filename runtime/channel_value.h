@@ -38,8 +38,6 @@ class Value {
   bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
   bool isBool() const { return std::holds_alternative<bool>(v_); }
   bool isInt() const { return std::holds_alternative<std::int64_t>(v_); }
-  bool isDouble() const { return std::holds_alternative<double>(v_); }
-  bool isNumber() const { return isInt() || isDouble(); }
   bool isString() const { return std::holds_alternative<std::string>(v_); }
   bool isBytes() const { return std::holds_alternative<Bytes>(v_); }
   bool isList() const { return std::holds_alternative<List>(v_); }

@@ -5,16 +5,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/text.h"
+
 namespace vx::server {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return s.substr(first, last - first + 1);
-}
 
 const GOptionEntry* findEntry(const GOptionEntry* entries, const std::string& key) {
   for (const GOptionEntry* e = entries; e && e->long_name; ++e) {
@@ -36,12 +31,12 @@ std::vector<std::string> ConfigFile::arguments(const std::string& path, const GO
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string where = path + ":" + std::to_string(number) + ": ";
-    const std::string text = trim(line);
+    const std::string text = text::trimSpace(line);
     if (text.empty() || text[0] == '#') continue;
     const auto eq = text.find('=');
     if (eq == std::string::npos) throw std::invalid_argument(where + "expected KEY = VALUE");
-    const std::string key = trim(text.substr(0, eq));
-    std::string value = trim(text.substr(eq + 1));
+    const std::string key = text::trimSpace(text.substr(0, eq));
+    std::string value = text::trimSpace(text.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (key == kFlag) throw std::invalid_argument(where + "a configuration file cannot name another one");
     const GOptionEntry* entry = findEntry(entries, key);

@@ -91,9 +91,9 @@ Task<HttpResponse> HttpRouter::run(Handler handler, HttpRequest request) {
   try {
     co_return co_await handler(std::move(request));
   } catch (const std::exception& e) {
-    log(std::string("http handler failed: ") + e.what());
+    log(LogLevel::kError, std::string("http handler failed: ") + e.what());
   } catch (...) {
-    log("http handler failed");
+    log(LogLevel::kError, "http handler failed");
   }
   co_return HttpResponse::error(500, "internal", "internal error");
 }

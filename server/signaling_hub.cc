@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/scheduler.h"
+#include "base/date_time.h"
 #include "base/json_read.h"
 #include "server/address_key.h"
 #include "server/local_signaling_state.h"
@@ -46,7 +47,7 @@ SignalingHub::SignalingHub(DeviceStore& store, SignalingLimits limits, IceServer
     try {
       removeAbsentDevices();
     } catch (const StoreError& e) {
-      log("signaling storage error: " + std::string(e.what()));
+      log(LogLevel::kError, "signaling storage error: " + std::string(e.what()));
     }
   });
 }
@@ -71,7 +72,7 @@ ConnId SignalingHub::open(std::shared_ptr<SignalingPeer> peer) {
   if (!openSockets_.tryAdd(addressKey(c.address))) {
     // One address (or one IPv6 /64) holding this many sockets is a flood,
     // not a household; its further sockets cost no more than this.
-    log("connection refused: " + tag(c.id) + " from " + c.address + " (too many sockets from this address)");
+    log(LogLevel::kWarning, "connection refused: " + tag(c.id) + " from " + c.address + " (too many sockets from this address)");
     c.peer->close(close_code::kPolicy, "too many connections from this address");
     return c.id;
   }
@@ -97,7 +98,7 @@ bool SignalingHub::isOnline(const std::string& vxId) {
   try {
     return state_->onlineElsewhereNow(vxId);
   } catch (const StoreError& e) {
-    log("signaling storage error: " + std::string(e.what()));
+    log(LogLevel::kError, "signaling storage error: " + std::string(e.what()));
     return false;
   }
 }
@@ -118,7 +119,7 @@ bool SignalingHub::admitFrame(Connection& c) {
   }
   ++counters_.rejectedFrames;
   if (c.droppedInARow > limits_.messagesPerSecond * 2) {
-    log("connection over message rate: " + tag(c.id) + (c.vxId.empty() ? "" : " " + c.vxId));
+    log(LogLevel::kWarning, "connection over message rate: " + tag(c.id) + (c.vxId.empty() ? "" : " " + c.vxId));
     drop(c.id, close_code::kPolicy, "message rate exceeded", Leave::kAnnounce);
   }
   return false;
@@ -168,7 +169,7 @@ Task<void> SignalingHub::drain(ConnId id) {
       co_await step;
     } catch (const std::exception& e) {
       if (!alive.alive()) co_return;
-      log("signaling frame failed: " + std::string(e.what()));
+      log(LogLevel::kWarning, "signaling frame failed: " + std::string(e.what()));
     }
     if (!alive.alive()) co_return;
   }
@@ -218,20 +219,29 @@ Task<void> SignalingHub::dispatch(ConnId id, const Json& msg, const std::string&
   std::optional<std::string> failure;
   std::string failureCode;
   try {
-    if (type == "register") {
-      co_await onRegister(id, msg);
-    } else if (type == "ping") {
+    // Every message is read with the protocol's record: a wrongly typed key
+    // is a JsonDecodeError, answered "bad_request" below.
+    if (type == RegisterMessage::type) {
+      co_await onRegister(id, RegisterMessage::fromJson(msg));
+    } else if (type == PingMessage::type) {
       onPing(*find(id));
-    } else if (type == "presence_sub") {
-      co_await onPresenceSub(id, msg);
-    } else if (type == "connect") {
-      co_await onConnect(id, msg);
-    } else if (type == "answer") {
-      co_await onAnswer(id, msg);
-    } else if (type == "sdp" || type == "ice" || type == "bye") {
-      co_await onPeerRelay(id, msg, type);
-    } else if (type == "link_code_request") {
-      co_await onLinkCodeRequest(id, msg);
+    } else if (type == PresenceSubMessage::type) {
+      co_await onPresenceSub(id, PresenceSubMessage::fromJson(msg));
+    } else if (type == ConnectMessage::type) {
+      co_await onConnect(id, ConnectMessage::fromJson(msg));
+    } else if (type == AnswerMessage::type) {
+      co_await onAnswer(id, AnswerMessage::fromJson(msg), SignalingWire::relay(msg, type));
+    } else if (type == SdpMessage::type) {
+      SdpMessage sdp = SdpMessage::fromJson(msg);
+      co_await onPeerRelay(id, std::move(sdp.req), std::move(sdp.to), type, SignalingWire::relay(msg, type));
+    } else if (type == IceMessage::type) {
+      IceMessage ice = IceMessage::fromJson(msg);
+      co_await onPeerRelay(id, std::move(ice.req), std::move(ice.to), type, SignalingWire::relay(msg, type));
+    } else if (type == ByeMessage::type) {
+      ByeMessage bye = ByeMessage::fromJson(msg);
+      co_await onPeerRelay(id, std::move(bye.req), std::move(bye.to), type, SignalingWire::relay(msg, type));
+    } else if (type == LinkCodeRequestMessage::type) {
+      co_await onLinkCodeRequest(id, LinkCodeRequestMessage::fromJson(msg));
     } else {
       sendError(*find(id), req, "bad_request", "unknown message type");
     }
@@ -244,7 +254,7 @@ Task<void> SignalingHub::dispatch(ConnId id, const Json& msg, const std::string&
   }
   if (!failure || !alive.alive()) co_return;
   if (failureCode == "internal") {
-    log("signaling storage error: " + *failure);
+    log(LogLevel::kError, "signaling storage error: " + *failure);
     failure = "storage failure";
   }
   if (Connection* still = find(id)) sendError(*still, req, failureCode, *failure);
@@ -253,7 +263,7 @@ Task<void> SignalingHub::dispatch(ConnId id, const Json& msg, const std::string&
 void SignalingHub::sendError(Connection& c, const std::optional<std::string>& req, const std::string& code,
                              const std::string& message, std::int64_t retryAfter) {
   ++counters_.rejectedFrames;
-  c.peer->send(SignalingWire::error(req, code, message, retryAfter));
+  c.peer->send(SignalingMessage(ErrorMessage(code, message, retryAfter, req)).encode());
 }
 
 void SignalingHub::closed(ConnId id, int code, const std::string& why) {
@@ -290,7 +300,7 @@ void SignalingHub::unbindDevice(Connection& c, Leave leave) {
   try {
     store_.setLastSeen(vxId, now);
   } catch (const StoreError& e) {
-    log("signaling storage error: " + std::string(e.what()));
+    log(LogLevel::kError, "signaling storage error: " + std::string(e.what()));
   }
   // A replacing socket has taken the device's place in the shared state
   // already; a stopping node gives up all its devices at once.
@@ -309,7 +319,8 @@ Task<void> SignalingHub::releaseDevice(std::string vxId, ConnId conn, std::int64
 void SignalingHub::announce(const std::string& vxId, bool online, std::int64_t lastSeenMillis) {
   const auto watchers = presence_.watchersOf(vxId);
   if (watchers.empty()) return;
-  const std::string frame = SignalingWire::presence({PresenceEntry{vxId, online, lastSeenMillis}});
+  const std::string frame =
+      SignalingMessage(PresenceMessage{{PresenceItem{vxId, online, DateTime::fromMillis(lastSeenMillis, true)}}}).encode();
   for (ConnId w : watchers) {
     if (Connection* c = find(w)) c->peer->send(frame);
   }

@@ -150,14 +150,15 @@ class SignalingHub {
 
   // Message handlers (signaling_hub_messages.cc). They find their
   // connection again after every wait: it may have closed meanwhile.
-  Task<void> onRegister(ConnId id, const Json& msg);
+  Task<void> onRegister(ConnId id, RegisterMessage msg);
   Task<void> bindDevice(ConnId id, std::string vxId);
   void onPing(Connection& c);
-  Task<void> onPresenceSub(ConnId id, const Json& msg);
-  Task<void> onConnect(ConnId id, const Json& msg);
-  Task<void> onAnswer(ConnId id, const Json& msg);
-  Task<void> onPeerRelay(ConnId id, const Json& msg, const std::string& type);
-  Task<void> onLinkCodeRequest(ConnId id, const Json& msg);
+  Task<void> onPresenceSub(ConnId id, PresenceSubMessage msg);
+  Task<void> onConnect(ConnId id, ConnectMessage msg);
+  // `text` is the frame as relayed (SignalingWire::relay).
+  Task<void> onAnswer(ConnId id, AnswerMessage msg, std::string text);
+  Task<void> onPeerRelay(ConnId id, std::string req, std::string to, std::string type, std::string text);
+  Task<void> onLinkCodeRequest(ConnId id, LinkCodeRequestMessage msg);
   // The ids of a "presence_sub" that the device may watch.
   Task<std::vector<std::string>> watchable(std::string vxId, std::vector<std::string> ids);
   // Counts where a relay went; delivers it when its device is on this node.
@@ -174,7 +175,7 @@ class SignalingHub {
   bool trustedConnectAllowed(const Connection& client, const std::string& hostId);
   bool hostOptedIn(const std::string& hostId);
   void refreshLocalTrust(const std::string& vxId);
-  PresenceEntry presenceOf(const std::string& vxId, bool onlineElsewhere);
+  PresenceItem presenceOf(const std::string& vxId, bool onlineElsewhere);
 
   DeviceStore& store_;
   DeviceTrustSource* trust_ = nullptr;

@@ -1,12 +1,14 @@
 // The message handlers of SignalingHub: registration, keep-alive, presence,
-// session requests and the relays between the two devices of a request.
+// session requests and the relays between the two devices of a request. Each
+// gets the protocol's record for its message, decoded (and so type-checked)
+// by the dispatcher.
 
 #include <unordered_set>
 
 #include "base/base64.h"
 #include "base/log.h"
 #include "base/scheduler.h"
-#include "base/json_read.h"
+#include "base/date_time.h"
 #include "protocol/vx_ids.h"
 #include "server/address_key.h"
 #include "server/device_tokens.h"
@@ -27,32 +29,20 @@ bool isPublicKey(const std::string& text) {
   return raw && raw->size() == 32;
 }
 
-// The frame as relayed: "t" first, the sender's keys after it in their order.
-std::string relayText(const Json& msg, const std::string& type) {
-  Json out = Json::object();
-  out["t"] = type;
-  for (auto it = msg.begin(); it != msg.end(); ++it) {
-    if (it.key() != "t") out[it.key()] = it.value();
-  }
-  return SignalingWire::dump(out);
-}
-
 }  // namespace
 
-Task<void> SignalingHub::onRegister(ConnId id, const Json& msg) {
+Task<void> SignalingHub::onRegister(ConnId id, RegisterMessage msg) {
   Connection* c = find(id);
   DeviceProfile p;
-  p.pubkey = readString(msg, "pubkey");
-  const std::string presented = readOptionalString(msg, "device_token").value_or("");
-  if (const Json* dev = readObject(msg, "device")) {
-    p.name = readString(*dev, "name");
-    p.platform = readString(*dev, "platform");
-    p.osVersion = readString(*dev, "os_version");
-    p.appVersion = readString(*dev, "app_version");
-  }
-  p.acceptsIncoming = readBool(msg, "accepts_incoming", true);
-  p.hardwareId = readString(msg, "hardware_id");
-  p.trustedOptIn = readBool(msg, "trusted", false);
+  p.pubkey = std::move(msg.pubkey);
+  const std::string presented = msg.deviceToken.value_or("");
+  p.name = std::move(msg.deviceName);
+  p.platform = std::move(msg.platform);
+  p.osVersion = std::move(msg.osVersion);
+  p.appVersion = std::move(msg.appVersion);
+  p.acceptsIncoming = msg.acceptsIncoming;
+  p.hardwareId = std::move(msg.hardwareId);
+  p.trustedOptIn = msg.trusted;
   if (!isPublicKey(p.pubkey)) {
     sendError(*c, std::nullopt, "bad_request", "pubkey must be the Base64 of a 32-byte public key");
     co_return;
@@ -146,20 +136,21 @@ Task<void> SignalingHub::bindDevice(ConnId id, std::string vxId) {
   if (!wasOnline) announce(vxId, true, nowWallMillis());
 }
 
-void SignalingHub::onPing(Connection& c) { c.peer->send(SignalingWire::pong(nowWallMillis())); }
+void SignalingHub::onPing(Connection& c) { c.peer->send(SignalingMessage(PongMessage{nowWallMillis()}).encode()); }
 
-PresenceEntry SignalingHub::presenceOf(const std::string& vxId, bool onlineElsewhere) {
-  if (onlineElsewhere || online_.count(vxId)) return PresenceEntry{vxId, true, nowWallMillis()};
-  PresenceEntry e{vxId, false, std::nullopt};
+PresenceItem SignalingHub::presenceOf(const std::string& vxId, bool onlineElsewhere) {
+  if (onlineElsewhere || online_.count(vxId)) return PresenceItem{vxId, true, DateTime::fromMillis(nowWallMillis(), true)};
+  PresenceItem e{vxId, false, std::nullopt};
   if (VxIds::isValid(vxId, nullptr)) {
-    if (auto rec = store_.find(vxId)) e.lastSeenMillis = rec->lastSeenMillis;
+    if (auto rec = store_.find(vxId); rec && rec->lastSeenMillis)
+      e.lastSeen = DateTime::fromMillis(*rec->lastSeenMillis, true);
   }
   return e;
 }
 
-Task<void> SignalingHub::onPresenceSub(ConnId id, const Json& msg) {
+Task<void> SignalingHub::onPresenceSub(ConnId id, PresenceSubMessage msg) {
   WeakToken alive = lifetime_.token();
-  const auto ids = readStringList(msg, "ids");
+  std::vector<std::string> ids = std::move(msg.ids);
   if (ids.size() > limits_.maxPresenceIds) {
     sendError(*find(id), std::nullopt, "bad_request",
               "at most " + std::to_string(limits_.maxPresenceIds) + " ids per subscription");
@@ -168,7 +159,7 @@ Task<void> SignalingHub::onPresenceSub(ConnId id, const Json& msg) {
   // Only devices this one has a reason to know: its account's devices and
   // address book, and devices that gave it a session. Anything else would
   // let anybody follow when any device ID comes and goes.
-  const auto allowed = co_await watchable(find(id)->vxId, ids);
+  const auto allowed = co_await watchable(find(id)->vxId, std::move(ids));
   if (!alive.alive() || !find(id)) co_return;
   // Watched from now on, so that no coming or going after the lookup is missed.
   const auto kept = presence_.subscribe(id, allowed);
@@ -176,20 +167,17 @@ Task<void> SignalingHub::onPresenceSub(ConnId id, const Json& msg) {
   if (!alive.alive()) co_return;
   Connection* c = find(id);
   if (!c) co_return;
-  std::vector<PresenceEntry> items;
-  items.reserve(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) items.push_back(presenceOf(kept[i], elsewhere[i]));
-  c->peer->send(SignalingWire::presence(items));
+  PresenceMessage presence;
+  presence.items.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) presence.items.push_back(presenceOf(kept[i], elsewhere[i]));
+  c->peer->send(SignalingMessage(std::move(presence)).encode());
 }
 
-Task<void> SignalingHub::onConnect(ConnId id, const Json& msg) {
+Task<void> SignalingHub::onConnect(ConnId id, ConnectMessage msg) {
   WeakToken alive = lifetime_.token();
   Connection* c = find(id);
-  const std::string req = readString(msg, "req");
-  const std::string hostId = readString(msg, "host_id");
-  const Json* fromIn = readObject(msg, "from");
-  const Json* rightsIn = readArray(msg, "rights");
-  const Json* authIn = readObject(msg, "auth");
+  const std::string req = msg.req;
+  const std::string hostId = msg.hostId;
   if (req.empty() || req.size() > kMaxRequestIdLength) {
     sendError(*c, req.empty() ? std::nullopt : std::optional(req), "bad_request", "a request needs a \"req\" id");
     co_return;
@@ -197,26 +185,23 @@ Task<void> SignalingHub::onConnect(ConnId id, const Json& msg) {
   // The peer description as the host sees it: the ID and key are the ones
   // this socket registered with, whatever the sender wrote, so that nobody
   // can ask for a session under another device's name.
-  Json from = Json::object();
-  from["vx_id"] = c->vxId;
-  from["name"] = fromIn ? readString(*fromIn, "name") : "";
-  from["initials"] = fromIn ? readString(*fromIn, "initials") : "";
-  from["pubkey"] = c->pubkey;
-  if (std::string platform = fromIn ? readString(*fromIn, "platform") : ""; !platform.empty())
-    from["platform"] = platform;
-  Json auth = Json::object();
-  auth["kind"] = authIn ? readString(*authIn, "kind", "session") : "session";
-  auth["nonce"] = authIn ? readString(*authIn, "nonce") : "";
-  auth["proof"] = authIn ? readString(*authIn, "proof") : "";
-  const Json rights = rightsIn ? *rightsIn : Json::array();
+  IncomingMessage incoming;
+  incoming.req = req;
+  incoming.from = RemotePeer{c->vxId, std::move(msg.from.name), std::move(msg.from.initials), c->pubkey,
+                             std::move(msg.from.platform)};
+  incoming.rights = std::move(msg.rights);
+  incoming.auth = std::move(msg.auth);
+  incoming.expiresIn = limits_.incomingExpiresInSeconds;
+  // "vouched" tells the host that this service checked a "trusted" request
+  // against the account's trust (a refused one never reaches it).
+  incoming.vouched = incoming.auth.kind == "trusted";
 
   ConnectAttempt attempt;
   attempt.req = req;
   attempt.clientId = c->vxId;
   attempt.hostId = hostId;
-  const bool trusted = auth["kind"] == "trusted";
-  attempt.trustRefused = trusted && !trustedConnectAllowed(*c, hostId);
-  attempt.incoming = SignalingWire::incoming(req, from, rights, auth, limits_.incomingExpiresInSeconds, trusted);
+  attempt.trustRefused = incoming.vouched && !trustedConnectAllowed(*c, hostId);
+  attempt.incoming = SignalingMessage(std::move(incoming)).encode();
   const ConnectOutcome out = co_await state_->connect(attempt);
   if (!alive.alive()) co_return;
   if (out.kind == ConnectOutcome::kDelivered) {
@@ -252,24 +237,19 @@ Task<void> SignalingHub::onConnect(ConnId id, const Json& msg) {
   }
 }
 
-Task<void> SignalingHub::onAnswer(ConnId id, const Json& msg) {
+Task<void> SignalingHub::onAnswer(ConnId id, AnswerMessage msg, std::string text) {
   WeakToken alive = lifetime_.token();
-  const std::string req = readString(msg, "req");
-  const bool accepted = readBool(msg, "accepted");
-  const std::string text = relayText(msg, "answer");
   const std::string host = find(id)->vxId;
   // Only the host a request reached may answer it; the answer goes to the
   // request's client.
-  const Routed where = co_await state_->answer(req, host, accepted, text);
+  const Routed where = co_await state_->answer(msg.req, host, msg.accepted, text);
   if (!alive.alive()) co_return;
   relayed(where.delivery, where.vxId, text);
 }
 
-Task<void> SignalingHub::onPeerRelay(ConnId id, const Json& msg, const std::string& type) {
+Task<void> SignalingHub::onPeerRelay(ConnId id, std::string req, std::string to, std::string type,
+                                      std::string text) {
   WeakToken alive = lifetime_.token();
-  const std::string req = readString(msg, "req");
-  const std::string to = readString(msg, "to");
-  const std::string text = relayText(msg, type);
   const std::string sender = find(id)->vxId;
   // Either device of the request may write, and only to the other one.
   const Delivery where = co_await state_->relay(req, sender, to, type, text);
@@ -277,9 +257,9 @@ Task<void> SignalingHub::onPeerRelay(ConnId id, const Json& msg, const std::stri
   relayed(where, to, text);
 }
 
-Task<void> SignalingHub::onLinkCodeRequest(ConnId id, const Json& msg) {
+Task<void> SignalingHub::onLinkCodeRequest(ConnId id, LinkCodeRequestMessage msg) {
   WeakToken alive = lifetime_.token();
-  const std::string req = readString(msg, "req");
+  const std::string req = std::move(msg.req);
   const std::string host = find(id)->vxId;
   // Only the host of a session it accepted hands itself to its peer.
   const auto code = co_await state_->issueLinkCode(req, host);
@@ -290,10 +270,10 @@ Task<void> SignalingHub::onLinkCodeRequest(ConnId id, const Json& msg) {
   // naming the request would end the host's session.
   if (!code) {
     ++counters_.rejectedFrames;
-    c->peer->send(SignalingWire::linkCode(req, std::nullopt, 0));
+    c->peer->send(SignalingMessage(LinkCodeMessage{req, std::nullopt, 0}).encode());
     co_return;
   }
-  c->peer->send(SignalingWire::linkCode(req, *code, LinkCodes::kLifetimeMillis / 1000));
+  c->peer->send(SignalingMessage(LinkCodeMessage{req, *code, LinkCodes::kLifetimeMillis / 1000}).encode());
   log("link code issued: #" + std::to_string(id) + " " + host);
 }
 
@@ -303,7 +283,7 @@ Task<std::vector<std::string>> SignalingHub::watchable(std::string vxId, std::ve
     try {
       for (auto& id : trust_->accountCircle(vxId)) allowed.insert(std::move(id));
     } catch (const StoreError& e) {
-      log("signaling storage error: " + std::string(e.what()));
+      log(LogLevel::kError, "signaling storage error: " + std::string(e.what()));
     }
   }
   std::vector<std::string> givers = co_await state_->sessionGivers(vxId);

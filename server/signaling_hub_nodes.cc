@@ -12,10 +12,10 @@ void SignalingHub::listenToOtherNodes() {
   SignalingState::Events events;
   events.deliver = [this](const std::string& vxId, const std::string& frame) { deliver(vxId, frame); };
   events.replaced = [this](const std::string& vxId, ConnId conn) { onReplacedElsewhere(vxId, conn); };
-  events.presence = [this](const PresenceEntry& e) {
+  events.presence = [this](const PresenceItem& e) {
     // A device of this node is never reported from elsewhere; a stale report
     // racing its registration here must not contradict it.
-    if (!online_.count(e.vxId)) announce(e.vxId, e.online, e.lastSeenMillis.value_or(0));
+    if (!online_.count(e.vxId)) announce(e.vxId, e.online, e.lastSeen ? e.lastSeen->millis() : 0);
   };
   events.trustChanged = [this](const std::string& vxId) { refreshLocalTrust(vxId); };
   events.lost = [this](const std::vector<std::string>& vxIds, std::int64_t at) { onDevicesLost(vxIds, at); };
@@ -36,7 +36,7 @@ void SignalingHub::onDevicesLost(const std::vector<std::string>& vxIds, std::int
     try {
       store_.setLastSeen(vxId, at);
     } catch (const StoreError& e) {
-      log("signaling storage error: " + std::string(e.what()));
+      log(LogLevel::kError, "signaling storage error: " + std::string(e.what()));
     }
     announce(vxId, false, at);
   }

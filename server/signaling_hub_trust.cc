@@ -18,7 +18,7 @@ SignalingHub::TrustView SignalingHub::trustFor(const std::string& vxId, bool opt
   try {
     t = trust_->trustOf(vxId);
   } catch (const StoreError& e) {
-    log("signaling storage error: " + std::string(e.what()));
+    log(LogLevel::kError, "signaling storage error: " + std::string(e.what()));
     v.reason = "unavailable";
     return v;
   }
@@ -42,8 +42,15 @@ SignalingHub::TrustView SignalingHub::trustFor(const std::string& vxId, bool opt
 void SignalingHub::sendRegistered(Connection& c, const std::string& deviceToken) {
   TrustView v = trustFor(c.vxId, c.trustedOptIn);
   const std::int64_t now = nowWallMillis();
-  c.peer->send(SignalingWire::registered(c.vxId, deviceToken, ice_.forDevice(c.vxId, now), v.linked, v.trusted,
-                                         v.reason));
+  RegisteredMessage m;
+  m.vxId = c.vxId;
+  m.deviceToken = deviceToken;
+  const Json ice = ice_.forDevice(c.vxId, now);
+  m.ice = IceConfig::fromJson(&ice);
+  m.linked = v.linked;
+  m.trusted = v.trusted;
+  m.trustedReason = v.reason;
+  c.peer->send(SignalingWire::registered(m));
   c.sentTrust = std::move(v);
   c.iceRenewAtMillis = ice_.renewAtMillis(now);
 }
@@ -87,7 +94,7 @@ bool SignalingHub::trustedConnectAllowed(const Connection& client, const std::st
   try {
     requester = trust_->trustOf(client.vxId);
   } catch (const StoreError& e) {
-    log("signaling storage error: " + std::string(e.what()));
+    log(LogLevel::kError, "signaling storage error: " + std::string(e.what()));
     return false;
   }
   return requester.linked && requester.markedTrusted && requester.accountId == hostView.accountId;

@@ -17,7 +17,7 @@
 
 #include "base/task.h"
 #include "server/presence_registry.h"
-#include "server/signaling_wire.h"
+#include "protocol/signaling/signaling_values.h"
 
 namespace vx::server {
 
@@ -62,7 +62,7 @@ class SignalingState {
     // The device registered on another node: the socket conn here must go.
     std::function<void(const std::string& vxId, ConnId conn)> replaced;
     // A device on another node came or went.
-    std::function<void(const PresenceEntry&)> presence;
+    std::function<void(const PresenceItem&)> presence;
     // The device's account link or trust changed (on the node that serves it).
     std::function<void(const std::string& vxId)> trustChanged;
     // Another node ended without saying so: its devices are offline since `at`.

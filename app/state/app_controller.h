@@ -103,8 +103,6 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   std::int64_t failedAttempts() const { return failures_.globalCount(DateTime::now()); }
   // The end of the lock-out that refuses everybody but vouched trusted requests.
   const std::optional<DateTime>& lockedUntil() const { return failures_.globalLockedUntil(); }
-  // Failures per requester and together, with their lock-outs.
-  const ProofFailures& proofFailures() const { return failures_; }
   const std::vector<IncomingRequest>& incoming() const { return incoming_; }
   const std::vector<std::shared_ptr<SessionEngine>>& hostSessions() const { return hostSessions_; }
   const std::vector<std::shared_ptr<SessionEngine>>& clientSessions() const { return clientSessions_; }

@@ -156,7 +156,7 @@ Task<void> AppController::syncAccountData() {
     }
     subscribePresence();
   } catch (const std::exception& e) {
-    log(std::string("account sync failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("account sync failed: ") + e.what());
   }
   notify();
 }
@@ -272,7 +272,7 @@ Task<void> AppController::linkDevice() {
     try {
       co_await api_->linkDevice(*token, fingerprint_);
     } catch (const std::exception& e) {
-      log(std::string("device link failed: ") + e.what());
+      log(LogLevel::kWarning, std::string("device link failed: ") + e.what());
     }
   }
   if (disposed_) co_return;
@@ -288,9 +288,9 @@ Task<void> AppController::updateTrustedFlag() {
     trustRefusal_.reset();
   } catch (const ApiException& e) {
     trustRefusal_ = wanted ? std::optional<std::string>(e.code()) : std::nullopt;
-    log("trusted flag refused: " + e.code());
+    log(LogLevel::kWarning, "trusted flag refused: " + e.code());
   } catch (const std::exception& e) {
-    log(std::string("trusted flag failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("trusted flag failed: ") + e.what());
   }
   notify();
 }
@@ -333,9 +333,9 @@ Task<void> AppController::runLinkWhenConnected(std::shared_ptr<SessionEngine> en
   try {
     linked = co_await linkHostToAccount(engine);
   } catch (const std::exception& e) {
-    log(std::string("device link failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("device link failed: ") + e.what());
   }
-  if (!engine->disposed()) engine->events().emit(linked ? "linked_host" : "link_refused");
+  if (!engine->disposed()) engine->events().emit(linked ? SessionEvent::linkedHost : SessionEvent::linkRefused);
 }
 
 void AppController::setTrustedAccess(const std::string& id, bool trusted) {
@@ -373,7 +373,7 @@ Task<void> AppController::updateSettings(AppSettings next) {
     try {
       co_await signaling_->updateRegistration(reregistrationMessage());
     } catch (const std::exception& e) {
-      log(std::string("registration update failed: ") + e.what());
+      log(LogLevel::kWarning, std::string("registration update failed: ") + e.what());
     }
   }
   if (trustChanged) co_await updateTrustedFlag();

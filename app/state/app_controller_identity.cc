@@ -7,22 +7,9 @@
 #include "protocol/vx_ids.h"
 #include "app/services/identity/device_detector.h"
 #include "app/state/app_controller.h"
+#include "base/text.h"
 
 namespace vx {
-
-namespace {
-
-std::string errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-}  // namespace
 
 Task<void> AppController::detectDevice() {
   auto self = shared_from_this();
@@ -79,7 +66,7 @@ Task<void> AppController::connectSignaling() {
     failure = std::current_exception();
   }
   if (disposed_) co_return;
-  log("signaling connect failed: " + errorText(failure));
+  log(LogLevel::kWarning, "signaling connect failed: " + text::errorText(failure));
   if (vxId_.empty()) {
     vxId_ = VxIds::generate();
     co_await store_->saveVxId(vxId_);

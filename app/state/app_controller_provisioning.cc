@@ -18,7 +18,7 @@ Task<void> AppController::applyProvisioning() {
       AuthResult result = co_await login(*data->email, *data->password, data->totp);
       if (!result.user) {
         // The file stays for a corrected file or a later start.
-        log(std::string("provisioning: sign-in refused") + (result.needTotp ? " (TOTP required)" : ""));
+        log(LogLevel::kWarning, std::string("provisioning: sign-in refused") + (result.needTotp ? " (TOTP required)" : ""));
         co_return;
       }
     }
@@ -39,7 +39,7 @@ Task<void> AppController::applyProvisioning() {
     }
     co_await provisioning.consume();
   } catch (const std::exception& e) {
-    log(std::string("provisioning failed: ") + typeNameOf(e));
+    log(LogLevel::kWarning, std::string("provisioning failed: ") + typeNameOf(e));
   }
 }
 

@@ -110,6 +110,11 @@ Task<void> AppController::archive(std::shared_ptr<SessionEngine> engine) {
   const bool hosted = engine->role() == SessionRole::host;
   const auto& peer = engine->remotePeer();
   const auto& connectedAt = engine->startedAt();
+  // Logged when the end is seen, not after the history and the account
+  // service have been told: those writes can take seconds, and a refusal
+  // logged meanwhile would read as if it came before the end.
+  logConnection(failed ? log_event::failed : log_event::ended, peer ? peer->vxId : "",
+                engine->reason().value_or(""));
   if (peer && connectedAt) {
     SessionRecord record;
     record.id = newUuid();
@@ -138,8 +143,6 @@ Task<void> AppController::archive(std::shared_ptr<SessionEngine> engine) {
   }
   if (disposed_) co_return;
 
-  logConnection(failed ? log_event::failed : log_event::ended, peer ? peer->vxId : "",
-                engine->reason().value_or(""));
   if (hosted && settings_.autoLock && engine->phase() == SessionPhase::ended &&
       engine->hasRight(SessionRight::control)) {
     try {

@@ -57,7 +57,6 @@ class ProofFailures {
   // a lock-out until the next failure.
   void restoreGlobal(std::int64_t count, const DateTime& now);
 
-  std::size_t trackedDevices() const { return devices_.size(); }
 
  private:
   struct Count {

@@ -23,7 +23,6 @@ class VxAnimatedBin : public Gtk::Box {
   double scale() const { return scale_; }
   // Vertical shift in logical pixels, positive downwards.
   void setTranslateY(double dy);
-  double translateY() const { return dy_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kFrame{16};
 VxThemeManager::VxThemeManager(Glib::RefPtr<Gdk::Screen> screen)
     : screen_(std::move(screen)), provider_(Gtk::CssProvider::create()) {
   provider_->signal_parsing_error().connect(
-      [](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error& e) { log(std::string("theme css error: ") + std::string(e.what())); });
+      [](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error& e) { log(LogLevel::kWarning, std::string("theme css error: ") + std::string(e.what())); });
   gCurrent = this;
 }
 
@@ -43,7 +43,7 @@ void VxThemeManager::load(const VxSemantic& palette) {
   try {
     provider_->load_from_data(VxTheme(dark_, palette).css());
   } catch (const Glib::Error& e) {
-    log(std::string("theme css error: ") + std::string(e.what()));
+    log(LogLevel::kWarning, std::string("theme css error: ") + std::string(e.what()));
   }
   if (!installed_ && screen_) {
     Gtk::StyleContext::add_provider_for_screen(screen_, provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -14,7 +14,7 @@ Json ErrorMessage::toJson() const {
   j["req"] = req ? Json(validUtf8(*req)) : Json(nullptr);
   j["code"] = validUtf8(code);
   j["message"] = validUtf8(message);
-  j["retry_after"] = retryAfter;
+  if (retryAfter > 0) j["retry_after"] = retryAfter;
   return j;
 }
 

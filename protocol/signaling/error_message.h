@@ -33,7 +33,7 @@ class ErrorMessage : public std::exception {
   std::optional<std::string> req;
   std::string code = "internal";
   std::string message;
-  std::int64_t retryAfter = 0;  // seconds before a retry makes sense
+  std::int64_t retryAfter = 0;  // seconds before a retry makes sense; written only when positive
 
   Json toJson() const;
   static ErrorMessage fromJson(const Json& obj);

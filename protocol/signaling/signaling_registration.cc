@@ -17,7 +17,7 @@ Json RegisterMessage::toJson() const {
   j["device_token"] = deviceToken ? Json(validUtf8(*deviceToken)) : Json(nullptr);
   Json device = Json::object();
   device["name"] = validUtf8(deviceName);
-  device["platform"] = platform;
+  device["platform"] = validUtf8(platform);
   device["os_version"] = validUtf8(osVersion);
   device["app_version"] = validUtf8(appVersion);
   j["device"] = std::move(device);
@@ -25,6 +25,24 @@ Json RegisterMessage::toJson() const {
   if (!hardwareId.empty()) j["hardware_id"] = validUtf8(hardwareId);
   j["trusted"] = trusted;
   return j;
+}
+
+RegisterMessage RegisterMessage::fromJson(const Json& obj) {
+  requireObject(obj, "register");
+  RegisterMessage m;
+  m.pubkey = readString(obj, "pubkey");
+  m.deviceToken = readOptionalString(obj, "device_token");
+  m.platform.clear();
+  if (const Json* device = readObject(obj, "device")) {
+    m.deviceName = readString(*device, "name");
+    m.platform = readString(*device, "platform");
+    m.osVersion = readString(*device, "os_version");
+    m.appVersion = readString(*device, "app_version");
+  }
+  m.acceptsIncoming = readBool(obj, "accepts_incoming", true);
+  m.hardwareId = readString(obj, "hardware_id");
+  m.trusted = readBool(obj, "trusted", false);
+  return m;
 }
 
 Json RegisteredMessage::toJson() const {
@@ -66,6 +84,11 @@ Json PresenceSubMessage::toJson() const {
   Json j = Json::object();
   j["ids"] = std::move(list);
   return j;
+}
+
+PresenceSubMessage PresenceSubMessage::fromJson(const Json& obj) {
+  requireObject(obj, "presence_sub");
+  return PresenceSubMessage{readStringList(obj, "ids")};
 }
 
 Json PresenceMessage::toJson() const {

@@ -1,8 +1,8 @@
 // The signaling messages that keep a device known to the service:
 // registration, keep-alive and presence. Plain immutable values; `type` is
 // the message's "t"; toJson() gives the keys after "t" in wire order;
-// fromJson (on the messages the service sends) throws JsonDecodeError on a
-// wrongly typed key. Any thread.
+// fromJson (the device reads what the service sends, the service what the
+// device sends) throws JsonDecodeError on a wrongly typed key. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,6 @@ namespace vx {
 // the registration.
 struct RegisterMessage {
   static constexpr std::string_view type = "register";
-  static constexpr std::string_view platform = "linux";
 
   std::string pubkey;                      // Base64 X25519 public key
   std::optional<std::string> deviceToken;  // null until the service gave one
@@ -31,10 +30,14 @@ struct RegisterMessage {
   bool acceptsIncoming = true;
   std::string hardwareId;  // "hardware_id" is written only when not empty
   bool trusted = false;    // opts in to account trust
+  // This program's platform; decoding keeps what the device wrote ("" when
+  // it wrote none).
+  std::string platform = "linux";
 
   // An equal record whose device token is `token` when given, else kept.
   RegisterMessage copyWith(std::optional<std::string> token) const;
   Json toJson() const;
+  static RegisterMessage fromJson(const Json& obj);
   bool operator==(const RegisterMessage&) const = default;
 };
 
@@ -74,6 +77,7 @@ struct PresenceSubMessage {
   static constexpr std::string_view type = "presence_sub";
   std::vector<std::string> ids;
   Json toJson() const;
+  static PresenceSubMessage fromJson(const Json& obj);
   bool operator==(const PresenceSubMessage&) const = default;
 };
 

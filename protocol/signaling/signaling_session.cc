@@ -15,6 +15,17 @@ Json ConnectMessage::toJson() const {
   return j;
 }
 
+ConnectMessage ConnectMessage::fromJson(const Json& obj) {
+  requireObject(obj, "connect");
+  ConnectMessage m;
+  m.req = readString(obj, "req");
+  m.hostId = readString(obj, "host_id");
+  if (const Json* from = readObject(obj, "from")) m.from = RemotePeer::fromJson(*from);
+  m.rights = readRights(obj, "rights");
+  if (const Json* auth = readObject(obj, "auth")) m.auth = ConnectAuth::fromJson(*auth);
+  return m;
+}
+
 Json IncomingMessage::toJson() const {
   Json j = Json::object();
   j["req"] = validUtf8(req);
@@ -111,6 +122,11 @@ Json LinkCodeRequestMessage::toJson() const {
   Json j = Json::object();
   j["req"] = validUtf8(req);
   return j;
+}
+
+LinkCodeRequestMessage LinkCodeRequestMessage::fromJson(const Json& obj) {
+  requireObject(obj, "link_code_request");
+  return LinkCodeRequestMessage{readString(obj, "req")};
 }
 
 Json LinkCodeMessage::toJson() const {

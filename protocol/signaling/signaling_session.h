@@ -27,6 +27,7 @@ struct ConnectMessage {
   ConnectAuth auth;
 
   Json toJson() const;
+  static ConnectMessage fromJson(const Json& obj);
   bool operator==(const ConnectMessage&) const = default;
 };
 
@@ -101,6 +102,7 @@ struct LinkCodeRequestMessage {
   std::string req;
 
   Json toJson() const;
+  static LinkCodeRequestMessage fromJson(const Json& obj);
   bool operator==(const LinkCodeRequestMessage&) const = default;
 };
 

@@ -46,7 +46,7 @@ AccountService::AccountService(AccountStore& store, DeviceStore& devices, Accoun
     try {
       store_.deleteExpiredTokens(nowWallMillis());
     } catch (const StoreError& e) {
-      log("account storage error: " + std::string(e.what()));
+      log(LogLevel::kError, "account storage error: " + std::string(e.what()));
     }
   });
 }
@@ -95,7 +95,7 @@ Task<HttpResponse> AccountService::handleAsync(AsyncMember member, HttpRequest r
   } catch (const JsonDecodeError& e) {
     co_return HttpResponse::error(400, "bad_request", e.what());
   } catch (const StoreError& e) {
-    if (alive.alive()) log("account storage error: " + std::string(e.what()));
+    if (alive.alive()) log(LogLevel::kError, "account storage error: " + std::string(e.what()));
     co_return HttpResponse::error(500, "internal", "storage failure");
   }
 }
@@ -139,7 +139,7 @@ HttpResponse AccountService::handle(Member member, const HttpRequest& request) {
     // A record field of the wrong JSON type (Contact, SessionRecord).
     return HttpResponse::error(400, "bad_request", e.what());
   } catch (const StoreError& e) {
-    log("account storage error: " + std::string(e.what()));
+    log(LogLevel::kError, "account storage error: " + std::string(e.what()));
     return HttpResponse::error(500, "internal", "storage failure");
   }
 }

@@ -143,7 +143,7 @@ HttpResponse AccountService::onRefresh(const HttpRequest& request) {
     // it; end that session for both.
     store_.revokeFamily(record->familyId);
     addressFailures_.recordFailure(address);
-    log("refresh token reused: account " + record->accountId + ", session ended");
+    log(LogLevel::kWarning, "refresh token reused: account " + record->accountId + ", session ended");
     throw ServiceError(401, "token_reused", "this refresh token was already used; sign in again");
   }
   Json answer = issueTokens(record->accountId, record->familyId);

@@ -37,7 +37,7 @@ void MainInbox::drain() {
     try {
       fn();
     } catch (const std::exception& e) {
-      log(std::string("network event failed: ") + e.what());
+      log(LogLevel::kWarning, std::string("network event failed: ") + e.what());
     }
   }
   if (taken_.empty()) return;

@@ -89,7 +89,7 @@ void RedisSignalingState::start() {
   } catch (const StoreError& e) {
     commands_.reset();
     subscriber_.reset();
-    log("redis unavailable: " + std::string(e.what()));
+    log(LogLevel::kError, "redis unavailable: " + std::string(e.what()));
     return;
   }
   for (const auto* s : {&scripts::claim(), &scripts::release(), &scripts::onlineElsewhere(), &scripts::limit(),
@@ -104,7 +104,7 @@ void RedisSignalingState::start() {
 
 void RedisSignalingState::lose(const std::string& why) {
   if (!commands_ && !subscriber_) return;
-  log("redis connection lost: " + why);
+  log(LogLevel::kError, "redis connection lost: " + why);
   commands_.reset();
   subscriber_.reset();
   // Nobody finds this node's devices any more: they must come back through
@@ -310,7 +310,7 @@ void RedisSignalingState::leave() {
     const scripts::Script& s = scripts::leave();
     sync_.command({"EVAL", s.text, "0", nodeId_, std::to_string(nowWallMillis())});
   } catch (const StoreError& e) {
-    log("redis: leaving failed: " + std::string(e.what()));
+    log(LogLevel::kWarning, "redis: leaving failed: " + std::string(e.what()));
   }
   commands_.reset();
   subscriber_.reset();
@@ -345,14 +345,14 @@ void RedisSignalingState::onPresence(const std::string& payload) {
   const auto c = b == std::string::npos ? b : payload.find(' ', b + 1);
   if (c == std::string::npos || c != b + 2) return;
   if (payload.compare(0, a, nodeId_) == 0 && a == nodeId_.size()) return;
-  PresenceEntry e;
+  PresenceItem e;
   e.vxId = payload.substr(a + 1, b - a - 1);
   if (!plausibleId(e.vxId)) return;
   e.online = payload[b + 1] == '1';
   std::int64_t millis = 0;
   auto [p, ec] = std::from_chars(payload.data() + c + 1, payload.data() + payload.size(), millis);
   if (ec != std::errc() || p != payload.data() + payload.size()) return;
-  e.lastSeenMillis = millis;
+  e.lastSeen = DateTime::fromMillis(millis, true);
   if (events_.presence) events_.presence(e);
 }
 

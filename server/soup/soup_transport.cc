@@ -128,7 +128,7 @@ void SoupTransport::onWebSocket(SoupServer*, SoupServerMessage* msg, const char*
   try {
     static_cast<SoupTransport*>(data)->acceptWebSocket(msg, conn);
   } catch (const std::exception& e) {
-    log(std::string("websocket accept failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("websocket accept failed: ") + e.what());
   }
 }
 
@@ -143,7 +143,7 @@ void SoupTransport::onHttp(SoupServer*, SoupServerMessage* msg, const char* path
   try {
     static_cast<SoupTransport*>(data)->serveHttp(msg, path, query);
   } catch (const std::exception& e) {
-    log(std::string("http request failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("http request failed: ") + e.what());
     applyResponse(msg, HttpResponse::error(500, "internal", "internal error"));
   }
 }

@@ -71,7 +71,7 @@ void WebSocketPeer::onMessage(SoupWebsocketConnection*, gint type, GBytes* messa
       peer->events_.binary();
     }
   } catch (const std::exception& e) {
-    log(std::string("signaling frame failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("signaling frame failed: ") + e.what());
   }
 }
 
@@ -91,7 +91,7 @@ void WebSocketPeer::onClosed(SoupWebsocketConnection* conn, gpointer data) {
   try {
     if (report && events.closed) events.closed(code, why);
   } catch (const std::exception& e) {
-    log(std::string("signaling close failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("signaling close failed: ") + e.what());
   }
   // The last reference may be this one; release it after libsoup's signal
   // emission has returned.

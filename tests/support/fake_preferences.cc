@@ -1,11 +1,15 @@
 #include "tests/support/fake_preferences.h"
 
+#include "base/completer.h"
+
 namespace vx::test {
 
 Task<std::optional<std::string>> FakePreferences::getString(std::string key) {
   auto it = entries.find(key);
-  if (it == entries.end() || !it->second.is_string()) co_return std::nullopt;
-  co_return it->second.get<std::string>();
+  std::optional<std::string> value;
+  if (it != entries.end() && it->second.is_string()) value = it->second.get<std::string>();
+  if (answerLater) co_await delay(Duration(0));  // read now, answered later, as from disk
+  co_return value;
 }
 
 Task<std::optional<bool>> FakePreferences::getBool(std::string key) {

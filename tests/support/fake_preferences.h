@@ -15,6 +15,9 @@ class FakePreferences : public Preferences {
  public:
   std::map<std::string, Json> entries;
   int writes = 0;  // set and remove calls that changed something
+  // Text reads answer on a later turn of the main loop, as a store that
+  // reads from disk does, so that callers' overlapping reads show.
+  bool answerLater = false;
 
   bool has(const std::string& key) const { return entries.count(key) > 0; }
 

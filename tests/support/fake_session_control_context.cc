@@ -56,7 +56,9 @@ Task<void> FakeSessionControlContext::end(std::string reason, bool notifyRemote)
   co_await delay(Duration(0));
 }
 
-void FakeSessionControlContext::publishEvent(const std::string& name) { trail.push_back("event " + name); }
+void FakeSessionControlContext::publishEvent(SessionEvent event) {
+  trail.push_back("event " + std::string(sessionEventName(event)));
+}
 
 void FakeSessionControlContext::emitScreenshot(const Bytes& png) {
   trail.push_back("screenshot " + std::to_string(png.size()));

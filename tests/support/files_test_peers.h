@@ -12,7 +12,7 @@
 #include "base/json.h"
 #include "base/stream.h"
 #include "base/virtual_scheduler.h"
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
 #include "app/services/crypto/session_cipher.h"
 #include "tests/support/fake_data_channel.h"

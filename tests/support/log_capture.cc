@@ -12,9 +12,13 @@ LogCapture::LogCapture() {
     }
     postFromAnyThread([state, text = std::string(line)] { state->lines.push_back(text); });
   });
+  previousLevel_ = setLogLevel(LogLevel::kDebug);
 }
 
-LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+  setLogLevel(previousLevel_);
+  setLogSink(std::move(previous_));
+}
 
 bool LogCapture::contains(const std::string& needle) const { return count(needle) > 0; }
 

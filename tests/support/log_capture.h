@@ -1,4 +1,4 @@
-// Captures the diagnostic log for the lifetime of the object. Lines logged
+// Captures the diagnostic log, every level, for the lifetime of the object. Lines logged
 // on the thread that made the capture are kept at once; lines from other
 // threads (an X error on a capture thread, for example) are handed to the
 // main loop and kept there, so that the lines are only ever touched on one
@@ -32,6 +32,7 @@ class LogCapture {
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread::id owner_ = std::this_thread::get_id();
   LogSink previous_;
+  LogLevel previousLevel_;  // every level is captured, whatever VX_LOG_LEVEL says
 };
 
 }  // namespace vx::test

@@ -72,13 +72,13 @@ PgCluster::PgCluster() {
     error_ = "no PostgreSQL server installed (scripts/install-deps installs it)";
     return;
   }
-  gchar* dir = g_dir_make_tmp("vx-pg-XXXXXX", nullptr);
-  if (!dir) {
-    error_ = "cannot make a temporary folder";
+  try {
+    folder_.emplace();
+  } catch (const std::exception& e) {
+    error_ = e.what();
     return;
   }
-  base_ = dir;
-  g_free(dir);
+  base_ = folder_->path();
   data_ = base_ + "/data";
   asPostgresUser_ = geteuid() == 0;
   if (asPostgresUser_) {
@@ -110,10 +110,6 @@ PgCluster::~PgCluster() {
   if (ok_) {
     const std::string bin = binDir();
     run({bin + "/pg_ctl", "-D", data_, "-m", "immediate", "-w", "stop"});
-  }
-  if (!base_.empty()) {
-    gchar* argv[] = {const_cast<gchar*>("rm"), const_cast<gchar*>("-rf"), base_.data(), nullptr};
-    g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 }
 

@@ -5,8 +5,11 @@
 // user, since PostgreSQL refuses to run as root. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace vx::test {
 
@@ -32,6 +35,7 @@ class PgCluster {
  private:
   bool run(const std::vector<std::string>& argv);
 
+  std::optional<TempDir> folder_;  // removed after the server stopped
   std::string base_;
   std::string data_;
   int port_ = 0;

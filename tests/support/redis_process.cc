@@ -21,15 +21,14 @@ RedisProcess::RedisProcess() {
     error_ = "no redis-server installed (scripts/install-deps installs it)";
     return;
   }
-  gchar* dir = g_dir_make_tmp("vx-redis-XXXXXX", nullptr);
-  if (!dir) {
-    error_ = "cannot make a temporary folder";
+  try {
+    dir_.emplace();
+  } catch (const std::exception& e) {
+    error_ = e.what();
     return;
   }
-  dir_ = dir;
-  g_free(dir);
   port_ = freeLoopbackPort();
-  if (!child_.start({kBinary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir_, "--save", "",
+  if (!child_.start({kBinary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir_->path(), "--save", "",
                      "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"})) {
     error_ = "cannot run redis-server";
     return;
@@ -50,10 +49,6 @@ RedisProcess::RedisProcess() {
 
 RedisProcess::~RedisProcess() {
   if (child_.running()) child_.stop(9);
-  if (!dir_.empty()) {
-    gchar* argv[] = {const_cast<gchar*>("rm"), const_cast<gchar*>("-rf"), dir_.data(), nullptr};
-    g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
 }
 
 bool RedisProcess::answersPing() const {

@@ -4,9 +4,11 @@
 // Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vx::test {
 
@@ -26,7 +28,7 @@ class RedisProcess {
  private:
   bool answersPing() const;
 
-  std::string dir_;
+  std::optional<TempDir> dir_;  // outlives the child, which is stopped first
   int port_ = 0;
   bool ok_ = false;
   std::string error_;

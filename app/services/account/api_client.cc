@@ -153,7 +153,7 @@ Task<bool> ApiClient::renewOnce() {
     co_await setTokens(access, refresh);
   } catch (const std::exception& e) {
     // The tokens in memory are right; only their copy on disk is stale.
-    log(std::string("auth token save failed: ") + e.what());
+    log(LogLevel::kError, std::string("auth token save failed: ") + e.what());
   }
   co_return accessToken_.has_value();
 }

@@ -5,19 +5,13 @@
 
 #include "app/services/crypto/openssl_handles.h"
 #include "base/utf8.h"
+#include "base/text.h"
 
 namespace vx {
 
 static_assert(CryptoService::kSessionLabel.size() == 18);
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append(Bytes& out, ByteView part) { out.insert(out.end(), part.begin(), part.end()); }
 
@@ -66,8 +60,8 @@ Bytes CryptoService::hexToBytes(std::string_view text) {
   Bytes out;
   out.reserve(text.size() / 2);
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int hi = hexValue(text[i]);
-    const int lo = hexValue(text[i + 1]);
+    const int hi = text::hexDigitValue(text[i]);
+    const int lo = text::hexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) throw std::invalid_argument("not a hexadecimal digit pair");
     out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }

@@ -108,9 +108,9 @@ Task<void> DeepLinks::init() {
     if (auto initial = source_->initialLink()) publish(*initial);
     if (disposed_) co_return;
     subscription_ = source_->listen([this](const std::string& link) { publish(link); },
-                                    [](const std::string& error) { log("deep link error: " + error); });
+                                    [](const std::string& error) { log(LogLevel::kWarning, "deep link error: " + error); });
   } catch (const std::exception& e) {
-    log(std::string("deep links unavailable: ") + e.what());
+    log(LogLevel::kWarning, std::string("deep links unavailable: ") + e.what());
   }
   co_return;
 }

@@ -6,10 +6,12 @@
 
 #include "base/log.h"
 #include "base/json_read.h"
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"
 #include "app/services/files/file_transfer_service.h"
+
+#include "app/services/crypto/session_cipher.h"
 #include "app/services/files/local_file_reader.h"
 #include "app/services/files/partial_file.h"
 
@@ -51,7 +53,7 @@ void FileTransferService::onMessage(const Bytes& frame) {
   // that loses a chunk fails instead of ending short).
   if (inboxBytes_ + frame.size() > kInboundQueueLimit) {
     if (!inboxOverflowLogged_) {
-      log("files frame dropped: inbound queue full");
+      log(LogLevel::kWarning, "files frame dropped: inbound queue full");
       // The dropped frame may have been any receiving transfer's chunk or
       // its "done": each of them has a hole or would never end, so each
       // fails now and its sender is told.
@@ -90,7 +92,7 @@ Task<void> FileTransferService::handleFrame(Bytes frame) {
   try {
     decoded = FileFrameCodec::decode(cipher_.decrypt(frame));
   } catch (const std::exception& e) {
-    log(std::string("files frame rejected: ") + e.what());
+    log(LogLevel::kWarning, std::string("files frame rejected: ") + e.what());
     co_return;
   }
   try {
@@ -101,7 +103,7 @@ Task<void> FileTransferService::handleFrame(Bytes frame) {
     }
   } catch (const std::exception& e) {
     // A wrongly typed field; nothing was changed for it.
-    log(std::string("files frame rejected: ") + e.what());
+    log(LogLevel::kWarning, std::string("files frame rejected: ") + e.what());
   }
 }
 
@@ -158,7 +160,7 @@ Task<void> FileTransferService::onLs(const Json& message) {
   std::size_t kept = 0;
   Json reply = listingReply(path, entries, kept);
   if (kept < entries.size())
-    log("files listing truncated: " + std::to_string(kept) + " of " + std::to_string(entries.size()) + " entries");
+    log(LogLevel::kWarning, "files listing truncated: " + std::to_string(kept) + " of " + std::to_string(entries.size()) + " entries");
   sendControl(reply);
 }
 
@@ -221,13 +223,13 @@ Task<void> FileTransferService::onPut(const std::string& xfer, const Json& messa
   // The partial file could be written beside a folder of that name, but
   // never renamed over it: refused now, not after every byte has come.
   if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-    log("files write failed: the target is a folder");
+    log(LogLevel::kWarning, "files write failed: the target is a folder");
   } else {
     try {
       file = co_await LocalFileWriter::open(
           partial, resume == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
     } catch (const std::exception& e) {
-      log(std::string("files write failed: ") + e.what());
+      log(LogLevel::kWarning, std::string("files write failed: ") + e.what());
     }
   }
   if (disposed_) {
@@ -285,7 +287,7 @@ Task<void> FileTransferService::handleChunk(FileFrameCodec::Chunk chunk) {
   // Not one byte past the size the sender announced: a peer must not fill
   // the disk beyond what the user agreed to receive.
   if (t->offset > t->size || length > t->size - t->offset) {
-    log("files chunk past the announced size: " + std::to_string(t->offset + length) + " of " +
+    log(LogLevel::kWarning, "files chunk past the announced size: " + std::to_string(t->offset + length) + " of " +
         std::to_string(t->size));
     failReceiving(xfer, "too_large");
     changed();
@@ -295,7 +297,7 @@ Task<void> FileTransferService::handleChunk(FileFrameCodec::Chunk chunk) {
   try {
     if (length > 0) co_await file->write(std::move(chunk.data));
   } catch (const std::exception& e) {
-    log(std::string("files write failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("files write failed: ") + e.what());
     if (disposed_) co_return;
     if (auto cur = receiving_.find(xfer); cur != receiving_.end() && cur->second == file) abandonReceivingFile(xfer);
     if (FileTransfer* now = find(xfer); now->status == TransferStatus::running) now->status = TransferStatus::failed;

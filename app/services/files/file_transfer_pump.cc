@@ -5,8 +5,10 @@
 #include "base/completer.h"
 #include "base/errors.h"
 #include "base/log.h"
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
+
+#include "app/services/crypto/session_cipher.h"
 #include "app/services/files/local_file_reader.h"
 #include "app/services/files/partial_file.h"
 
@@ -78,7 +80,7 @@ Task<void> FileTransferService::pump(std::string xfer) {
       }
     }
   } catch (const std::exception& e) {
-    log(std::string("files send failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("files send failed: ") + e.what());
     failed = true;
   }
   if (file) file->close();
@@ -123,7 +125,7 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   try {
     co_await file->flushAndClose();
   } catch (const std::exception& e) {
-    log(std::string("files write failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("files write failed: ") + e.what());
     flushed = false;
   }
   if (disposed_) co_return;
@@ -135,7 +137,7 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   // which nothing more was written. A short file is a failure, kept on the
   // disk as a partial file for a later resumption.
   const bool complete = t->offset == t->size;
-  if (!complete) log("files download incomplete: " + std::to_string(t->offset) + " of " + std::to_string(t->size));
+  if (!complete) log(LogLevel::kWarning, "files download incomplete: " + std::to_string(t->offset) + " of " + std::to_string(t->size));
   bool placed = false;
   if (flushed && complete) {
     // Only now does the received file take the target's name.
@@ -145,7 +147,7 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
       co_await runBlocking(std::move(rename));
       placed = true;
     } catch (const std::exception& e) {
-      log(std::string("files write failed: ") + e.what());
+      log(LogLevel::kWarning, std::string("files write failed: ") + e.what());
     }
     if (disposed_) co_return;
     t = find(xfer);
@@ -153,7 +155,7 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   }
   t->status = placed ? TransferStatus::done : TransferStatus::failed;
   changed();
-  if (placed && events_) events_(kTransferDoneEvent);
+  if (placed && onTransferDone_) onTransferDone_();
 }
 
 }  // namespace vx

@@ -12,8 +12,13 @@
 #include "app/services/files/file_names.h"
 #include "app/services/files/local_file_reader.h"
 #include "app/services/files/partial_file.h"
+#include "app/services/crypto/session_cipher.h"
 
 namespace vx {
+
+// The frame layout's limits are those of this channel and this cipher.
+static_assert(FileFrameCodec::kMaxChannelMessage == webrtc::kMaxDataChannelMessage);
+static_assert(FileFrameCodec::kCipherOverhead == SessionCipher::kOverhead);
 namespace {
 
 std::string newTransferId() {
@@ -40,9 +45,9 @@ FileTransferService::Directories FileTransferService::Directories::fromUser() {
 
 std::shared_ptr<FileTransferService> FileTransferService::create(std::shared_ptr<webrtc::DataChannel> channel,
                                                                  FrameCipher cipher, bool mayServe,
-                                                                 EventSink events, Directories directories) {
+                                                                 TransferDone onTransferDone, Directories directories) {
   std::shared_ptr<FileTransferService> service(new FileTransferService(
-      std::move(channel), std::move(cipher), mayServe, std::move(events), std::move(directories)));
+      std::move(channel), std::move(cipher), mayServe, std::move(onTransferDone), std::move(directories)));
   std::weak_ptr<FileTransferService> weak = service;
   service->messages_ = service->channel_->messages().listen([weak](const Bytes& frame) {
     if (auto self = weak.lock()) self->onMessage(frame);
@@ -58,11 +63,11 @@ std::shared_ptr<FileTransferService> FileTransferService::create(std::shared_ptr
 }
 
 FileTransferService::FileTransferService(std::shared_ptr<webrtc::DataChannel> channel, FrameCipher cipher,
-                                         bool mayServe, EventSink events, Directories directories)
+                                         bool mayServe, TransferDone onTransferDone, Directories directories)
     : channel_(std::move(channel)),
       cipher_(std::move(cipher)),
       mayServe_(mayServe),
-      events_(std::move(events)),
+      onTransferDone_(std::move(onTransferDone)),
       directories_(std::move(directories)) {}
 
 FileTransferService::~FileTransferService() { dispose(); }
@@ -87,7 +92,7 @@ void FileTransferService::sendControl(const Json& message) {
   try {
     frame = cipher_.encrypt(FileFrameCodec::encodeControl(message));
   } catch (const std::exception& e) {
-    log(std::string("files send failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("files send failed: ") + e.what());
     return;
   }
   if (state == webrtc::DataChannelState::connecting) {

@@ -45,7 +45,7 @@
 #include "base/task.h"
 #include "protocol/files/remote_file_entry.h"
 #include "app/services/crypto/crypto_primitives.h"
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/file_transfer.h"
 #include "app/services/files/local_file_writer.h"
 #include "app/services/files/transfer_pacer.h"
@@ -70,7 +70,6 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   static constexpr Duration kListingLimit = std::chrono::seconds(15);
   static constexpr Duration kReadyLimit = std::chrono::seconds(20);
   static constexpr std::uint64_t kProgressStep = 1048576;
-  static constexpr const char* kTransferDoneEvent = "transfer_done";
   // Frames waiting to be handled hold at most this many bytes; more are dropped.
   static constexpr std::size_t kInboundQueueLimit = 32u * 1024 * 1024;
 
@@ -92,11 +91,11 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
     static Directories fromUser();
   };
 
-  // Receives the engine event names this service publishes ("transfer_done").
-  using EventSink = std::function<void(const std::string&)>;
+  // Called once for each received file put in its place.
+  using TransferDone = std::function<void()>;
 
   static std::shared_ptr<FileTransferService> create(std::shared_ptr<webrtc::DataChannel> channel,
-                                                     FrameCipher cipher, bool mayServe, EventSink events,
+                                                     FrameCipher cipher, bool mayServe, TransferDone onTransferDone,
                                                      Directories directories = Directories::fromUser());
   ~FileTransferService() override;
   FileTransferService(const FileTransferService&) = delete;
@@ -147,7 +146,7 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
 
  private:
   FileTransferService(std::shared_ptr<webrtc::DataChannel> channel, FrameCipher cipher, bool mayServe,
-                      EventSink events, Directories directories);
+                      TransferDone onTransferDone, Directories directories);
 
   struct PendingListing {
     std::uint64_t id = 0;
@@ -187,7 +186,7 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   std::shared_ptr<webrtc::DataChannel> channel_;
   FrameCipher cipher_;
   const bool mayServe_;
-  EventSink events_;
+  TransferDone onTransferDone_;
   Directories directories_;
 
   std::vector<FileTransfer> transfers_;

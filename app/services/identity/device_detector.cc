@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "app/services/crypto/crypto_service.h"
 #include "app/services/identity/hardware_id.h"
+#include "base/text.h"
 
 namespace vx {
 
@@ -22,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using KeyValues = std::map<std::string, std::string>;
-
-std::string trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto b = s.find_first_not_of(kSpace);
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(kSpace);
-  return std::string(s.substr(b, e - b + 1));
-}
 
 // The file's content, or none when it does not exist; throws when it exists
 // but cannot be read.
@@ -68,11 +61,11 @@ KeyValues parseReleaseFile(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    const std::string l = trim(line);
+    const std::string l = text::trimSpace(line);
     if (l.empty() || l[0] == '#') continue;
     const auto eq = l.find('=');
     if (eq == std::string::npos) continue;
-    values[trim(l.substr(0, eq))] = unquote(trim(l.substr(eq + 1)));
+    values[text::trimSpace(l.substr(0, eq))] = unquote(text::trimSpace(l.substr(eq + 1)));
   }
   return values;
 }
@@ -106,7 +99,7 @@ OsDescription readOsDescription(const DeviceFilePaths& paths) {
 // "/etc/machine-id" without surrounding white space; "" when unreadable.
 std::string readMachineIdFile(const fs::path& path) {
   try {
-    return trim(readIfPresent(path).value_or(""));
+    return text::trimSpace(readIfPresent(path).value_or(""));
   } catch (const std::exception&) {
     return {};
   }
@@ -117,9 +110,9 @@ Task<std::string> askSource(const DeviceDetector::MachineIdSource& source) {
   if (!source) co_return std::string();
   try {
     auto id = co_await source();
-    co_return id ? trim(*id) : std::string();
+    co_return id ? text::trimSpace(*id) : std::string();
   } catch (const std::exception& e) {
-    log(std::string("device info failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("device info failed: ") + e.what());
   }
   co_return std::string();
 }
@@ -146,7 +139,7 @@ Task<DeviceFacts> DeviceDetector::detect(Sources sources, std::string settingsDe
     facts.deviceName = os.prettyName;
     machineId = readMachineIdFile(paths.machineId);
   } catch (const std::exception& e) {
-    log(std::string("device info failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("device info failed: ") + e.what());
     facts.platform = "linux";
     machineId.clear();
   }
@@ -164,7 +157,7 @@ Task<DeviceFacts> DeviceDetector::detect(Sources sources, std::string settingsDe
   try {
     facts.hardwareId = HardwareId::compute(facts.platform, machineId, paths.netRoot);
   } catch (const std::exception& e) {
-    log("hardware id failed: " + typeName(e));
+    log(LogLevel::kWarning, "hardware id failed: " + typeName(e));
   }
   co_return facts;
 }

@@ -11,6 +11,7 @@
 
 #include "app/services/crypto/crypto_primitives.h"
 #include "base/utf8.h"
+#include "base/text.h"
 
 namespace vx {
 
@@ -35,14 +36,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  const auto b = s.find_first_not_of(kSpace);
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(kSpace);
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::size_t rankOf(const std::string& lowerName) {
   for (std::size_t i = 0; i < kRankedPrefixes.size(); ++i)
     if (lowerName.starts_with(kRankedPrefixes[i])) return i;
@@ -64,7 +57,7 @@ std::vector<std::pair<std::string, std::string>> listInterfaces(const fs::path& 
     std::string name = entry.path().filename().string();
     if (name.empty()) name = entry.path().parent_path().filename().string();
     const fs::path address = entry.path() / "address";
-    if (fs::is_regular_file(address)) pairs.emplace_back(std::move(name), trim(readFile(address)));
+    if (fs::is_regular_file(address)) pairs.emplace_back(std::move(name), text::trimSpace(readFile(address)));
   }
   return pairs;
 }

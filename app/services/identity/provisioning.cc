@@ -72,7 +72,7 @@ Task<std::optional<ProvisioningData>> Provisioning::load() const {
     if (!text) co_return std::nullopt;
     co_return parse(*text);
   } catch (const std::exception& e) {
-    log("provisioning file is not valid: " + typeNameOf(e));
+    log(LogLevel::kWarning, "provisioning file is not valid: " + typeNameOf(e));
   }
   co_return std::nullopt;
 }

@@ -43,8 +43,8 @@ void SessionEngine::wireChannels() {
         },
         [cipher = cipher_](Bytes& frame) { cipher->seal(frame); },
     };
-    auto sink = [weak](const std::string& event) {
-      if (auto s = weak.lock(); s && !s->disposed_) s->events_.emit(event);
+    auto sink = [weak] {
+      if (auto s = weak.lock(); s && !s->disposed_) s->events_.emit(SessionEvent::transferDone);
     };
     // Only the host serves its files: the client browses and asks, and never
     // answers the host's "ls", "get" or "put", whatever the rights say.

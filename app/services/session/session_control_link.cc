@@ -45,8 +45,8 @@ Task<void> SessionControlLink::end(std::string reason, bool notifyRemote) {
   return engine_.end(std::move(reason), notifyRemote);
 }
 
-void SessionControlLink::publishEvent(const std::string& name) {
-  if (!engine_.disposed_) engine_.events_.emit(name);
+void SessionControlLink::publishEvent(SessionEvent event) {
+  if (!engine_.disposed_) engine_.events_.emit(event);
 }
 
 void SessionControlLink::emitScreenshot(const Bytes& png) {

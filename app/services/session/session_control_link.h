@@ -37,7 +37,7 @@ class SessionControlLink final : public SessionControlContext {
   Task<void> switchScreen(std::int64_t index) override;
   Task<void> applyQuality(QualityMode mode) override;
   Task<void> end(std::string reason, bool notifyRemote) override;
-  void publishEvent(const std::string& name) override;
+  void publishEvent(SessionEvent event) override;
   void emitScreenshot(const Bytes& png) override;
   void notifyObservers() override;
 

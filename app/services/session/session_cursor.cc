@@ -50,7 +50,7 @@ Task<void> SessionEngine::sendCursorShape() {
       co_await control_->sendCursor(serial, std::move(cursor));
     }
   } catch (const std::exception& e) {
-    log(std::string("cursor shape failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("cursor shape failed: ") + e.what());
   }
   cursorSending_ = false;
 }

@@ -50,6 +50,7 @@
 #include "protocol/control/chat_message.h"
 #include "protocol/control/remote_cursor.h"
 #include "protocol/stats/session_stats.h"
+#include "app/services/session/session_event.h"
 #include "app/services/session/session_stats_collector.h"
 #include "app/services/signaling/signaling_client.h"
 #include "app/services/webrtc/webrtc_stack.h"
@@ -229,9 +230,8 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   const std::shared_ptr<webrtc::VideoRenderer>& cameraRenderer() const { return cameraRenderer_; }
   // The session's file service, once the files channel and the key exist.
   const std::shared_ptr<FileTransferService>& files() const { return files_; }
-  // Event names: "clipboard", "link_token_sent", "linked_by_peer",
-  // "recording_on", "recording_off", "transfer_done".
-  Stream<std::string>& events() { return events_; }
+  // One-off happenings for the screen (SessionEvent).
+  Stream<SessionEvent>& events() { return events_; }
   // PNG images of the host's screen asked for with a screenshot request.
   Stream<Bytes>& screenshots() { return screenshots_; }
 
@@ -358,7 +358,7 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   // Input was sent or carried out: pace file data for a while.
   void noteInteraction();
   Subscription filesChanges_;
-  Stream<std::string> events_;
+  Stream<SessionEvent> events_;
   Stream<Bytes> screenshots_;
 
   // Private state.

@@ -25,7 +25,7 @@ Task<void> SessionEngine::startAsHost(IncomingMessage incoming, std::vector<Sess
     co_await captureScreen();
   } catch (const std::exception& e) {
     if (stopped()) co_return;
-    log(std::string("capture failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("capture failed: ") + e.what());
     signaling_->send(AnswerMessage{requestId_, false, {}, std::string("busy"), std::nullopt});
     fail("capture_failed");
     co_return;

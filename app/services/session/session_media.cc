@@ -58,7 +58,7 @@ Task<void> SessionEngine::captureScreen() {
         screens_.push_back(ScreenInfo{static_cast<std::int64_t>(i), sources[i].name, 0, 0, i == 0, sources[i].id});
       }
     } catch (const std::exception& e) {
-      log(std::string("desktopCapturer unavailable: ") + e.what());
+      log(LogLevel::kWarning, std::string("desktopCapturer unavailable: ") + e.what());
     }
   }
   if (screenIndex_ >= static_cast<std::int64_t>(screens_.size())) screenIndex_ = 0;
@@ -103,7 +103,7 @@ Task<void> SessionEngine::applyQuality(QualityMode mode) {
       co_await sender->setParameters(std::move(p));
     }
   } catch (const std::exception& e) {
-    log(std::string("setParameters failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("setParameters failed: ") + e.what());
   }
 }
 
@@ -147,7 +147,7 @@ Task<void> SessionEngine::switchScreen(std::int64_t index) {
       captureStream_ = stream;
       co_await applyQuality();
     } catch (const std::exception& e) {
-      log(std::string("switch screen failed: ") + e.what());
+      log(LogLevel::kWarning, std::string("switch screen failed: ") + e.what());
       failed = true;
     }
   }
@@ -211,7 +211,7 @@ Task<void> SessionEngine::removeLocalMedia(std::shared_ptr<webrtc::RtpSender> se
       try {
         co_await pc->removeTrack(sender);
       } catch (const std::exception& e) {
-        log(std::string("removeTrack failed: ") + e.what());
+        log(LogLevel::kWarning, std::string("removeTrack failed: ") + e.what());
       }
     }
   }

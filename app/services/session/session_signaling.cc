@@ -89,7 +89,7 @@ Task<void> SessionEngine::addRemoteCandidate(IceCandidate c) {
     co_await pc->addCandidate(std::move(candidate));
   } catch (const std::exception& e) {
     // Candidates that come before the remote description are not queued.
-    log(std::string("addCandidate failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("addCandidate failed: ") + e.what());
   }
 }
 
@@ -119,7 +119,7 @@ Task<void> SessionEngine::renegotiate() {
     co_await pc->setLocalDescription(offer);
     if (!stopped()) sendSdp(offer);
   } catch (const std::exception& e) {
-    log(std::string("renegotiation failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("renegotiation failed: ") + e.what());
   }
   renegotiating_ = false;
 }

@@ -5,19 +5,10 @@
 
 #include "base/errors.h"
 #include "base/log.h"
+#include "base/text.h"
 
 namespace vx {
 namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 SignalingClient::JitterSource defaultJitter() {
   // Jitter only spreads reconnecting devices apart; it needs no secrecy.
@@ -41,7 +32,7 @@ Task<void> reportReconnect(Task<RegisteredMessage> attempt) {
     co_await std::move(attempt);
   } catch (const std::exception& e) {
     // The attempt's own close handler has already scheduled the next one.
-    log(std::string("reconnect failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("reconnect failed: ") + e.what());
   }
 }
 
@@ -104,7 +95,7 @@ void SignalingClient::listen(const std::shared_ptr<WebSocketChannel>& channel) {
   subscription_.push_back(channel->errors().listen([weak](const WebSocketError& error) {
     auto self = weak.lock();
     if (!self) return;
-    log(std::string("signaling error: ") + error.what());
+    log(LogLevel::kWarning, std::string("signaling error: ") + error.what());
     // The first error ends the listening; the channel's own end that
     // follows is not a second close.
     self->stopListening();
@@ -126,7 +117,7 @@ void SignalingClient::onFrame(const WebSocketFrame& frame) {
     if (frame.binary) throw std::runtime_error("binary frame");
     decoded = SignalingMessage::decode(frame.data);
   } catch (const std::exception& e) {
-    log(std::string("signaling decode error: ") + e.what());
+    log(LogLevel::kWarning, std::string("signaling decode error: ") + e.what());
     return;
   }
   auto keepAlive = shared_from_this();  // a listener may drop the last owner
@@ -159,7 +150,7 @@ void SignalingClient::onClosed(std::exception_ptr error) {
     if (auto r = channel_->closeReason()) reason = *r;
   }
   log("signaling closed: url=" + url_ + " code=" + code + " reason=" + reason +
-      " error=" + (error ? errorText(error) : std::string("null")));
+      " error=" + (error ? text::errorText(error) : std::string("null")));
   pingTimer_.cancel();
   stopListening();
   channel_.reset();

@@ -37,9 +37,9 @@ Task<void> FilePreferences::ensureLoaded() {
       entries_ = std::move(parsed);
     }
   } catch (const Json::parse_error& e) {
-    log("preferences file unreadable: " + describeParseError(e));
+    log(LogLevel::kWarning, "preferences file unreadable: " + describeParseError(e));
   } catch (const std::exception& e) {
-    log(std::string("preferences file unreadable: ") + e.what());
+    log(LogLevel::kWarning, std::string("preferences file unreadable: ") + e.what());
   }
   done.complete();
 }
@@ -99,7 +99,7 @@ Task<void> FilePreferences::persist() {
   try {
     co_await writer_.write(std::move(text));
   } catch (const std::exception& e) {
-    log(std::string("preferences file write failed: ") + e.what());
+    log(LogLevel::kError, std::string("preferences file write failed: ") + e.what());
   }
 }
 

@@ -94,7 +94,9 @@ LocalStore::LocalStore(Deps deps)
       keyringProbe_(deps.keyringProbe ? std::move(deps.keyringProbe)
                                        : std::make_shared<BusctlKeyringProbe>()),
       secrets_(SecretsFile::create(deps.configBase.value_or(ConfigDirs::configBase()))),
-      sessionPasswordWriter_(appDir_ + "/session_password") {}
+      sessionPasswordWriter_(appDir_ + "/session_password") {
+  logTail_.complete();
+}
 
 LocalStore::~LocalStore() { dispose(); }
 
@@ -175,6 +177,16 @@ Task<std::vector<ConnectionLogEntry>> LocalStore::loadConnectionLog() {
 
 Task<void> LocalStore::appendConnectionLog(ConnectionLogEntry entry) {
   auto self = shared_from_this();
+  // One read-modify-write at a time: two that overlap both read the list
+  // without the other's entry, and the later write drops the earlier one
+  // (a refusal logged while a session's end was being logged went missing).
+  Completer<void> mine;
+  Completer<void> before = std::exchange(logTail_, mine);
+  co_await before;  // completed by the previous append whatever became of it
+  struct Release {
+    Completer<void> done;
+    ~Release() { done.complete(); }
+  } release{mine};
   auto entries = co_await loadConnectionLog();
   entries.push_back(entry);
   if (entries.size() > kConnectionLogLimit) {
@@ -250,7 +262,7 @@ Task<std::optional<std::string>> LocalStore::readSecret(std::string name) {
     try {
       fromKeyring = co_await secretStore_->read(name, kKeyringReadLimit);
     } catch (const std::exception& e) {
-      log(std::string("secure storage read failed: ") + e.what());
+      log(LogLevel::kError, std::string("secure storage read failed: ") + e.what());
     }
     if (fromKeyring) {
       secrets_->set(name, *fromKeyring);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/completer.h"
 #include "base/stream.h"
 #include "base/task.h"
 #include "app/models/models.h"
@@ -60,6 +61,7 @@ class LocalStore : public AuthTokenStore, public std::enable_shared_from_this<Lo
   Task<void> saveHistory(std::vector<SessionRecord> history);
   // Oldest first, at most kConnectionLogLimit entries.
   Task<std::vector<ConnectionLogEntry>> loadConnectionLog();
+  // Appends run one after another, in the order they were asked for.
   Task<void> appendConnectionLog(ConnectionLogEntry entry);
   // Emits each entry once it is stored, for views of the log.
   Stream<ConnectionLogEntry>& connectionLogAppended() { return connectionLogAppended_; }
@@ -119,6 +121,9 @@ class LocalStore : public AuthTokenStore, public std::enable_shared_from_this<Lo
   std::shared_ptr<SecretsFile> secrets_;
   SerialFileWriter sessionPasswordWriter_;
   Stream<ConnectionLogEntry> connectionLogAppended_;
+  // Completed when the last append started has stored its entry: appends
+  // run one after another.
+  Completer<void> logTail_;
 };
 
 }  // namespace vx

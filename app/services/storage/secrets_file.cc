@@ -39,10 +39,10 @@ Task<void> SecretsFile::readOnce(Completer<void> done) {
   } catch (const Json::parse_error& e) {
     // The parser's own message quotes the bytes near the fault, which may be
     // a secret; only the position goes to the log.
-    log("secrets file unreadable: invalid JSON at byte " + std::to_string(e.byte));
+    log(LogLevel::kWarning, "secrets file unreadable: invalid JSON at byte " + std::to_string(e.byte));
     fromLegacy = false;
   } catch (const std::exception& e) {
-    log(std::string("secrets file unreadable: ") + e.what());
+    log(LogLevel::kWarning, std::string("secrets file unreadable: ") + e.what());
     fromLegacy = false;
   }
   if (fromLegacy && !map_.empty()) co_await save();
@@ -65,7 +65,7 @@ Task<void> SecretsFile::save() {
   try {
     co_await writer_.write(std::move(text));
   } catch (const std::exception& e) {
-    log(std::string("secrets file write failed: ") + e.what());
+    log(LogLevel::kError, std::string("secrets file write failed: ") + e.what());
   }
 }
 

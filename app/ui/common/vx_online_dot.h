@@ -23,8 +23,6 @@ class VxOnlineDot : public Gtk::DrawingArea {
   void setOnline(bool online);
   bool online() const { return online_; }
   bool pulsing() const { return anim_.running(); }
-  // Progress of the pulses, 0..kPulses (kPulses when resting).
-  double pulseProgress() const { return progress_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

@@ -54,7 +54,6 @@ class ContactsScreen : public Gtk::Box {
   VxPrimaryButton& addButton() { return add_; }
   Gtk::Entry& searchEntry() { return search_; }
   VxEmpty* emptyState() { return empty_.get(); }
-  VxCard* listCard() { return card_.get(); }
   // The rows shown, in order.
   std::vector<ContactRow*> rows() const;
 

@@ -39,7 +39,6 @@ class DeviceCard : private VxCardContent, public VxCard {
   VxIdBox& idBox() { return idBox_; }
   Gtk::Label& passwordLabel() { return password_; }
   VxGhostButton& shareButton() { return share_; }
-  VxGhostButton& renewButton() { return renew_; }
   // Shown only when permissions are missing.
   Gtk::EventBox& permissionsBox() { return permissionsClick_; }
   VxWarningBox& permissionsWarning() { return permissions_; }

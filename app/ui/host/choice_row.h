@@ -19,7 +19,6 @@ class ChoiceRow : public Gtk::EventBox {
   bool checked() const { return box_.get_active(); }
   // Flips the choice as a click would.
   void flip() { box_.set_active(!box_.get_active()); }
-  Gtk::CheckButton& checkBox() { return box_; }
   Gtk::Label& label() { return label_; }
 
  protected:

@@ -10,7 +10,7 @@ Task<void> endHostedSession(std::shared_ptr<AppController> controller, std::shar
   try {
     co_await engine->end("ended_by_host");
   } catch (const std::exception& e) {
-    log(std::string("session end failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("session end failed: ") + e.what());
   }
   if (!controller->disposed()) controller->removeSession(engine);
 }

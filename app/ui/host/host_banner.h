@@ -30,7 +30,6 @@ class HostBanner : public Gtk::Box {
   Gtk::Label& message() { return message_; }
   Gtk::Label& elapsed() { return elapsed_; }
   Gtk::Button& stopButton() { return stop_; }
-  bool recordingShown() const { return recordDot_.get_visible(); }
 
  private:
   void refresh();

@@ -43,7 +43,6 @@ class HostCameraPip : public Gtk::EventBox {
   ~HostCameraPip() override;
 
   bool shown() const { return get_visible(); }
-  bool dismissed() const { return dismissed_; }
   const std::string& caption() const { return caption_; }
   Gtk::Button& closeButton() { return close_; }
   const std::optional<Point>& dragged() const { return dragged_; }

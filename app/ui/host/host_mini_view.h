@@ -33,10 +33,8 @@ class HostMiniView : public Gtk::EventBox {
   // The first session with control, else the first.
   static std::shared_ptr<SessionEngine> featured(const std::vector<std::shared_ptr<SessionEngine>>& sessions);
 
-  const std::shared_ptr<SessionEngine>& featuredSession() const { return featured_; }
   Gtk::Label& title() { return title_; }
   Gtk::Label& details() { return details_; }
-  Gtk::Button& expandButton() { return expand_; }
   Gtk::Button& stopButton() { return stop_; }
 
  protected:

@@ -30,7 +30,7 @@ Task<void> acceptInBackground(std::shared_ptr<AppController> controller, Incomin
   try {
     co_await controller->acceptIncoming(std::move(message), std::move(rights));
   } catch (const std::exception& e) {
-    log(std::string("accept failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("accept failed: ") + e.what());
   }
 }
 
@@ -39,7 +39,7 @@ Task<void> refuseThenClose(std::shared_ptr<AppController> controller, IncomingRe
   try {
     co_await controller->refuseIncoming(std::move(request));
   } catch (const std::exception& e) {
-    log(std::string("refuse failed: ") + e.what());
+    log(LogLevel::kWarning, std::string("refuse failed: ") + e.what());
   }
   close();
 }

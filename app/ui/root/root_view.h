@@ -26,7 +26,6 @@ class RootView : public Gtk::Stack {
 
   // The controller's ready flag.
   void setReady(bool ready);
-  bool splashFinished() const { return shell_ != nullptr; }
   SplashScreen* splash() { return splash_.get(); }
   Gtk::Widget* shell() { return shell_; }
 

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include "base/scheduler.h"
+#include "base/text.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
@@ -75,11 +76,9 @@ void ChatPanel::refresh() {
 }
 
 void ChatPanel::send() {
-  std::string text = input_.get_text();
-  const auto first = text.find_first_not_of(" \t\r\n");
-  const auto last = text.find_last_not_of(" \t\r\n");
-  if (first == std::string::npos) return;
-  engine_->sendChat(text.substr(first, last - first + 1));
+  const std::string message = text::trimSpace(input_.get_text().raw());
+  if (message.empty()) return;
+  engine_->sendChat(message);
   input_.set_text("");
   // After the next frame, when the new bubble has its size: jump to the end.
   auto alive = lifetime_.token();

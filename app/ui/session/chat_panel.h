@@ -35,8 +35,6 @@ class ChatPanel : public Gtk::Box {
   void send();
   Gtk::Entry& input() { return input_; }
   Gtk::Button& sendButton() { return sendButton_; }
-  // The bubbles shown, oldest first.
-  const std::vector<std::unique_ptr<Gtk::Label>>& bubbles() const { return bubbles_; }
 
  private:
   void refresh();

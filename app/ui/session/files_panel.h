@@ -50,13 +50,9 @@ class FilesPanel : public Gtk::Box {
   const std::vector<RemoteFileEntry>& entries() const { return entries_; }
   bool loading() const { return loading_; }
   const std::optional<std::string>& error() const { return error_; }
-  const Gtk::Label& pathLabel() const { return pathLabel_; }
-  Gtk::Button& upButton() { return up_; }
-  Gtk::Button& refreshButton() { return refresh_; }
   Gtk::Button& sendButton() { return send_; }
   // The rows of the listing, in order (a folder opens, a file downloads).
   std::vector<Gtk::Button*> entryButtons();
-  const std::vector<std::unique_ptr<TransferRow>>& transferRows() const { return transferRows_; }
 
   void open(const std::string& path);
   void download(const RemoteFileEntry& entry);

@@ -65,7 +65,6 @@ class RemoteInput {
   bool focused() const { return focused_; }
 
   const std::optional<ViewPoint>& hover() const { return hover_; }
-  ViewPoint lastNormalized() const { return lastNormalized_; }
   int buttons() const { return buttons_; }
 
  private:

@@ -166,7 +166,6 @@ bool RemoteView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->paint();
     cr->restore();
     image->finish();
-    ++framesDrawn_;
   }
   drawCursor(cr);
   return true;

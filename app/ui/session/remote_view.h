@@ -31,8 +31,6 @@ class RemoteView : public Gtk::DrawingArea {
 
   RemoteInput& input() { return *input_; }
   const ViewGeometry& geometry() const { return input_->geometry(); }
-  // Frames drawn since creation (for benchmarks and tests).
-  std::uint64_t framesDrawn() const { return framesDrawn_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -65,7 +63,6 @@ class RemoteView : public Gtk::DrawingArea {
   Subscription engineChanges_;
   int videoWidth_ = 0;
   int videoHeight_ = 0;
-  std::uint64_t framesDrawn_ = 0;
   std::optional<RemoteCursor> cursor_;
   Cairo::RefPtr<Cairo::ImageSurface> cursorImage_;
   bool blankCursor_ = false;

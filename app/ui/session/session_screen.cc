@@ -83,7 +83,7 @@ SessionScreen::SessionScreen(std::shared_ptr<SessionEngine> engine, std::shared_
 
   auto alive = lifetime_.token();
   engineChanges_ = engine_->observe([this] { refresh(); });
-  events_ = engine_->events().listen([this](const std::string& name) { onEngineEvent(name); });
+  events_ = engine_->events().listen([this](SessionEvent event) { onEngineEvent(event); });
   screenshots_ = engine_->screenshots().listen([this, alive](const Bytes& png) {
     spawn(saveScreenshot(png, alive), "screenshot failed: ");
   });

@@ -26,6 +26,7 @@
 #include "app/l10n/locale_state.h"
 #include "app/services/crypto/crypto_primitives.h"
 #include "app/services/desktop/dock_position.h"
+#include "app/services/session/session_event.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/session/floating_session_control.h"
@@ -69,21 +70,16 @@ class SessionScreen : public Gtk::Box {
   const std::shared_ptr<SessionEngine>& engine() const { return engine_; }
   Content content() const { return content_; }
   SessionPanel panel() const { return panel_; }
-  bool connectedSeen() const { return connectedSeen_; }
   SessionToolbar& toolbar() { return toolbar_; }
   RemoteView* remoteView() { return remoteView_.get(); }
   SessionConnectingView* connectingView() { return connecting_.get(); }
   SessionFinalView* finalView() { return final_.get(); }
   // The overlay badges currently shown (top centre, top left).
   const VxBadge* noticeBadge() const { return notice_.get(); }
-  const VxBadge* recordingBadge() const { return recordingBadge_.get(); }
   Gtk::Widget* sidePanel() { return panelWidget_.get(); }
-  FloatingSessionControl* floatingControl() { return floating_.get(); }
-  const std::optional<DockPosition>& dockPosition() const { return dockPosition_; }
   // The folder screenshots and recordings go to (the user's downloads,
   // the documents when there is none); tests point it elsewhere.
   void setOutputDirectory(std::string dir) { outputDir_ = std::move(dir); }
-  const std::string& outputDirectory() const { return outputDir_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
@@ -98,7 +94,7 @@ class SessionScreen : public Gtk::Box {
   void updateFloating();
   Task<void> openFilesDialog(WeakToken alive);
   SessionFacts facts() const;
-  void onEngineEvent(const std::string& name);
+  void onEngineEvent(SessionEvent event);
   void onFirstConnected();
   void snack(const std::string& text);
   Gtk::Window* shownWindow();

@@ -197,17 +197,27 @@ Task<void> SessionScreen::saveScreenshot(Bytes png, WeakToken alive) {
   snack(failure ? t[k::sessionErrorPrefix] + *failure : t[k::sessionToolScreenshot] + ": " + path);
 }
 
-void SessionScreen::onEngineEvent(const std::string& name) {
+void SessionScreen::onEngineEvent(SessionEvent event) {
   const auto& t = l10n();
-  if (name == "clipboard") {
-    snack(t[k::sessionClipboardSynced]);
-  } else if (name == "linked_host") {
-    snack(t[k::sessionLinked]);
-    refresh();
-  } else if (name == "link_refused") {
-    snack(t[k::sessionLinkRefused]);
-  } else if (name == "transfer_done") {
-    snack(t[k::sessionTransfers] + ": " + t[k::sessionTransferDone]);
+  switch (event) {
+    case SessionEvent::clipboard:
+      snack(t[k::sessionClipboardSynced]);
+      break;
+    case SessionEvent::linkedHost:
+      snack(t[k::sessionLinked]);
+      refresh();
+      break;
+    case SessionEvent::linkRefused:
+      snack(t[k::sessionLinkRefused]);
+      break;
+    case SessionEvent::transferDone:
+      snack(t[k::sessionTransfers] + ": " + t[k::sessionTransferDone]);
+      break;
+    case SessionEvent::linkTokenSent:
+    case SessionEvent::linkedByPeer:
+    case SessionEvent::recordingOn:
+    case SessionEvent::recordingOff:
+      break;  // a host's events; this screen is the client's
   }
 }
 

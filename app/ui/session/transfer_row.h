@@ -35,8 +35,6 @@ class TransferRow : public Gtk::Box {
   const Gtk::Label& amount() const { return amount_; }
   // Null unless the transfer runs.
   Gtk::Button* cancelButton() { return cancel_.get_visible() ? &cancel_ : nullptr; }
-  double shownProgress() const { return progress_; }
-  bool shownFailed() const { return failed_; }
 
  private:
   class Bar : public Gtk::DrawingArea {

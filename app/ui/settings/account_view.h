@@ -20,7 +20,6 @@ class AccountView : public Gtk::Box {
 
   void refresh();
 
-  Gtk::Label& twoFactorLabel() { return twoFactor_; }
   VxBadge& twoFactorBadge() { return badge_; }
   VxTextButton& setUpButton() { return setUp_; }
   VxTextButton& changePasswordButton() { return changePassword_; }

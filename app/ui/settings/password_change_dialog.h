@@ -39,7 +39,6 @@ class PasswordChangePanel : public VxDialogPanel {
 
   PasswordChangePanel(bool withCode, const L10n& l10n, VxDialogHandle handle, std::shared_ptr<Answer> answer);
 
-  VxTextField& currentField() { return current_; }
   VxTextField& newField() { return next_; }
   VxTextField& confirmField() { return again_; }
   VxTextField* codeField() { return code_.get(); }

@@ -36,8 +36,6 @@ class SignInForm : public Gtk::Box {
   bool busy() const { return busy_; }
   VxPrimaryButton& signInButton() { return signIn_; }
   VxGhostButton& createButton() { return create_; }
-  VxGhostButton& appleButton() { return apple_; }
-  VxGhostButton& googleButton() { return google_; }
 
  private:
   Task<void> attempt(bool registering);

@@ -169,8 +169,8 @@ TEST_F(ControlChannelTest, ClipboardTextCrossesToTheOtherSideAndIsNotEchoedBack)
     SessionEngine& receiver;
     std::string text;
   };
-  std::vector<std::string> clientEvents;
-  Subscription sub = client().events().listen([&](const std::string& e) { clientEvents.push_back(e); });
+  std::vector<SessionEvent> clientEvents;
+  Subscription sub = client().events().listen([&](SessionEvent e) { clientEvents.push_back(e); });
   client().setClipboardSharing(true);  // the client's user allows it for this session
   for (const Case& c : {Case{"host to client", *hostClipboard, *clientClipboard, client(), "copied on the host ✓"},
                         Case{"client to host", *clientClipboard, *hostClipboard, host(), "copied on the client"}}) {
@@ -186,7 +186,7 @@ TEST_F(ControlChannelTest, ClipboardTextCrossesToTheOtherSideAndIsNotEchoedBack)
     fence(std::string("after ") + c.what);
     EXPECT_TRUE(c.from.writes.empty()) << "the text came back to its sender";
   }
-  EXPECT_EQ(std::count(clientEvents.begin(), clientEvents.end(), "clipboard"), 1);
+  EXPECT_EQ(std::count(clientEvents.begin(), clientEvents.end(), SessionEvent::clipboard), 1);
 }
 
 TEST_F(ControlChannelTest, ChatTravelsBothWaysAndCountsUnreadMessagesOnTheClient) {
@@ -223,13 +223,13 @@ TEST_F(ControlChannelTest, ScreenshotArrivesAsAPngOfTheHostScreen) {
 }
 
 TEST_F(ControlChannelTest, LinkRequestGetsTheHostsTokenFromAClientWithControl) {
-  std::vector<std::string> hostEvents;
-  Subscription sub = host().events().listen([&](const std::string& e) { hostEvents.push_back(e); });
+  std::vector<SessionEvent> hostEvents;
+  Subscription sub = host().events().listen([&](SessionEvent e) { hostEvents.push_back(e); });
   linkToken.complete(std::optional<std::string>("dev-token-5f1c"));
   auto asking = client().requestLinkToken();
   EXPECT_EQ(await(asking, 15s), std::optional<std::string>("dev-token-5f1c"));
   EXPECT_EQ(tokenRequests, 1);
-  EXPECT_EQ(hostEvents, std::vector<std::string>{"link_token_sent"});
+  EXPECT_EQ(hostEvents, std::vector<SessionEvent>{SessionEvent::linkTokenSent});
 }
 
 TEST_F(ControlChannelTest, LinkRequestToAHostThatNeverAnswersEndsWithNothing) {

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/partial_file.h"
 #include "tests/support/loop.h"
 #include "tests/support/real_session_pair.h"

@@ -174,23 +174,23 @@ TEST_F(ControllerSessions, LinkWhenConnectedDecidesOnceAtConnectionAndNotForAnEn
                               rig.peerKeys.publicKeyBase64()});
   };
   auto engine = rig.run(c->connectTo("111111118", "pw"));
-  std::vector<std::string> notices;
-  auto sub = engine->events().listen([&](const std::string& n) { notices.push_back(n); });
+  std::vector<SessionEvent> notices;
+  auto sub = engine->events().listen([&](SessionEvent n) { notices.push_back(n); });
   c->linkWhenConnected(engine);
   accepted(engine);
   EXPECT_TRUE(notices.empty()) << "nothing before the session is connected";
   rig.stack->pc().setState(webrtc::PeerConnectionState::connected);
   rig.settle();
   ASSERT_EQ(engine->phase(), SessionPhase::connected);
-  EXPECT_EQ(notices, std::vector<std::string>{"link_refused"}) << "signed out: the link is refused";
+  EXPECT_EQ(notices, std::vector<SessionEvent>{SessionEvent::linkRefused}) << "signed out: the link is refused";
   rig.stack->pc().setState(webrtc::PeerConnectionState::disconnected);
   rig.stack->pc().setState(webrtc::PeerConnectionState::connected);
   rig.settle();
   EXPECT_EQ(notices.size(), 1u) << "decided once";
 
   auto ended = rig.run(c->connectTo("222222226", "pw"));
-  std::vector<std::string> endedNotices;
-  auto endedSub = ended->events().listen([&](const std::string& n) { endedNotices.push_back(n); });
+  std::vector<SessionEvent> endedNotices;
+  auto endedSub = ended->events().listen([&](SessionEvent n) { endedNotices.push_back(n); });
   c->linkWhenConnected(ended);
   rig.run(ended->end("ended_by_client"));
   EXPECT_TRUE(endedNotices.empty());

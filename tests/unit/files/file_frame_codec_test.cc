@@ -1,9 +1,10 @@
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <variant>
 
+#include "app/services/crypto/session_cipher.h"
 #include "base/json_read.h"
 
 namespace vx {

@@ -25,7 +25,7 @@ class FileTransferProtocolTest : public ::testing::Test {
   // The service under test is the host; the raw peer sits on the client's end.
   void start(bool mayServe) {
     service_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), mayServe,
-                                           [this](const std::string& e) { events_.push_back(e); },
+                                           [this] { ++done_; },
                                            {tmp_.file("downloads"), tmp_.file("documents")});
   }
   void SetUp() override { ::mkdir(tmp_.file("downloads").c_str(), 0755); }
@@ -67,7 +67,7 @@ class FileTransferProtocolTest : public ::testing::Test {
   test::FilesTestPeers peers_;
   test::RawFilesPeer raw_{peers_.clientChannel, peers_.clientCipher()};
   std::shared_ptr<FileTransferService> service_;
-  std::vector<std::string> events_;
+  int done_ = 0;  // files put in place
 };
 
 TEST_F(FileTransferProtocolTest, PutUpToFourGibibytesIsAcceptedAndBeyondIsRefusedAsTooLarge) {
@@ -139,7 +139,7 @@ TEST_F(FileTransferProtocolTest, AChunkPastTheAnnouncedSizeFailsTheUploadAndIsNo
   EXPECT_EQ(service_->transfers()[0].offset, 8u);
   EXPECT_EQ(tmp_.read(partialName("in.bin", 10)), std::string(8, 'a'));
   EXPECT_FALSE(tmp_.exists("in.bin"));
-  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(done_, 0);
   EXPECT_EQ(log.count("files chunk past the announced size: 13 of 10"), 1u);
 }
 
@@ -230,7 +230,7 @@ TEST_F(FileTransferProtocolTest, ProgressIsReportedOnceForEveryMebibyteBoundaryC
     EXPECT_EQ(progressOffsets(), c.progress);
     EXPECT_EQ(std::filesystem::file_size(tmp_.file(name)), c.total);
   }
-  EXPECT_EQ(events_, (std::vector<std::string>{"transfer_done", "transfer_done"}));
+  EXPECT_EQ(done_, 2);
 }
 
 TEST_F(FileTransferProtocolTest, FramesThatDoNotDecryptOrParseAreDroppedAndLogged) {
@@ -400,7 +400,7 @@ TEST_F(FileTransferProtocolTest, DownloadTakesTheAnnouncedSizeTheDataAndDone) {
   EXPECT_EQ(service_->transfers()[0].size, 5u);
   EXPECT_EQ(service_->transfers()[0].offset, 5u);
   EXPECT_EQ(tmp_.read("downloads/hello.txt"), "hello");
-  EXPECT_EQ(events_, (std::vector<std::string>{"transfer_done"}));
+  EXPECT_EQ(done_, 1);
 
   // A cancel arriving after the end leaves the transfer done.
   raw_.send(Json{{"t", "cancel"}, {"xfer", t.xfer}});

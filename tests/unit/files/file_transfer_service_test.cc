@@ -28,10 +28,10 @@ class FileTransferPairTest : public ::testing::Test {
     ::mkdir(tmp_.file("downloads").c_str(), 0755);
     ::mkdir(tmp_.file("served").c_str(), 0755);
     client_ = FileTransferService::create(peers_.clientChannel, peers_.clientFrameCipher(), true,
-                                          [this](const std::string& e) { clientEvents_.push_back(e); },
+                                          [this] { ++clientDone_; },
                                           {downloads(), tmp_.file("documents")});
     host_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), true,
-                                        [this](const std::string& e) { hostEvents_.push_back(e); },
+                                        [this] { ++hostDone_; },
                                         {tmp_.file("host_downloads"), tmp_.file("host_documents")});
   }
   void TearDown() override {
@@ -88,8 +88,8 @@ class FileTransferPairTest : public ::testing::Test {
   test::FilesTestPeers peers_;
   std::shared_ptr<FileTransferService> client_;
   std::shared_ptr<FileTransferService> host_;
-  std::vector<std::string> clientEvents_;
-  std::vector<std::string> hostEvents_;
+  int clientDone_ = 0;  // files put in place on each side
+  int hostDone_ = 0;
 };
 
 TEST_F(FileTransferPairTest, DownloadArrivesByteExactInFullSizeFramesAndIsReportedOnce) {
@@ -111,8 +111,8 @@ TEST_F(FileTransferPairTest, DownloadArrivesByteExactInFullSizeFramesAndIsReport
   EXPECT_EQ(only(*client_).status, TransferStatus::done);
   EXPECT_EQ(only(*client_).offset, size);
   EXPECT_EQ(test::sha256OfFile(started.localPath), test::sha256OfFile(served("big.bin")));
-  EXPECT_EQ(clientEvents_, (std::vector<std::string>{"transfer_done"}));
-  EXPECT_TRUE(hostEvents_.empty());
+  EXPECT_EQ(clientDone_, 1);
+  EXPECT_EQ(hostDone_, 0);
   EXPECT_GT(notifications, 10);
 
   const FileTransfer& sent = only(*host_);
@@ -143,7 +143,7 @@ TEST_F(FileTransferPairTest, UploadArrivesByteExactInTheRemoteDirectory) {
   EXPECT_EQ(only(*host_).localPath, served("up.bin"));
   EXPECT_EQ(only(*host_).direction, TransferDirection::download);
   EXPECT_EQ(test::sha256OfFile(served("up.bin")), test::sha256OfFile(tmp_.file("up.bin")));
-  EXPECT_EQ(hostEvents_, (std::vector<std::string>{"transfer_done"}));
+  EXPECT_EQ(hostDone_, 1);
 }
 
 TEST_F(FileTransferPairTest, DownloadResumesOnlyAPartialFileOfTheSameTransfer) {
@@ -268,7 +268,7 @@ TEST_F(FileTransferPairTest, DownloadOfAMissingFileEndsCancelled) {
   pumpUntil([&] { return ended(only(*client_)); });
   EXPECT_EQ(only(*client_).status, TransferStatus::cancelled);
   EXPECT_TRUE(host_->transfers().empty());
-  EXPECT_TRUE(clientEvents_.empty());
+  EXPECT_EQ(clientDone_, 0);
 }
 
 TEST_F(FileTransferPairTest, FourGibibytesExactlyAreAcceptedAndOneByteMoreIsRefusedBeforeAnythingIsSent) {

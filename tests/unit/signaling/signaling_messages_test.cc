@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/json_read.h"
@@ -64,6 +65,8 @@ TEST(SignalingMessageEncode, WritesTypeFirstThenKeysInWireOrderWithOmissions) {
        R"({"t":"bye","req":"r-1","to":"2","reason":"ended_by_client"})"},
       {"error", ErrorMessage("rate_limited", "slow down", 30),
        R"({"t":"error","req":null,"code":"rate_limited","message":"slow down","retry_after":30})"},
+      {"error without a wait has no retry_after", ErrorMessage("host_offline", "gone", 0, "r-1"),
+       R"({"t":"error","req":"r-1","code":"host_offline","message":"gone"})"},
       {"registered writes only its four keys",
        RegisteredMessage{"123456782", "tok", std::nullopt, IceConfig{{Json{{"urls", "stun:s:3478"}}}}, true, true, "x"},
        R"({"t":"registered","vx_id":"123456782","device_token":"tok","expires_at":null,"ice":{"iceServers":[{"urls":"stun:s:3478"}]}})"},
@@ -219,6 +222,47 @@ TEST(SignalingMessageDecode, RejectsMalformedFramesAndWronglyTypedKeys) {
   for (const auto& [name, text] : cases) {
     EXPECT_THROW(SignalingMessage::decode(text), JsonDecodeError) << name;
   }
+}
+
+// What the signaling service reads from a device: the device's own messages
+// come back equal through their encoding, absent keys take their defaults,
+// and a wrongly typed key fails the whole message.
+TEST(SignalingMessageDecode, TheServiceReadsWhatDevicesSend) {
+  RegisterMessage reg{"UEs=", "tok", "desk", "Debian 12", "1.0.0", false, "hw-1", true};
+  EXPECT_EQ(RegisterMessage::fromJson(reg.toJson()), reg);
+  const ConnectMessage connect{"r-1", "987654324", ann(), {SessionRight::control, SessionRight::files},
+                               ConnectAuth{"trusted", "Tk9OQ0U=", ""}};
+  EXPECT_EQ(ConnectMessage::fromJson(connect.toJson()), connect);
+  const PresenceSubMessage sub{{"123456782", "987654324"}};
+  EXPECT_EQ(PresenceSubMessage::fromJson(sub.toJson()), sub);
+  EXPECT_EQ(LinkCodeRequestMessage::fromJson(LinkCodeRequestMessage{"r-9"}.toJson()).req, "r-9");
+
+  const RegisterMessage bare = RegisterMessage::fromJson(Json::object());
+  EXPECT_EQ(bare.deviceToken, std::nullopt);
+  EXPECT_EQ(bare.platform, "");  // what the device wrote: nothing
+  EXPECT_TRUE(bare.acceptsIncoming);
+  EXPECT_FALSE(bare.trusted);
+  const ConnectMessage minimal = ConnectMessage::fromJson(Json{{"req", "r"}, {"rights", {"control", "teleport", 3}}});
+  EXPECT_EQ(minimal.auth.kind, "session");
+  EXPECT_EQ(minimal.rights, std::vector<SessionRight>{SessionRight::control});  // unknown rights dropped
+
+  using Decode = void (*)(const Json&);
+  const Decode asRegister = [](const Json& j) { RegisterMessage::fromJson(j); };
+  const Decode asConnect = [](const Json& j) { ConnectMessage::fromJson(j); };
+  const Decode asSub = [](const Json& j) { PresenceSubMessage::fromJson(j); };
+  const Decode asLinkCode = [](const Json& j) { LinkCodeRequestMessage::fromJson(j); };
+  const std::vector<std::tuple<const char*, Decode, Json>> bad = {
+      {"register pubkey as number", asRegister, Json{{"pubkey", 5}}},
+      {"register device as text", asRegister, Json{{"device", "desk"}}},
+      {"register platform as number", asRegister, Json{{"device", {{"platform", 1}}}}},
+      {"register accepts_incoming as text", asRegister, Json{{"accepts_incoming", "yes"}}},
+      {"connect from as array", asConnect, Json{{"from", Json::array()}}},
+      {"connect rights as object", asConnect, Json{{"rights", Json::object()}}},
+      {"connect auth kind as number", asConnect, Json{{"auth", {{"kind", 1}}}}},
+      {"presence_sub ids holding objects", asSub, Json{{"ids", {Json::object()}}}},
+      {"link_code_request req as object", asLinkCode, Json{{"req", Json::object()}}},
+  };
+  for (const auto& [name, decode, obj] : bad) EXPECT_THROW(decode(obj), JsonDecodeError) << name;
 }
 
 TEST(SignalingMessageDecode, ErrorTextDoesNotQuoteTheFrame) {

@@ -120,6 +120,18 @@ TEST_F(LocalStoreItems, ConnectionLogKeepsTheNewest500EntriesOldestFirst) {
   EXPECT_EQ(saved.back(), logEntry(501).toJson());
 }
 
+TEST_F(LocalStoreItems, AppendsAskedForTogetherAreAllKeptInOrder) {
+  // Started without waiting, as the controller logs a session's end and a
+  // refusal that arrive together, over a store whose reads take a turn of
+  // the loop: none may overwrite another.
+  prefs->answerLater = true;
+  std::vector<Task<void>> appends;
+  for (int n = 0; n < 5; ++n) appends.push_back(store->appendConnectionLog(logEntry(n)));
+  for (auto& t : appends) test::await(std::move(t));
+  EXPECT_EQ(test::await(store->loadConnectionLog()),
+            (std::vector<ConnectionLogEntry>{logEntry(0), logEntry(1), logEntry(2), logEntry(3), logEntry(4)}));
+}
+
 TEST_F(LocalStoreItems, DeletedContactsReadScalarsAsTextAndAnythingElseAsEmpty) {
   prefs->entries["vx.contacts.deleted"] = R"({"123456782": 42, "987654321": "abc", "111111111": true})";
   EXPECT_EQ(test::await(store->loadDeletedContacts()),

@@ -146,7 +146,7 @@ Task<void> SessionControl::hostScreenshot() {
 
 void SessionControl::hostRecord(const Json& message) {
   remoteRecording_ = readBool(message, "on");
-  context_.publishEvent(remoteRecording_ ? "recording_on" : "recording_off");
+  context_.publishEvent(remoteRecording_ ? SessionEvent::recordingOn : SessionEvent::recordingOff);
   context_.notifyObservers();
 }
 
@@ -159,12 +159,12 @@ Task<void> SessionControl::hostLinkRequest() {
     token = co_await tokenFor();
     if (disposed_) co_return;
   }
-  if (token) context_.publishEvent("link_token_sent");
+  if (token) context_.publishEvent(SessionEvent::linkTokenSent);
   post(control::linkToken(token));
 }
 
 void SessionControl::hostLinked() {
-  context_.publishEvent("linked_by_peer");
+  context_.publishEvent(SessionEvent::linkedByPeer);
   if (auto callback = context_.onLinkedByPeer()) callback();
 }
 

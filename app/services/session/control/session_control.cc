@@ -164,7 +164,7 @@ Task<void> SessionControl::onFrame(Bytes frame) {
   if (!cipher) {
     ++earlyFrames_;
     if (earlyFrames_ <= kLoggedEarlyFrames)
-      log("control frame before session key (" + std::to_string(frame.size()) + " bytes)");
+      log(LogLevel::kWarning, "control frame before session key (" + std::to_string(frame.size()) + " bytes)");
     co_return;
   }
   Json message;
@@ -172,7 +172,7 @@ Task<void> SessionControl::onFrame(Bytes frame) {
     message = parseJson(received_.openText(*cipher, frame));
     requireObject(message, "control message");
   } catch (const std::exception& e) {
-    log(std::string("control frame rejected: ") + e.what());
+    log(LogLevel::kWarning, std::string("control frame rejected: ") + e.what());
     co_return;
   }
   std::string type = control::messageType(message);
@@ -185,7 +185,7 @@ Task<void> SessionControl::onFrame(Bytes frame) {
     }
   } catch (const std::exception& e) {
     // The failed action ends here; the channel and later frames carry on.
-    if (!disposed_) log(std::string("control message failed: ") + e.what());
+    if (!disposed_) log(LogLevel::kWarning, std::string("control message failed: ") + e.what());
   }
 }
 
@@ -198,7 +198,7 @@ Task<void> SessionControl::receiveClipboard(Json message) {
   lastClipboardText_ = text;
   co_await context_.clipboard().writeText(std::move(text));
   if (disposed_) co_return;
-  context_.publishEvent("clipboard");
+  context_.publishEvent(SessionEvent::clipboard);
 }
 
 void SessionControl::receiveChat(const Json& message) {

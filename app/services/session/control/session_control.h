@@ -78,7 +78,6 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   // The last clipboard text seen or set, shared with the clipboard poll so
   // that text from the peer is not sent back.
   const std::string& lastClipboardText() const { return lastClipboardText_; }
-  void setLastClipboardText(std::string text) { lastClipboardText_ = std::move(text); }
   // Frames received before the session cipher existed.
   std::uint64_t earlyFrames() const { return earlyFrames_; }
   // Host: input messages received (whatever the rights).

@@ -22,6 +22,7 @@
 #include "app/services/crypto/crypto_primitives.h"
 #include "app/services/desktop/input_injector.h"
 #include "app/services/crypto/session_cipher.h"
+#include "app/services/session/session_event.h"
 
 namespace vx {
 
@@ -62,8 +63,8 @@ class SessionControlContext {
   virtual Task<void> applyQuality(QualityMode mode) = 0;
   // Ends the session (nothing when it already ended or failed).
   virtual Task<void> end(std::string reason, bool notifyRemote) = 0;
-  // Publishes an event name on the engine's `events` stream.
-  virtual void publishEvent(const std::string& name) = 0;
+  // Publishes an event on the engine's `events` stream.
+  virtual void publishEvent(SessionEvent event) = 0;
   // Publishes PNG bytes on the engine's `screenshots` stream.
   virtual void emitScreenshot(const Bytes& png) = 0;
   virtual void notifyObservers() = 0;

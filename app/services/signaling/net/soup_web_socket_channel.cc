@@ -39,7 +39,7 @@ void SoupWebSocketChannel::onHandshakeDone(GObject* source, GAsyncResult* result
     try {
       self->handshakeDone(conn.get(), error);
     } catch (const std::exception& e) {
-      log(std::string("websocket handler failed: ") + e.what());
+      log(LogLevel::kError, std::string("websocket handler failed: ") + e.what());
     }
   }
   if (error) g_error_free(error);
@@ -82,7 +82,7 @@ void SoupWebSocketChannel::onMessage(SoupWebsocketConnection*, gint type, GBytes
   try {
     self->frames_.emit(frame);
   } catch (const std::exception& e) {
-    log(std::string("websocket handler failed: ") + e.what());
+    log(LogLevel::kError, std::string("websocket handler failed: ") + e.what());
   }
 }
 
@@ -92,7 +92,7 @@ void SoupWebSocketChannel::onError(SoupWebsocketConnection*, GError* error, gpoi
   try {
     self->errors_.emit(WebSocketError(error ? error->message : "WebSocket error"));
   } catch (const std::exception& e) {
-    log(std::string("websocket handler failed: ") + e.what());
+    log(LogLevel::kError, std::string("websocket handler failed: ") + e.what());
   }
 }
 
@@ -109,7 +109,7 @@ void SoupWebSocketChannel::onClosed(SoupWebsocketConnection* conn, gpointer data
   try {
     self->finish();
   } catch (const std::exception& e) {
-    log(std::string("websocket handler failed: ") + e.what());
+    log(LogLevel::kError, std::string("websocket handler failed: ") + e.what());
   }
 }
 

@@ -116,7 +116,7 @@ void GstPeerConnection::start(const PeerConnectionConfig& config) {
           if (auto self = weakFrom<Self>(data).lock())
             for (auto& s : self->senders_)
               if (s->owns(GST_MESSAGE_SRC(msg)) && s->recover()) {
-                log("webrtc: capture restarted after a streaming error");
+                log(LogLevel::kWarning, "webrtc: capture restarted after a streaming error");
                 return G_SOURCE_CONTINUE;
               }
           GError* raw = nullptr;
@@ -124,7 +124,7 @@ void GstPeerConnection::start(const PeerConnectionConfig& config) {
           gst_message_parse_error(msg, &raw, &rawDebug);
           ErrorPtr error(raw);
           GCharPtr debug(rawDebug);
-          log(std::string("webrtc pipeline error: ") + (error ? error->message : "unknown") + " (" +
+          log(LogLevel::kWarning, std::string("webrtc pipeline error: ") + (error ? error->message : "unknown") + " (" +
               GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) + ": " + (debug ? debug.get() : "") + ")");
         }
         return G_SOURCE_CONTINUE;
@@ -147,7 +147,7 @@ void GstPeerConnection::applyIceServers(const PeerConnectionConfig& config) {
       } else if (u.rfind("turn", 0) == 0) {
         gboolean ok = FALSE;
         g_signal_emit_by_name(webrtc_.get(), "add-turn-server", u.c_str(), &ok);
-        if (!ok) log("webrtc: a TURN server was refused");
+        if (!ok) log(LogLevel::kWarning, "webrtc: a TURN server was refused");
       }
     }
   }
@@ -416,7 +416,7 @@ void GstPeerConnection::onConnectionState(GstWebRTCPeerConnectionState s) {
 void GstPeerConnection::onLinkChange(bool alive) {
   if (closed_) return;
   if (!alive && state_ == PeerConnectionState::connected) {
-    log("webrtc: nothing received from the peer for " + std::to_string(GstLinkWatch::kSilenceLimit.count()) + " s");
+    log(LogLevel::kWarning, "webrtc: nothing received from the peer for " + std::to_string(GstLinkWatch::kSilenceLimit.count()) + " s");
     setState(PeerConnectionState::disconnected);
   } else if (alive && state_ == PeerConnectionState::disconnected) {
     log("webrtc: the peer is heard again");

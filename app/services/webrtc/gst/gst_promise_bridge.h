@@ -37,7 +37,6 @@ class GstPromiseBridge : public std::enable_shared_from_this<GstPromiseBridge> {
   // Fails every pending reply (the pipeline is going away).
   void failAll(const std::string& why);
 
-  std::size_t pendingCount() const { return pending_.size(); }
 
  private:
   GstPromiseBridge() = default;

@@ -58,7 +58,6 @@ class GstRtpSender : public RtpSender {
   // For tests and measurements.
   GstElement* encoder() const { return encoder_.get(); }
   GstElement* rateLimiter() const { return rate_.get(); }
-  GstElement* sizeFilter() const { return caps_.get(); }
 
  private:
   GstRtpSender(GstElement* pipeline, GstElement* webrtcbin, std::shared_ptr<GstLocalTrack> track);

@@ -45,7 +45,7 @@ Task<std::shared_ptr<MediaStream>> GstWebRtcStack::getDisplayMedia(const Display
     try {
       tracks.push_back(GstCaptureSources::desktopAudio());
     } catch (const std::exception& e) {
-      log(std::string("display audio unavailable: ") + e.what());
+      log(LogLevel::kWarning, std::string("display audio unavailable: ") + e.what());
     }
   }
   co_return std::make_shared<GstMediaStream>(std::move(tracks));

@@ -15,10 +15,8 @@
 #include <string_view>
 #include <variant>
 
+#include "base/bytes.h"
 #include "base/json.h"
-#include "app/services/crypto/crypto_primitives.h"
-#include "app/services/crypto/session_cipher.h"
-#include "app/services/webrtc/data_channel.h"
 
 namespace vx {
 
@@ -27,10 +25,15 @@ class FileFrameCodec {
   static constexpr std::uint8_t kControlKind = 0;
   static constexpr std::uint8_t kChunkKind = 1;
   static constexpr std::size_t kChunkHeaderSize = 1 + 16 + 8;
+  // What the wire fixes around a frame: the largest data-channel message,
+  // and what the session cipher adds to each frame (8-byte counter, 4-byte
+  // channel tag, 16-byte authentication tag). The files service checks them
+  // against its channel and its cipher.
+  static constexpr std::size_t kMaxChannelMessage = 65'536;
+  static constexpr std::size_t kCipherOverhead = 8 + 4 + 16;
   // The most data one chunk carries so that its encrypted frame still fits
   // the channel's message limit: 65,536 - 25 - 28 = 65,483 bytes.
-  static constexpr std::size_t kMaxChunkData =
-      webrtc::kMaxDataChannelMessage - kChunkHeaderSize - SessionCipher::kOverhead;
+  static constexpr std::size_t kMaxChunkData = kMaxChannelMessage - kChunkHeaderSize - kCipherOverhead;
 
   struct Chunk {
     std::string xfer;  // lower-case UUID text

@@ -1,19 +1,13 @@
-#include "app/services/files/file_frame_codec.h"
+#include "protocol/files/file_frame_codec.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "base/json_read.h"
+#include "base/text.h"
 
 namespace vx {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
@@ -72,8 +66,8 @@ std::optional<std::array<std::uint8_t, 16>> FileFrameCodec::uuidBytes(std::strin
       if (text[i] != '-') return std::nullopt;
       continue;
     }
-    const int hi = hexValue(text[i]);
-    const int lo = hexValue(text[++i]);
+    const int hi = text::hexDigitValue(text[i]);
+    const int lo = text::hexDigitValue(text[++i]);
     if (hi < 0 || lo < 0 || isHyphenPosition(i)) return std::nullopt;
     out[n++] = static_cast<std::uint8_t>(hi << 4 | lo);
   }
