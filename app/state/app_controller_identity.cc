@@ -11,19 +11,26 @@
 
 namespace vx {
 
+namespace {
+
+// A coroutine with its source as a parameter (copied into its frame), not a
+// capturing lambda: the lambda's captures would live in a closure the caller
+// may drop while the coroutine waits.
+template <class Source>
+Task<std::optional<std::string>> machineIdFrom(std::weak_ptr<Source> source) {
+  if (auto s = source.lock()) co_return co_await s->machineId();
+  co_return std::nullopt;
+}
+
+}  // namespace
+
 Task<void> AppController::detectDevice() {
   auto self = shared_from_this();
   std::weak_ptr<InputInjector> injector = input_;
   std::weak_ptr<LocalStore> store = store_;
   DeviceDetector::Sources sources;
-  sources.inputChannel = [injector]() -> Task<std::optional<std::string>> {
-    if (auto i = injector.lock()) co_return co_await i->machineId();
-    co_return std::nullopt;
-  };
-  sources.store = [store]() -> Task<std::optional<std::string>> {
-    if (auto s = store.lock()) co_return co_await s->machineId();
-    co_return std::nullopt;
-  };
+  sources.inputChannel = [injector] { return machineIdFrom(injector); };
+  sources.store = [store] { return machineIdFrom(store); };
   DeviceFacts facts = co_await DeviceDetector::detect(std::move(sources), settings_.deviceName,
                                                       facilities_.devicePaths);
   appVersion_ = facts.appVersion;
