@@ -1,5 +1,7 @@
 #include "app/ui/settings/connection_log_card.h"
 
+#include <algorithm>
+
 #include "app/l10n/l10n_keys.h"
 #include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
@@ -93,6 +95,13 @@ void ConnectionLogCard::render() {
     row.box->show_all();
     rows_.push_back(std::move(row));
   }
+  // The settings page scrolls as a whole and lays its cards out at their
+  // minimum height, which for a scrolled list is a row and a half: ask for
+  // the rows themselves, up to kMaxHeight, and scroll only beyond that.
+  int minimum = 0;
+  int natural = 0;
+  list_.get_preferred_height(minimum, natural);
+  scroller_.set_min_content_height(std::min(natural, kMaxHeight));
 }
 
 }  // namespace vx

@@ -360,6 +360,16 @@ TEST_F(SettingsScreenTest, Screenshots) {
           ConnectionLogEntry{DateTime::now(), "accepted", ControllerTestRig::kOtherPeerId, "control,files,clipboard"}));
       v->setSettings([](AppSettings& st) { st.blockList = {ControllerTestRig::kPeerId}; });
       v->settleUntil([&] { return s.connectionLog().rows().size() == 2; });
+      {
+        // A short log shows every row whole: the list's scroller is as tall
+        // as its rows (the page lays cards out at their minimum height).
+        Gtk::Widget& last = *s.connectionLog().rows().back().box;
+        Gtk::Widget* viewport = last.get_parent()->get_parent();
+        int x = 0;
+        int bottom = 0;
+        ASSERT_TRUE(last.translate_coordinates(*viewport, 0, last.get_allocated_height(), x, bottom));
+        EXPECT_LE(bottom, viewport->get_allocated_height()) << "the last row is cut off";
+      }
       v->shoot("settings_page" + suffix);
       for (auto [card, name] : std::initializer_list<std::pair<Gtk::Widget*, const char*>>{
                {&s.profile(), "profile"}, {&s.account(), "account"}, {&s.security(), "security"},
