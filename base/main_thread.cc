@@ -29,7 +29,7 @@ bool threadChecksEnabled() {
 void checkMainThread(const char* where) {
   if (!threadChecksEnabled() || onMainThread()) return;
   const std::string line = std::string(where) + " called off the main thread";
-  log(line);
+  log(LogLevel::kError, line);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::abort();
 }

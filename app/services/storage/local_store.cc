@@ -178,8 +178,7 @@ Task<std::vector<ConnectionLogEntry>> LocalStore::loadConnectionLog() {
 Task<void> LocalStore::appendConnectionLog(ConnectionLogEntry entry) {
   auto self = shared_from_this();
   // One read-modify-write at a time: two that overlap both read the list
-  // without the other's entry, and the later write drops the earlier one
-  // (a refusal logged while a session's end was being logged went missing).
+  // without the other's entry, and the later write drops the earlier one.
   Completer<void> mine;
   Completer<void> before = std::exchange(logTail_, mine);
   co_await before;  // completed by the previous append whatever became of it
