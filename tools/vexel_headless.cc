@@ -42,16 +42,16 @@ class HeadlessHost {
 
  private:
   void follow() {
-    say(shownId_, controller_->vxId().empty() ? "" : "id " + VxIds::format(controller_->vxId()));
-    say(shownPassword_, controller_->sessionPassword().empty() ? "" : "password " + controller_->sessionPassword());
-    say(shownStatus_, std::string("signaling ") + std::string(toName(controller_->signalingStatus())));
-    for (const IncomingRequest& r : controller_->incoming()) {
+    say(shownId_, controller_->identity().vxId().empty() ? "" : "id " + VxIds::format(controller_->identity().vxId()));
+    say(shownPassword_, controller_->incoming().sessionPassword().empty() ? "" : "password " + controller_->incoming().sessionPassword());
+    say(shownStatus_, std::string("signaling ") + std::string(toName(controller_->identity().signalingStatus())));
+    for (const IncomingRequest& r : controller_->incoming().requests()) {
       if (!seenRequests_.insert(r.message.req).second) continue;
       std::printf("request from %s (%s)\n", r.message.from.name.c_str(), VxIds::format(r.message.from.vxId).c_str());
       if (acceptRequests_) spawn(accept(controller_, r.message), "accept failed: ");
     }
     std::string sessions;
-    for (const auto& e : controller_->hostSessions()) {
+    for (const auto& e : controller_->sessions().hostSessions()) {
       sessions += sessions.empty() ? "" : ", ";
       sessions += (e->remotePeer() ? VxIds::format(e->remotePeer()->vxId) : std::string("?")) + " " +
                   std::string(toName(e->phase()));
@@ -63,7 +63,7 @@ class HeadlessHost {
   // Accepts as the person at the screen would, with the rights asked for.
   static Task<void> accept(std::shared_ptr<AppController> controller, IncomingMessage message) {
     std::vector<SessionRight> rights = message.rights;
-    co_await controller->acceptIncoming(std::move(message), std::move(rights));
+    co_await controller->incoming().acceptIncoming(std::move(message), std::move(rights));
   }
 
   static void say(std::string& shown, const std::string& now) {

@@ -1,98 +1,115 @@
-// AppController, continued: the start-up order, the periodic timers and the
-// dispatcher of signaling messages.
-#include "base/log.h"
-#include "app/models/session_passwords.h"
+// AppController, continued: the start-up order, the periodic timers, the
+// dispatcher of signaling messages and the one-shot provisioning file.
+#include "app/services/identity/provisioning.h"
 #include "app/state/app_controller.h"
+#include "base/log.h"
+#include "base/type_name.h"
 
 namespace vx {
 
 Task<void> AppController::init() {
-  if (initStarted_ || disposed_) co_return;
+  if (initStarted_ || core_.disposed) co_return;
   initStarted_ = true;
   auto self = shared_from_this();
 
   // Step 1, observing the desktop lifecycle, is the shell's job: it calls
   // didChangeAppLifecycleState.
-  settings_ = co_await store_->loadSettings();
-  contacts_ = co_await store_->loadContacts();
-  auto deleted = co_await store_->loadDeletedContacts();
-  for (auto& [id, contactId] : deleted) deletedContacts_.emplace_back(id, contactId);
-  history_ = co_await store_->loadHistory();
-  account_ = co_await store_->loadAccount();
-  failures_.restoreGlobal(co_await store_->failedAttempts(), DateTime::now());
-  co_await api_->init();
-  if (disposed_) co_return;
+  core_.settings = co_await core_.store->loadSettings();
+  co_await account_->load();
+  co_await sessions_->load();
+  co_await core_.api->init();
+  if (core_.disposed) co_return;
 
-  co_await detectDevice();
-  if (disposed_) co_return;
-
-  deviceKeys_ = co_await store_->loadDeviceKeyPair();
-  if (!deviceKeys_) {
-    deviceKeys_ = crypto_->generateDeviceKeyPair();
-    co_await store_->saveDeviceKeyPair(*deviceKeys_);
-  }
-  auto storedId = co_await store_->loadVxId();
-  vxId_ = storedId.value_or("");
-  sessionPassword_ = SessionPasswords::generate();
-  spawn(store_->exportSessionPassword(sessionPassword_), "session password export failed: ");
-  telemetry_->setEnabled(settings_.telemetry);
+  co_await identity_->detect();
+  if (core_.disposed) co_return;
+  co_await identity_->loadKeysAndId();
+  co_await incoming_->load();
+  core_.telemetry->setEnabled(core_.settings.telemetry);
   co_await refreshPermissions();
-  if (disposed_) co_return;
+  if (core_.disposed) co_return;
   co_await applyProvisioning();
-  if (disposed_) co_return;
+  if (core_.disposed) co_return;
 
   ready_ = true;
-  notify();
+  core_.notify();
 
   std::weak_ptr<AppController> weak = self;
-  statusSub_ = signaling_->status().listen([weak](SignalingStatus status) {
+  statusSub_ = core_.signaling->status().listen([weak](SignalingStatus status) {
     if (auto c = weak.lock()) c->onSignalingStatus(status);
   });
-  messagesSub_ = signaling_->messages().listen([weak](const SignalingMessage& message) {
+  messagesSub_ = core_.signaling->messages().listen([weak](const SignalingMessage& message) {
     if (auto c = weak.lock()) c->dispatch(message);
   });
-  spawn(connectSignaling(), "signaling connect failed: ");
+  spawn(identity_->connectSignaling(), "signaling connect failed: ");
 
   // The subscription exists before init() publishes the start link.
-  linksSub_ = deepLinks_->targets().listen([weak](const DeepLinkTarget& target) {
+  linksSub_ = core_.deepLinks->targets().listen([weak](const DeepLinkTarget& target) {
     auto c = weak.lock();
-    if (!c || c->disposed_) return;
+    if (!c || c->core_.disposed) return;
     c->pendingLink_ = target;
-    c->notify();
+    c->core_.notify();
   });
-  co_await deepLinks_->init();
-  if (disposed_) co_return;
+  co_await core_.deepLinks->init();
+  if (core_.disposed) co_return;
 
-  startTimers();
-  if (isLoggedIn()) spawn(syncAccountData(), "account sync failed: ");
-}
-
-void AppController::startTimers() {
-  std::weak_ptr<AppController> weak = shared_from_this();
-  sweepTimer_ = Timer::periodic(kSweepPeriod, [weak] {
-    if (auto c = weak.lock()) c->sweepIncoming();
-  });
+  incoming_->start();
   telemetryTimer_ = Timer::periodic(kTelemetryPeriod, [weak] {
-    if (auto c = weak.lock()) spawn(c->telemetry_->flush(), "telemetry flush failed: ");
+    if (auto c = weak.lock()) spawn(c->core_.telemetry->flush(), "telemetry flush failed: ");
   });
+  if (account_->isLoggedIn()) spawn(account_->syncAccountData(), "account sync failed: ");
 }
 
 void AppController::onSignalingStatus(SignalingStatus status) {
-  if (disposed_) return;
-  signalingStatus_ = status;
-  if (status == SignalingStatus::connected) subscribePresence();
-  notify();
+  if (core_.disposed) return;
+  identity_->setSignalingStatus(status);
+  if (status == SignalingStatus::connected) account_->subscribePresence();
+  core_.notify();
 }
 
 void AppController::dispatch(const SignalingMessage& message) {
-  if (disposed_) return;
+  if (core_.disposed) return;
   if (const auto* registered = message.as<RegisteredMessage>()) {
-    // The answer to the first registration is handled by connectSignaling.
-    spawn(handleRegistered(*registered), "registration handling failed: ");
+    spawn(identity_->handleRegistered(*registered), "registration handling failed: ");
   } else if (const auto* presence = message.as<PresenceMessage>()) {
-    applyPresence(*presence);
+    account_->applyPresence(*presence);
   } else if (const auto* incoming = message.as<IncomingMessage>()) {
-    spawn(handleIncoming(*incoming), "incoming request failed: ");
+    spawn(incoming_->handleIncoming(*incoming), "incoming request failed: ");
+  }
+}
+
+Task<void> AppController::applyProvisioning() {
+  auto self = shared_from_this();
+  Provisioning provisioning(core_.facilities.provisioningConfigBase);
+  auto data = co_await provisioning.load();
+  if (!data || core_.disposed) co_return;
+  try {
+    if (data->email && data->password && !account_->isLoggedIn()) {
+      AuthResult result = co_await account_->login(*data->email, *data->password, data->totp);
+      if (!result.user) {
+        // The file stays for a corrected file or a later start.
+        log(LogLevel::kWarning,
+            std::string("provisioning: sign-in refused") + (result.needTotp ? " (TOTP required)" : ""));
+        co_return;
+      }
+    }
+    if (data->permanentPassword && data->permanentPassword->size() >= kMinProvisionedPasswordLength) {
+      co_await setPermanentPassword(*data->permanentPassword);
+    }
+    if (data->acceptsIncoming) {
+      AppSettings next = core_.settings;
+      next.acceptsIncoming = *data->acceptsIncoming;
+      co_await updateSettings(std::move(next));
+    }
+    if (data->launchAtLogin) {
+      bool on = *data->launchAtLogin;
+      co_await core_.appShell->setLaunchAtLogin(on);
+      AppSettings next = core_.settings;
+      next.launchAtLogin = on;
+      co_await updateSettings(std::move(next));
+    }
+    co_await provisioning.consume();
+  } catch (const std::exception& e) {
+    log(LogLevel::kWarning, std::string("provisioning failed: ") + typeNameOf(e));
   }
 }
 

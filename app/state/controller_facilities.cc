@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "app/services/storage/config_dirs.h"
 #include "app/services/account/http/soup_http_transport.h"
-#include "app/services/desktop/input_injector.h"
 #include "app/services/desktop/app_shell_channel.h"
-#include "app/services/signaling/net/soup_web_socket_connector.h"
+#include "app/services/desktop/input_injector.h"
 #include "app/services/desktop/runtime_native_channel.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
+#include "app/services/storage/config_dirs.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 
 namespace vx {

@@ -9,15 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "app/services/desktop/clipboard.h"
-#include "app/services/identity/device_detector.h"
-#include "app/services/files/file_transfer_service.h"
 #include "app/services/account/http/http_transport.h"
-#include "app/services/storage/local_store.h"
+#include "app/services/desktop/clipboard.h"
 #include "app/services/desktop/native_channel.h"
-#include "app/services/signaling/net/web_socket_connector.h"
 #include "app/services/desktop/notify_channel.h"
+#include "app/services/files/file_transfer_service.h"
+#include "app/services/identity/device_detector.h"
+#include "app/services/signaling/net/web_socket_connector.h"
 #include "app/services/signaling/signaling_client.h"
+#include "app/services/storage/local_store.h"
 #include "app/services/webrtc/webrtc_stack.h"
 #include "runtime/deep_link_source.h"
 #include "runtime/messenger.h"
@@ -35,9 +35,9 @@ struct ControllerFacilities {
   std::string signalingUrl;
   SignalingClient::JitterSource signalingJitter;  // empty: random
   std::shared_ptr<HttpTransport> http;
-  std::string apiBaseUrl;  // ends in "/v1"
-  std::shared_ptr<NativeChannel> inputChannel;  // "com.vexel/input"
-  std::shared_ptr<NativeChannel> appChannel;    // "com.vexel/app"
+  std::string apiBaseUrl;                              // ends in "/v1"
+  std::shared_ptr<NativeChannel> inputChannel;         // "com.vexel/input"
+  std::shared_ptr<NativeChannel> appChannel;           // "com.vexel/app"
   std::shared_ptr<rt::WindowManager> windowManager;    // null: no window
   std::shared_ptr<rt::DeepLinkSource> deepLinkSource;  // null: no deep links
   std::shared_ptr<webrtc::WebRtcStack> webrtc;

@@ -7,7 +7,9 @@
 namespace vx {
 namespace {
 
-std::int64_t microsOf(std::chrono::minutes m) { return std::chrono::duration_cast<std::chrono::microseconds>(m).count(); }
+std::int64_t microsOf(std::chrono::minutes m) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(m).count();
+}
 
 }  // namespace
 

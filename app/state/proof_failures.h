@@ -57,7 +57,6 @@ class ProofFailures {
   // a lock-out until the next failure.
   void restoreGlobal(std::int64_t count, const DateTime& now);
 
-
  private:
   struct Count {
     std::int64_t failures = 0;

@@ -5,6 +5,7 @@
 #include "base/blocking_call.h"
 #include "base/log.h"
 #include "base/scheduler.h"
+#include "base/uuid.h"
 #include "base/json_read.h"
 #include "server/accounts/service_error.h"
 #include "server/accounts/totp.h"
@@ -20,12 +21,7 @@ Task<HttpResponse> ready(HttpResponse response) { co_return response; }
 
 }  // namespace
 
-std::string AccountService::newId() {
-  gchar* id = g_uuid_string_random();
-  std::string out(id);
-  g_free(id);
-  return out;
-}
+std::string AccountService::newId() { return newUuid(); }
 
 AccountService::AccountService(AccountStore& store, DeviceStore& devices, AccountLimits limits, Hooks hooks)
     : store_(store),

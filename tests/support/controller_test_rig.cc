@@ -93,7 +93,7 @@ std::shared_ptr<AppController> ControllerTestRig::start(const std::string& id, b
   connector->last().pushText(Json{{"t", "registered"}, {"vx_id", id}, {"device_token", "device-token-1"},
                                    {"linked", linked}, {"trusted", false}, {"trusted_reason", ""}}
                                   .dump());
-  settleUntil([&] { return controller->vxId() == id && controller->signalingStatus() == SignalingStatus::connected; });
+  settleUntil([&] { return controller->identity().vxId() == id && controller->identity().signalingStatus() == SignalingStatus::connected; });
   settle();
   return controller;
 }
@@ -162,7 +162,7 @@ IncomingMessage ControllerTestRig::request(const std::string& password, const st
   m.from = RemotePeer{peerId, "front desk", "FD", peerKeys.publicKeyBase64(), "linux"};
   m.rights = std::move(rights);
   Bytes nonce = crypto->randomNonce();
-  std::string localId = controller ? controller->vxId() : kLocalId;
+  std::string localId = controller ? controller->identity().vxId() : kLocalId;
   Bytes proof = kind == "trusted" ? Bytes{} : crypto->proof(peerId, localId, nonce, password);
   m.auth = ConnectAuth{kind, base64::encode(nonce), base64::encode(proof)};
   return m;
@@ -203,7 +203,7 @@ void ControllerTestRig::signIn(const std::string& displayName) {
   route("POST", "/auth/login", FakeHttpTransport::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"},
                                                                  {"user", user}}));
   route("GET", "/me", FakeHttpTransport::json(200, user));
-  run(controller->login("a@example.test", "secret"));
+  run(controller->account().login("a@example.test", "secret"));
 }
 
 }  // namespace vx::test

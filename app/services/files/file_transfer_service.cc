@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "base/log.h"
+#include "base/uuid.h"
 #include "base/blocking_call.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"
@@ -20,13 +21,6 @@ namespace vx {
 static_assert(FileFrameCodec::kMaxChannelMessage == webrtc::kMaxDataChannelMessage);
 static_assert(FileFrameCodec::kCipherOverhead == SessionCipher::kOverhead);
 namespace {
-
-std::string newTransferId() {
-  gchar* id = g_uuid_string_random();
-  std::string out(id);
-  g_free(id);
-  return out;
-}
 
 std::string userDir(GUserDirectory which) {
   const char* dir = g_get_user_special_dir(which);
@@ -141,7 +135,7 @@ Task<FileTransfer> FileTransferService::download(std::string remotePath, std::ui
   if (directory.empty()) throw FileTransferError("no download directory");
   const std::string localPath = directory + "/" + name;
 
-  FileTransfer transfer{newTransferId(), name, size, TransferDirection::download, remotePath, localPath, 0,
+  FileTransfer transfer{newUuid(), name, size, TransferDirection::download, remotePath, localPath, 0,
                         TransferStatus::pending};
   // A fresh account may not have its downloads directory yet.
   std::function<void()> makeDirectory = [directory] { g_mkdir_with_parents(directory.c_str(), 0755); };
@@ -190,7 +184,7 @@ Task<FileTransfer> FileTransferService::upload(std::string localPath, std::strin
   const std::string name = FileNames::lastSegment(localPath);
   const std::string remotePath = FileNames::joinRemote(remoteDirectory, name);
 
-  const std::string xfer = newTransferId();
+  const std::string xfer = newUuid();
   transfers_.push_back(FileTransfer{xfer, name, *size, TransferDirection::upload, remotePath, localPath, 0,
                                     TransferStatus::pending});
   changed();

@@ -83,20 +83,20 @@ std::optional<Contact> contactFromEntry(const ContactEditPanel::Entry& entry, co
 Task<void> showContactEditDialog(Gtk::Window& window, std::shared_ptr<AppController> controller, const L10n& l10n,
                                  std::optional<Contact> contact, std::function<bool()> pageShown) {
   auto entry = std::make_shared<ContactEditPanel::Entry>();
-  const bool trustEditable = controller->isLoggedIn();
+  const bool trustEditable = controller->account().isLoggedIn();
   VxDialogBuilder build = [&contact, &l10n, entry, trustEditable](const VxDialogHandle& handle) {
     return std::make_unique<ContactEditPanel>(contact, trustEditable, l10n, handle, entry);
   };
   const int result = co_await showVxDialog(window, std::move(build));
   if (result == ContactEditPanel::deleted && contact) {
-    co_await controller->deleteContact(*contact);
+    co_await controller->account().deleteContact(*contact);
   } else if (result == ContactEditPanel::saved) {
     auto saved = contactFromEntry(*entry, contact);
     if (!saved) {
       if (pageShown && pageShown()) showVxSnack(window, l10n[k::idDoesNotExist]);
       co_return;
     }
-    co_await controller->saveContact(std::move(*saved));
+    co_await controller->account().saveContact(std::move(*saved));
   }
 }
 

@@ -111,7 +111,7 @@ void ContactsScreen::showList(bool any) {
 
 void ContactsScreen::refresh() {
   const L10n& l10n = locale_.l10n();
-  const auto peers = controller_->peerContacts();
+  const auto peers = controller_->account().peerContacts();
   const auto online = std::count_if(peers.begin(), peers.end(), [](const Contact& c) { return c.online; });
   title_.set_text(l10n[k::navAddressBook]);
   summary_.set_text(l10n.devicesSummary(static_cast<long long>(peers.size()), online));
@@ -133,7 +133,7 @@ void ContactsScreen::refresh() {
   for (const auto& c : listed) {
     const std::string key = c.id + "/" + c.vxId;
     if (kept.count(key)) continue;
-    ContactRow::Model model{c, controller_->sessionTo(c.vxId)};
+    ContactRow::Model model{c, controller_->sessions().sessionTo(c.vxId)};
     auto found = rows_.find(key);
     std::unique_ptr<ContactRow> row;
     if (found != rows_.end()) {

@@ -22,7 +22,7 @@ AddressBookCard::AddressBookCard(const L10n& l10n, Connect connect, Resume resum
 }
 
 void AddressBookCard::update(const AppController& controller, const L10n& l10n) {
-  const auto peers = controller.peerContacts();
+  const auto peers = controller.account().peerContacts();
   long long online = 0;
   for (const auto& c : peers) online += c.online ? 1 : 0;
   setTitle(l10n[k::homeAddressBook]);
@@ -30,7 +30,7 @@ void AddressBookCard::update(const AppController& controller, const L10n& l10n) 
   empty_.set_text(l10n[k::noDeviceSaved]);
   empty_.set_visible(peers.empty());
 
-  const bool hosting = !controller.liveHostSessions().empty();
+  const bool hosting = !controller.sessions().liveHostSessions().empty();
   const std::size_t count = std::min(peers.size(), kMaxRows);
   bool sameDevices = rows_.size() == count;
   for (std::size_t i = 0; sameDevices && i < count; ++i) sameDevices = rows_[i]->contact().vxId == peers[i].vxId;
@@ -40,7 +40,7 @@ void AddressBookCard::update(const AppController& controller, const L10n& l10n) 
     const Contact& contact = peers[i];
     AddressBookRow::Model model;
     model.contact = contact;
-    model.session = controller.sessionTo(contact.vxId);
+    model.session = controller.sessions().sessionTo(contact.vxId);
     if (contact.online && !hosting && connect_) {
       model.connect = [connect = connect_, contact] { connect(contact); };
     }

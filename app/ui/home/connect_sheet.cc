@@ -38,19 +38,19 @@ Task<void> ConnectSheet::show(ConnectSheetRequest request) {
 Task<void> ConnectSheet::run(ConnectSheet* self, WeakToken alive, ConnectSheetRequest request) {
   auto controller = self->controller_;
   const std::string id = VxIds::normalize(request.id);
-  if (auto open = controller->sessionTo(id)) {
+  if (auto open = controller->sessions().sessionTo(id)) {
     if (self->openSession_) self->openSession_(open);
     co_return;
   }
-  if (id == controller->vxId()) {
+  if (id == controller->identity().vxId()) {
     if (Gtk::Window* window = self->window_()) showVxSnack(*window, self->locale_.l10n()[k::idIsOwn]);
     co_return;
   }
-  const bool trusted = request.contact && request.contact->trusted && controller->isLoggedIn();
+  const bool trusted = request.contact && request.contact->trusted && controller->account().isLoggedIn();
 
   // Attempts are built before the co_await: GCC 12 destroys braced
   // temporaries inside one twice.
-  if (!request.initialPassword && controller->canControlWithoutPassword(id)) {
+  if (!request.initialPassword && controller->account().canControlWithoutPassword(id)) {
     Attempt attempt{id, "", request.rights, /*trusted=*/true, false, std::nullopt, {}};
     co_await go(self, alive, std::move(attempt));
     co_return;
@@ -114,7 +114,7 @@ Task<void> ConnectSheet::go(ConnectSheet* self, WeakToken alive, Attempt attempt
   std::shared_ptr<SessionEngine> engine;
   try {
     std::string kind = attempt.trusted ? "trusted" : "session";
-    engine = co_await controller->connectTo(attempt.id, password, kind, attempt.rights);
+    engine = co_await controller->sessions().connectTo(attempt.id, password, kind, attempt.rights);
   } catch (const std::exception&) {
     // Reported below with the fixed text.
   }

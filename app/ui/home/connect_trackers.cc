@@ -34,7 +34,7 @@ void trackTrustedRefusal(std::shared_ptr<AppController> controller, const std::s
   SessionOutcomeWatch::start(engine, [controller, device](SessionOutcomeWatch::Outcome outcome,
                                                           const SessionEngine& e) {
     if (controller->disposed() || outcome == SessionOutcomeWatch::Outcome::connected) return;
-    if (refusedPassword(e)) controller->setTrustedAccess(device, false);
+    if (refusedPassword(e)) controller->account().setTrustedAccess(device, false);
   });
 }
 

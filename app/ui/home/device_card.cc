@@ -61,10 +61,10 @@ DeviceCard::DeviceCard(const L10n& l10n, Actions actions)
 void DeviceCard::update(const AppController& controller, const L10n& l10n) {
   setTitle(l10n[k::homeThisDevice]);
   setSubtitle(l10n[k::homeThisDeviceSubtitle]);
-  idBox_.setId(VxIds::format(controller.vxId()));
+  idBox_.setId(VxIds::format(controller.identity().vxId()));
   idBox_.setLabels(l10n[k::copy], l10n[k::copied]);
   passwordCaption_.set_text(l10n[k::homeSessionPassword]);
-  password_.set_text(controller.sessionPassword());
+  password_.set_text(controller.incoming().sessionPassword());
   share_.setLabel(l10n[k::shareInvitation]);
   renew_.setLabel(l10n[k::renew]);
   permissions_.label().set_text(l10n[k::permissionsAssistant] + ": " + l10n[k::toGrant]);

@@ -19,10 +19,10 @@ HomeScreen::HomeScreen(std::shared_ptr<AppController> controller, LocaleState& l
       device_(locale.l10n(),
               DeviceCard::Actions{
                   .copyId = [this] {
-                    spawn(controller_->copyToClipboard(VxIds::format(controller_->vxId())), "copy failed: ");
+                    spawn(controller_->copyToClipboard(VxIds::format(controller_->identity().vxId())), "copy failed: ");
                   },
                   .share = [this] { share(); },
-                  .renew = [this] { spawn(controller_->renewSessionPassword(), "renew failed: "); },
+                  .renew = [this] { spawn(controller_->incoming().renewSessionPassword(), "renew failed: "); },
                   .openPermissions = [this] {
                     if (actions_.openPermissions) actions_.openPermissions();
                   }}),
@@ -70,7 +70,7 @@ void HomeScreen::refresh() {
   const L10n& l10n = locale_.l10n();
   device_.update(*controller_, l10n);
   control_.update(l10n);
-  auto live = controller_->liveHostSessions();
+  auto live = controller_->sessions().liveHostSessions();
   if (!live.empty()) {
     if (!hosted_) {
       hosted_ = std::make_unique<HostedSessionCard>(controller_, l10n);

@@ -47,10 +47,10 @@ InvitationDialog::InvitationDialog(std::string link, std::string text, const L10
   show_all();
 }
 
-std::string InvitationDialog::linkOf(const AppController& controller) { return DeepLinks::build(controller.vxId()); }
+std::string InvitationDialog::linkOf(const AppController& controller) { return DeepLinks::build(controller.identity().vxId()); }
 
 std::string InvitationDialog::textOf(const AppController& controller, const L10n& l10n) {
-  return l10n.invitationText(linkOf(controller), VxIds::format(controller.vxId()), controller.sessionPassword());
+  return l10n.invitationText(linkOf(controller), VxIds::format(controller.identity().vxId()), controller.incoming().sessionPassword());
 }
 
 void InvitationDialog::copyAndClose() {

@@ -12,7 +12,7 @@ Task<void> endHostedSession(std::shared_ptr<AppController> controller, std::shar
   } catch (const std::exception& e) {
     log(LogLevel::kWarning, std::string("session end failed: ") + e.what());
   }
-  if (!controller->disposed()) controller->removeSession(engine);
+  if (!controller->disposed()) controller->sessions().removeSession(engine);
 }
 
 }  // namespace vx

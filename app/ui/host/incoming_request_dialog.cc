@@ -28,7 +28,7 @@ bool asks(const IncomingRequest& request, SessionRight right) {
 Task<void> acceptInBackground(std::shared_ptr<AppController> controller, IncomingMessage message,
                               std::vector<SessionRight> rights) {
   try {
-    co_await controller->acceptIncoming(std::move(message), std::move(rights));
+    co_await controller->incoming().acceptIncoming(std::move(message), std::move(rights));
   } catch (const std::exception& e) {
     log(LogLevel::kWarning, std::string("accept failed: ") + e.what());
   }
@@ -37,7 +37,7 @@ Task<void> acceptInBackground(std::shared_ptr<AppController> controller, Incomin
 Task<void> refuseThenClose(std::shared_ptr<AppController> controller, IncomingRequest request,
                            std::function<void()> close) {
   try {
-    co_await controller->refuseIncoming(std::move(request));
+    co_await controller->incoming().refuseIncoming(std::move(request));
   } catch (const std::exception& e) {
     log(LogLevel::kWarning, std::string("refuse failed: ") + e.what());
   }
@@ -52,7 +52,7 @@ IncomingRequestDialog::IncomingRequestDialog(std::shared_ptr<AppController> cont
       request_(std::move(request)),
       l10n_(l10n),
       handle_(std::move(handle)),
-      hasController_(controller_->hasController()),
+      hasController_(controller_->incoming().hasController()),
       controlChosen_(asks(request_, SessionRight::control)),
       filesChosen_(asks(request_, SessionRight::files)),
       avatar_(request_.message.from.initials.empty() ? "?" : request_.message.from.initials, 36),
@@ -203,7 +203,7 @@ void IncomingRequestDialog::refuse() {
 
 void IncomingRequestDialog::tick() {
   if (closed_ || !handle_.open()) return;
-  const auto& pending = controller_->incoming();
+  const auto& pending = controller_->incoming().requests();
   auto it = std::find_if(pending.begin(), pending.end(),
                          [&](const IncomingRequest& r) { return r.message.req == request_.message.req; });
   if (it != pending.end() && it->secondsLeft() > 0) {

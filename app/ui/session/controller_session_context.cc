@@ -9,18 +9,18 @@ ControllerSessionContext::ControllerSessionContext(std::shared_ptr<AppController
 
 bool ControllerSessionContext::floatingSessionTools() const { return controller_->settings().floatingSessionTools; }
 bool ControllerSessionContext::showSessionStats() const { return controller_->settings().showSessionStats; }
-bool ControllerSessionContext::loggedIn() const { return controller_->isLoggedIn(); }
+bool ControllerSessionContext::loggedIn() const { return controller_->account().isLoggedIn(); }
 
 bool ControllerSessionContext::trustedDevice(const std::string& vxId) const {
-  return controller_->trustedDevices().count(vxId) > 0;
+  return controller_->account().trustedDevices().count(vxId) > 0;
 }
 
 void ControllerSessionContext::removeSession(const std::shared_ptr<SessionEngine>& engine) {
-  controller_->removeSession(engine);
+  controller_->sessions().removeSession(engine);
 }
 
 Task<bool> ControllerSessionContext::linkHostToAccount(std::shared_ptr<SessionEngine> engine) {
-  return controller_->linkHostToAccount(std::move(engine));
+  return controller_->account().linkHostToAccount(std::move(engine));
 }
 
 Subscription ControllerSessionContext::observe(std::function<void()> fn) { return controller_->observe(std::move(fn)); }

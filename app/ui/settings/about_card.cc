@@ -30,7 +30,7 @@ void AboutCard::refresh() {
   const AppController& c = ctx_.controller();
   card_.setTitle(l10n[k::about]);
   refreshSwitches({{&telemetry_, k::telemetry, k::telemetrySubtitle, &AppSettings::telemetry}}, l10n, c.settings());
-  text_.set_text(l10n[k::aboutPrefix] + c.appVersion() + l10n[k::aboutSuffix]);
+  text_.set_text(l10n[k::aboutPrefix] + c.identity().appVersion() + l10n[k::aboutSuffix]);
 }
 
 }  // namespace vx

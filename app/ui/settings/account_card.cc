@@ -17,12 +17,12 @@ AccountCard::AccountCard(const SettingsContext& context) : SettingsCard(context)
 void AccountCard::signOut() {
   // Signing out redraws this card: never from inside the button's own click.
   auto controller = ctx_.controllerPtr();
-  Glib::signal_idle().connect_once([controller] { spawn(controller->logout(), "sign-out failed: "); });
+  Glib::signal_idle().connect_once([controller] { spawn(controller->account().logout(), "sign-out failed: "); });
 }
 
 void AccountCard::refresh() {
   const L10n& l10n = ctx_.l10n();
-  const bool signedInNow = ctx_.controller().isLoggedIn();
+  const bool signedInNow = ctx_.controller().account().isLoggedIn();
   if (!card_ || signedInNow != signedIn()) {
     if (card_) remove(*card_);
     card_.reset();
@@ -44,7 +44,7 @@ void AccountCard::refresh() {
   }
   card_->setTitle(l10n[k::account]);
   if (view_) {
-    const auto& account = ctx_.controller().account();
+    const auto& account = ctx_.controller().account().account();
     card_->setSubtitle(account ? account->email : "");
     if (card_->actionButton()) card_->actionButton()->setLabel(l10n[k::signOut]);
     view_->refresh();

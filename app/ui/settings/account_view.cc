@@ -18,7 +18,7 @@ Task<void> confirmAndDeleteAccount(Gtk::Window& window, std::shared_ptr<AppContr
   if (!yes || !*yes) co_return;
   std::exception_ptr error;
   try {
-    co_await controller->deleteAccount();
+    co_await controller->account().deleteAccount();
   } catch (...) {
     error = std::current_exception();
   }
@@ -51,7 +51,7 @@ AccountView::AccountView(const SettingsContext& context)
 
 void AccountView::refresh() {
   const L10n& l10n = ctx_.l10n();
-  const auto& account = ctx_.controller().account();
+  const auto& account = ctx_.controller().account().account();
   const bool enabled = account && account->totpEnabled;
   twoFactor_.set_text(l10n[k::twoFactor]);
   badge_.set_text(l10n[enabled ? k::enabledState : k::disabledState]);

@@ -61,7 +61,7 @@ Task<void> showOauthDialog(Gtk::Window& window, std::shared_ptr<AppController> c
   if (result != kConfirmed || token->empty()) co_return;
   std::exception_ptr error;
   try {
-    co_await controller->oauth(provider, *token);
+    co_await controller->account().oauth(provider, *token);
   } catch (...) {
     error = std::current_exception();
   }

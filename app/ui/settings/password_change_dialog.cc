@@ -71,7 +71,7 @@ void PasswordChangePanel::confirm() {
 
 Task<void> runPasswordChange(Gtk::Window& window, std::shared_ptr<AppController> controller, const L10n& l10n) {
   auto answer = std::make_shared<PasswordChangePanel::Answer>();
-  const bool withCode = controller->account() && controller->account()->totpEnabled;
+  const bool withCode = controller->account().account() && controller->account().account()->totpEnabled;
   VxDialogBuilder build = [&l10n, answer, withCode](const VxDialogHandle& handle) {
     return std::make_unique<PasswordChangePanel>(withCode, l10n, handle, answer);
   };

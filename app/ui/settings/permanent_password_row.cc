@@ -9,7 +9,7 @@ namespace vx {
 namespace k = L10nKey;
 
 namespace {
-bool twoFactorAccount(const AppController& c) { return c.isLoggedIn() && c.account() && c.account()->totpEnabled; }
+bool twoFactorAccount(const AppController& c) { return c.account().isLoggedIn() && c.account().account() && c.account().account()->totpEnabled; }
 }  // namespace
 
 PermanentPasswordRow::PermanentPasswordRow(const SettingsContext& context)

@@ -86,7 +86,7 @@ void ProfileCard::commitName() {
 
 void ProfileCard::updateAvatar() {
   std::string text = name_.text();
-  if (trimmed(text).empty()) text = ctx_.controller().deviceName();
+  if (trimmed(text).empty()) text = ctx_.controller().identity().deviceName();
   avatar_.setInitials(initialsOf(text));
 }
 
@@ -96,7 +96,7 @@ void ProfileCard::refresh() {
   const AppSettings& s = ctx_.controller().settings();
   card_.setTitle(l10n[k::profile]);
   name_.setLabel(l10n[k::displayName]);
-  name_.setHint(ctx_.controller().deviceName());
+  name_.setHint(ctx_.controller().identity().deviceName());
   languageCaption_.set_text(l10n[k::language]);
   themeCaption_.set_text(l10n[k::theme]);
   // The entries' texts change with the language: refill then, and only then.

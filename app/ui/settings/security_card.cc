@@ -35,8 +35,8 @@ SecurityCard::SecurityCard(const SettingsContext& context)
 }
 
 std::string SecurityCard::trustLine(const AppController& c, const L10n& l10n) {
-  if (!c.isLoggedIn() && !c.linked()) return l10n[k::deviceNotLinked];
-  const auto& refusal = c.trustRefusal();
+  if (!c.account().isLoggedIn() && !c.identity().linked()) return l10n[k::deviceNotLinked];
+  const auto& refusal = c.account().trustRefusal();
   if (refusal == "totp_required") return l10n[k::enableTwoFactorFirst];
   if (refusal == "account_required") return l10n[k::deviceNotLinked];
   return l10n[k::myDevicesExplained];
@@ -53,9 +53,9 @@ void SecurityCard::refresh() {
                    {&trust_, k::myDevicesNoPassword, {}, &AppSettings::trustAccountDevices}},
                   l10n, s);
   trust_.setSubtitle(trustLine(c, l10n));
-  trust_.setEnabled(c.isLoggedIn() || c.linked());
+  trust_.setEnabled(c.account().isLoggedIn() || c.identity().linked());
   permanent_.refresh();
-  failed_.set_text(l10n[k::failedAttemptsPrefix] + std::to_string(c.failedAttempts()) + l10n[k::failedAttemptsSuffix]);
+  failed_.set_text(l10n[k::failedAttemptsPrefix] + std::to_string(c.incoming().failedAttempts()) + l10n[k::failedAttemptsSuffix]);
   allow_.setLabel(l10n[k::allowList]);
   allow_.setHint(l10n[k::oneIdPerLine]);
   allow_.setIds(s.allowList);

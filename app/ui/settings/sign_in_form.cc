@@ -70,9 +70,9 @@ Task<void> SignInForm::attempt(bool registering) {
   AuthResult result;
   try {
     if (registering) {
-      result = co_await controller->registerAccount(email, password);
+      result = co_await controller->account().registerAccount(email, password);
     } else {
-      result = co_await controller->login(email, password, code);
+      result = co_await controller->account().login(email, password, code);
     }
   } catch (...) {
     error = std::current_exception();

@@ -70,7 +70,7 @@ Task<void> runTotpSetup(Gtk::Window& window, std::shared_ptr<AppController> cont
   if (result != TotpSetupPanel::kConfirmed) co_return;
   try {
     co_await controller->api()->totpConfirm(*code);
-    co_await controller->syncAccountData();
+    co_await controller->account().syncAccountData();
   } catch (...) {
     error = std::current_exception();
   }

@@ -92,7 +92,7 @@ void AppShell::rebuild() {
   }
   dropUnshownEndedSessions();
   ensureTray();
-  if (controller_->hostWindow().active() && !controller_->liveHostSessions().empty()) {
+  if (controller_->incoming().hostWindow().active() && !controller_->sessions().liveHostSessions().empty()) {
     showMini();
     return;
   }
@@ -140,7 +140,7 @@ void AppShell::ensureTray() {
 }
 
 void AppShell::showMini() {
-  auto live = controller_->liveHostSessions();
+  auto live = controller_->sessions().liveHostSessions();
   auto keys = keysOf(live);
   if (mode_ == Mode::mini && keys == miniSessions_ && mini_) return;
   for (auto* child : main_.get_children()) main_.remove(*child);
@@ -252,7 +252,7 @@ void AppShell::applyLayout(const ShellLayout& layout) {
 }
 
 void AppShell::updateHostedViews() {
-  auto live = controller_->liveHostSessions();
+  auto live = controller_->sessions().liveHostSessions();
   auto keys = keysOf(live);
   if (keys == hostedShown_ && banners_.size() == live.size()) return;
   hostedShown_ = keys;
@@ -290,8 +290,8 @@ void AppShell::updateNavigation() {
     for (const auto& e : ShellSessions::openOutgoing(*controller_)) {
       m.sessions.push_back({e, ShellSessions::label(*e), e->phase() == SessionPhase::connected});
     }
-    m.status = ShellStatus::of(controller_->settings(), controller_->signalingStatus(), l10n);
-    m.versionText = l10n[k::versionPrefix] + controller_->appVersion();
+    m.status = ShellStatus::of(controller_->settings(), controller_->identity().signalingStatus(), l10n);
+    m.versionText = l10n[k::versionPrefix] + controller_->identity().appVersion();
     sidebar_->update(m);
   }
   if (bottomBar_) {
@@ -348,8 +348,8 @@ void AppShell::openSession(std::shared_ptr<SessionEngine> engine) {
 void AppShell::dropUnshownEndedSessions() {
   auto unshownEnded = [this] {
     std::vector<std::shared_ptr<SessionEngine>> out;
-    for (const auto& e : controller_->clientSessions()) {
-      if (!isFinal(e->phase()) || !controller_->archived().count(e->requestId())) continue;
+    for (const auto& e : controller_->sessions().clientSessions()) {
+      if (!isFinal(e->phase()) || !controller_->sessions().archived().count(e->requestId())) continue;
       const bool shown = std::any_of(sessionPages_.begin(), sessionPages_.end(),
                                      [&](const SessionPageEntry& p) { return p.engine == e; });
       if (!shown) out.push_back(e);
@@ -361,7 +361,7 @@ void AppShell::dropUnshownEndedSessions() {
   // only what is still unshown then (a page may open in the meantime).
   currentScheduler()->post([this, unshownEnded, alive = lifetime_.token()] {
     if (!alive.alive()) return;
-    for (const auto& e : unshownEnded()) controller_->removeSession(e);
+    for (const auto& e : unshownEnded()) controller_->sessions().removeSession(e);
   });
 }
 

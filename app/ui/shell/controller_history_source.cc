@@ -7,9 +7,9 @@ namespace vx {
 ControllerHistorySource::ControllerHistorySource(std::shared_ptr<AppController> controller)
     : controller_(std::move(controller)) {}
 
-std::vector<SessionRecord> ControllerHistorySource::history() const { return controller_->history(); }
+std::vector<SessionRecord> ControllerHistorySource::history() const { return controller_->sessions().history(); }
 
-void ControllerHistorySource::clearHistory() { spawn(controller_->clearHistory(), "history clear failed: "); }
+void ControllerHistorySource::clearHistory() { spawn(controller_->sessions().clearHistory(), "history clear failed: "); }
 
 Subscription ControllerHistorySource::observeHistory(std::function<void()> fn) {
   return controller_->observe(std::move(fn));

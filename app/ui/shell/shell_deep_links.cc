@@ -34,13 +34,13 @@ Task<void> ShellDeepLinks::handle(ShellDeepLinks* self, WeakToken alive, DeepLin
   }
   std::shared_ptr<SessionEngine> engine;
   try {
-    engine = co_await controller->connectTo(target.identifier, *target.password);
+    engine = co_await controller->sessions().connectTo(target.identifier, *target.password);
   } catch (const std::exception&) {
     // No error of its own: the sheet lets the user correct the password.
   }
   // Signed out there is no account to take the device in: asking the
   // controller then only ends in its refusal notice, as without a screen.
-  if (engine && target.link && !controller->isLoggedIn()) controller->linkWhenConnected(engine);
+  if (engine && target.link && !controller->account().isLoggedIn()) controller->account().linkWhenConnected(engine);
   if (!alive.alive()) co_return;
   Gtk::Window* window = self->window_();
   if (!window) co_return;
@@ -49,11 +49,11 @@ Task<void> ShellDeepLinks::handle(ShellDeepLinks* self, WeakToken alive, DeepLin
     co_return;
   }
   if (self->openSession_) self->openSession_(engine);
-  if (!target.link || !controller->isLoggedIn()) co_return;
+  if (!target.link || !controller->account().isLoggedIn()) co_return;
   // A link never takes a device into the account on its own: the user
   // confirms in a sheet that names the device.
   bool confirmed = co_await self->screens_.confirmDeviceLink(*window, engine);
-  if (confirmed && !controller->disposed()) controller->linkWhenConnected(engine);
+  if (confirmed && !controller->disposed()) controller->account().linkWhenConnected(engine);
 }
 
 }  // namespace vx

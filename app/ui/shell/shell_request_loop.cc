@@ -10,7 +10,7 @@ ShellRequestLoop::ShellRequestLoop(std::shared_ptr<AppController> controller, Sh
     : controller_(std::move(controller)), screens_(screens), window_(std::move(window)) {}
 
 void ShellRequestLoop::onRebuild() {
-  if (running_ || controller_->incoming().empty()) return;
+  if (running_ || controller_->incoming().requests().empty()) return;
   running_ = true;
   currentScheduler()->post([this, alive = lifetime_.token()] {
     if (alive.alive()) spawn(run(this, alive), "request dialog failed: ");
@@ -21,8 +21,8 @@ Task<void> ShellRequestLoop::run(ShellRequestLoop* self, WeakToken alive) {
   auto controller = self->controller_;
   while (alive.alive()) {
     Gtk::Window* window = self->window_();
-    if (!window || controller->incoming().empty()) break;
-    IncomingRequest first = controller->incoming().front();
+    if (!window || controller->incoming().requests().empty()) break;
+    IncomingRequest first = controller->incoming().requests().front();
     co_await self->screens_.showIncomingRequest(*window, std::move(first));
   }
   if (alive.alive()) self->running_ = false;

@@ -7,7 +7,7 @@ namespace vx {
 
 std::vector<std::shared_ptr<SessionEngine>> ShellSessions::openOutgoing(const AppController& controller) {
   std::vector<std::shared_ptr<SessionEngine>> out;
-  for (const auto& e : controller.clientSessions()) {
+  for (const auto& e : controller.sessions().clientSessions()) {
     if (e->phase() != SessionPhase::ended && e->phase() != SessionPhase::failed) out.push_back(e);
   }
   return out;

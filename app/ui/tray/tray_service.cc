@@ -107,14 +107,14 @@ void TrayService::rebuildMenu() {
 std::string TrayService::statusLine() const {
   if (!labels_) return "";
   const auto& c = *controller_;
-  for (const auto& engine : c.hostSessions()) {
+  for (const auto& engine : c.sessions().hostSessions()) {
     if (engine->phase() == SessionPhase::connected) return labels_->controlledBy(controllerName(*engine));
   }
   long long outgoing = 0;
-  for (const auto& engine : c.clientSessions()) outgoing += engine->phase() == SessionPhase::connected;
+  for (const auto& engine : c.sessions().clientSessions()) outgoing += engine->phase() == SessionPhase::connected;
   if (outgoing > 0) return labels_->activeSessions(outgoing);
   if (!c.settings().acceptsIncoming) return labels_->statusIncomingDisabled;
-  switch (c.signalingStatus()) {
+  switch (c.identity().signalingStatus()) {
     case SignalingStatus::connected:
       return labels_->statusReady;
     case SignalingStatus::connecting:
@@ -131,16 +131,16 @@ std::vector<rt::TrayMenuItem> TrayService::menuItems() const {
   const auto& c = *controller_;
   const auto& l = *labels_;
   bool anyActive = false;
-  for (const auto* list : {&c.hostSessions(), &c.clientSessions()}) {
+  for (const auto* list : {&c.sessions().hostSessions(), &c.sessions().clientSessions()}) {
     for (const auto& engine : *list) anyActive = anyActive || isActive(engine->phase());
   }
 
   items.push_back(info("status", statusLine()));
-  if (!c.vxId().empty()) items.push_back(info("id", "ID " + VxIds::format(c.vxId())));
-  if (!c.sessionPassword().empty()) items.push_back(info("pw", l.password(c.sessionPassword())));
+  if (!c.identity().vxId().empty()) items.push_back(info("id", "ID " + VxIds::format(c.identity().vxId())));
+  if (!c.incoming().sessionPassword().empty()) items.push_back(info("pw", l.password(c.incoming().sessionPassword())));
   items.push_back(separator());
   items.push_back(action("open", l.open));
-  items.push_back(action("copy_id", l.copyId, c.vxId().empty()));
+  items.push_back(action("copy_id", l.copyId, c.identity().vxId().empty()));
   items.push_back(action("renew", l.renew));
   items.push_back(Item{"incoming", l.acceptIncoming, Kind::Checkbox, c.settings().acceptsIncoming, false});
   if (anyActive) items.push_back(action("end_all", l.endAll));
@@ -158,7 +158,7 @@ void TrayService::onTrayMenuItemClick(const std::string& item) {
   } else if (item == "copy_id") {
     spawn(copyId(), "tray copy failed: ");
   } else if (item == "renew") {
-    spawn(controller_->renewSessionPassword(), "tray renew failed: ");
+    spawn(controller_->incoming().renewSessionPassword(), "tray renew failed: ");
   } else if (item == "incoming") {
     spawn(toggleIncoming(), "tray incoming switch failed: ");
   } else if (item == "end_all") {
@@ -184,8 +184,8 @@ Task<void> TrayService::showWindow() {
 
 Task<void> TrayService::copyId() {
   auto self = shared_from_this();
-  if (controller_->vxId().empty()) co_return;
-  co_await controller_->copyToClipboard(VxIds::format(controller_->vxId()));
+  if (controller_->identity().vxId().empty()) co_return;
+  co_await controller_->copyToClipboard(VxIds::format(controller_->identity().vxId()));
 }
 
 Task<void> TrayService::toggleIncoming() {
@@ -203,8 +203,8 @@ Task<void> TrayService::openSettings() {
 Task<void> TrayService::endAllSessions() {
   auto self = shared_from_this();
   // A snapshot: ending a session changes the controller's lists.
-  std::vector<std::shared_ptr<SessionEngine>> sessions = controller_->hostSessions();
-  const auto& outgoing = controller_->clientSessions();
+  std::vector<std::shared_ptr<SessionEngine>> sessions = controller_->sessions().hostSessions();
+  const auto& outgoing = controller_->sessions().clientSessions();
   sessions.insert(sessions.end(), outgoing.begin(), outgoing.end());
   for (const auto& engine : sessions) {
     try {

@@ -51,79 +51,79 @@ Contact contactFor(const std::string& vxId, const std::string& name) {
 
 TEST_F(ControllerServerTest, DeletionMadeWhileTheServiceIsDownIsSentAtTheNextSynchronisation) {
   Device a("alpha", server), b("bravo", server);
-  auto signedUp = await(a->registerAccount("ann@example.org", "correct horse battery"));
+  auto signedUp = await(a->account().registerAccount("ann@example.org", "correct horse battery"));
   ASSERT_TRUE(signedUp.user);
-  ASSERT_TRUE(a->isLoggedIn());
-  await(a->saveContact(contactFor(b->vxId(), "Bravo desk")));
-  await(a->saveContact(contactFor("111111118", "Front office")));
-  ASSERT_EQ(a->contacts().size(), 2u);
+  ASSERT_TRUE(a->account().isLoggedIn());
+  await(a->account().saveContact(contactFor(b->identity().vxId(), "Bravo desk")));
+  await(a->account().saveContact(contactFor("111111118", "Front office")));
+  ASSERT_EQ(a->account().contacts().size(), 2u);
   ASSERT_EQ(await(a->api()->contacts()).size(), 2u) << "both reached the service";
-  Contact bravo = a->contacts()[0];
+  Contact bravo = a->account().contacts()[0];
   ASSERT_EQ(bravo.name, "Bravo desk");
 
   server.stop();
-  await(a->deleteContact(bravo));
+  await(a->account().deleteContact(bravo));
   EXPECT_TRUE(logs.contains("contact deletion postponed: "));
-  ASSERT_EQ(a->deletedContacts().size(), 1u);
-  EXPECT_EQ(a->contacts().size(), 1u) << "removed locally at once";
+  ASSERT_EQ(a->account().deletedContacts().size(), 1u);
+  EXPECT_EQ(a->account().contacts().size(), 1u) << "removed locally at once";
 
   restartServer();
-  await(a->syncAccountData(), 15s);
+  await(a->account().syncAccountData(), 15s);
   EXPECT_FALSE(logs.contains("account sync failed"));
-  ASSERT_EQ(a->contacts().size(), 1u) << "the service's copy does not come back";
-  EXPECT_EQ(a->contacts()[0].name, "Front office");
-  EXPECT_TRUE(a->deletedContacts().empty());
+  ASSERT_EQ(a->account().contacts().size(), 1u) << "the service's copy does not come back";
+  EXPECT_EQ(a->account().contacts()[0].name, "Front office");
+  EXPECT_TRUE(a->account().deletedContacts().empty());
   auto remote = await(a->api()->contacts());
   ASSERT_EQ(remote.size(), 1u);
   EXPECT_EQ(remote[0].vxId, "111111118");
 
   // Another installation signing in to the account gets the same book.
-  auto signedIn = await(b->login("ann@example.org", "correct horse battery"));
+  auto signedIn = await(b->account().login("ann@example.org", "correct horse battery"));
   ASSERT_TRUE(signedIn.user);
-  ASSERT_EQ(b->contacts().size(), 1u);
-  EXPECT_EQ(b->contacts()[0].vxId, "111111118");
+  ASSERT_EQ(b->account().contacts().size(), 1u);
+  EXPECT_EQ(b->account().contacts()[0].vxId, "111111118");
 }
 
 TEST_F(ControllerServerTest, ContactPresenceFollowsTheOtherDevice) {
   Device a("alpha", server), b("bravo", server);
   // The service lets a device watch its account's contacts.
-  ASSERT_TRUE(await(a->registerAccount("presence@example.org", "correct horse battery")).user);
-  await(a->saveContact(contactFor(b->vxId(), "Bravo desk")));
-  ASSERT_TRUE(runLoopUntil([&] { return a->contacts()[0].online; })) << "online while registered";
+  ASSERT_TRUE(await(a->account().registerAccount("presence@example.org", "correct horse battery")).user);
+  await(a->account().saveContact(contactFor(b->identity().vxId(), "Bravo desk")));
+  ASSERT_TRUE(runLoopUntil([&] { return a->account().contacts()[0].online; })) << "online while registered";
   b.stop();
-  ASSERT_TRUE(runLoopUntil([&] { return !a->contacts()[0].online; })) << "offline after it left";
+  ASSERT_TRUE(runLoopUntil([&] { return !a->account().contacts()[0].online; })) << "offline after it left";
   b.start();
-  ASSERT_TRUE(runLoopUntil([&] { return a->contacts()[0].online; })) << "online again";
+  ASSERT_TRUE(runLoopUntil([&] { return a->account().contacts()[0].online; })) << "online again";
 }
 
 TEST_F(ControllerServerTest, TrustedRequestStartsWithoutAskingOnlyFromAKnownDeviceOfTheAccount) {
   Device host("host", server), client("client", server), stranger("stranger", server);
   const std::string email = "it@example.org", password = "correct horse battery";
-  ASSERT_TRUE(await(host->registerAccount(email, password)).user);
+  ASSERT_TRUE(await(host->account().registerAccount(email, password)).user);
   auto setup = await(host->api()->totpSetup());
   const std::string secret = setup["secret"];
   await(host->api()->totpConfirm(totpCode(secret, std::time(nullptr))));
   await(host->updateSettings(host->settings().copyWith([](AppSettings& s) { s.trustAccountDevices = true; })));
   // The service confirms the trust with a fresh registration answer.
-  EXPECT_TRUE(runLoopUntil([&] { return host->linked() && !host->trustRefusal(); }))
-      << host->trustRefusal().value_or("");
+  EXPECT_TRUE(runLoopUntil([&] { return host->identity().linked() && !host->account().trustRefusal(); }))
+      << host->account().trustRefusal().value_or("");
 
   // The client joins the account after the host's last synchronisation,
   // opted in to account trust so that the account marks it trusted.
   await(client->updateSettings(client->settings().copyWith([](AppSettings& s) { s.trustAccountDevices = true; })));
-  ASSERT_TRUE(await(client->login(email, password, totpCode(secret, std::time(nullptr) + 30))).user);
-  EXPECT_TRUE(client->canControlWithoutPassword(host->vxId()));
-  auto asked = await(client->connectTo(host->vxId(), "", "trusted"));
-  ASSERT_TRUE(runLoopUntil([&] { return host->incoming().size() == 1; })) << "unknown to the host: asked";
-  EXPECT_EQ(host->incoming()[0].message.auth.kind, "trusted");
-  await(host->refuseIncoming(host->incoming()[0]));
+  ASSERT_TRUE(await(client->account().login(email, password, totpCode(secret, std::time(nullptr) + 30))).user);
+  EXPECT_TRUE(client->account().canControlWithoutPassword(host->identity().vxId()));
+  auto asked = await(client->sessions().connectTo(host->identity().vxId(), "", "trusted"));
+  ASSERT_TRUE(runLoopUntil([&] { return host->incoming().requests().size() == 1; })) << "unknown to the host: asked";
+  EXPECT_EQ(host->incoming().requests()[0].message.auth.kind, "trusted");
+  await(host->incoming().refuseIncoming(host->incoming().requests()[0]));
   ASSERT_TRUE(waitPhase(asked, SessionPhase::failed));
 
-  await(host->syncAccountData());
-  ASSERT_TRUE(host->trustedDevices().count(client->vxId()));
-  auto engine = await(client->connectTo(host->vxId(), "", "trusted"));
-  ASSERT_TRUE(runLoopUntil([&] { return host->hostSessions().size() == 1; }));
-  EXPECT_TRUE(host->incoming().empty());
+  await(host->account().syncAccountData());
+  ASSERT_TRUE(host->account().trustedDevices().count(client->identity().vxId()));
+  auto engine = await(client->sessions().connectTo(host->identity().vxId(), "", "trusted"));
+  ASSERT_TRUE(runLoopUntil([&] { return host->sessions().hostSessions().size() == 1; }));
+  EXPECT_TRUE(host->incoming().requests().empty());
   ASSERT_TRUE(linkPeers(client, host));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
   runLoopFor(100ms);
@@ -132,7 +132,7 @@ TEST_F(ControllerServerTest, TrustedRequestStartsWithoutAskingOnlyFromAKnownDevi
 
   // A device outside the account is stopped by the service itself.
   EXPECT_EQ(refusalOf(stranger, host, ""), "bad_password") << "a session request with an empty password";
-  auto trusted = await(stranger->connectTo(host->vxId(), "", "trusted"));
+  auto trusted = await(stranger->sessions().connectTo(host->identity().vxId(), "", "trusted"));
   ASSERT_TRUE(runLoopUntil([&] { return isFinal(trusted->phase()); }, 20s));
   EXPECT_EQ(trusted->errorCode(), "not_trusted");
 }
@@ -143,12 +143,12 @@ TEST_F(ControllerServerTest, AHostLinkedByItsPeerHandsOverAOneTimeCodeNeverItsDe
     s.trustAccountDevices = true;
     s.autoAcceptSessionPassword = true;
   })));
-  ASSERT_TRUE(await(client->registerAccount("linker@example.org", "correct horse battery")).user);
-  auto engine = await(client->connectTo(host->vxId(), host->sessionPassword(), "session",
+  ASSERT_TRUE(await(client->account().registerAccount("linker@example.org", "correct horse battery")).user);
+  auto engine = await(client->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword(), "session",
                                         std::vector<SessionRight>{SessionRight::control}));
   ASSERT_TRUE(linkPeers(client, host));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
-  ASSERT_TRUE(runLoopUntil([&] { return engine->controlOpen() && host->hostSessions().at(0)->controlOpen(); }));
+  ASSERT_TRUE(runLoopUntil([&] { return engine->controlOpen() && host->sessions().hostSessions().at(0)->controlOpen(); }));
 
   auto asking = engine->requestLinkToken();
   const std::optional<std::string> code = await(asking, 15s);
@@ -158,7 +158,7 @@ TEST_F(ControllerServerTest, AHostLinkedByItsPeerHandsOverAOneTimeCodeNeverItsDe
   EXPECT_NE(*code, *hostToken) << "the peer got the device's permanent token";
 
   await(client->api()->linkDevice(*code, ""));
-  EXPECT_TRUE(runLoopUntil([&] { return host->linked(); })) << "the service tells the host it was linked";
+  EXPECT_TRUE(runLoopUntil([&] { return host->identity().linked(); })) << "the service tells the host it was linked";
   try {
     await(client->api()->linkDevice(*code, ""));
     ADD_FAILURE() << "a link code worked twice";

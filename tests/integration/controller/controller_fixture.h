@@ -82,8 +82,8 @@ struct Device {
     controller = AppController::create(facilities());
     auto init = controller->init();
     await(init, 15s);
-    EXPECT_TRUE(runLoopUntil([&] { return controller->signalingStatus() == SignalingStatus::connected &&
-                                          !controller->vxId().empty(); },
+    EXPECT_TRUE(runLoopUntil([&] { return controller->identity().signalingStatus() == SignalingStatus::connected &&
+                                          !controller->identity().vxId().empty(); },
                              15s))
         << name << " did not register";
   }
@@ -161,11 +161,11 @@ class ControllerServerTest : public ::testing::Test {
 
   // A client session from `client` to `host` that ended in failure; its code.
   static std::string refusalOf(Device& client, Device& host, const std::string& password) {
-    auto task = client->connectTo(host->vxId(), password);
+    auto task = client->sessions().connectTo(host->identity().vxId(), password);
     auto engine = await(task);
     if (!runLoopUntil([&] { return isFinal(engine->phase()); }, 20s)) return "<still " + std::string(toName(engine->phase())) + ">";
     std::string code = engine->errorCode().value_or("<none>");
-    client->removeSession(engine);
+    client->sessions().removeSession(engine);
     return code;
   }
 

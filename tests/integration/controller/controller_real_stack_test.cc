@@ -22,14 +22,14 @@ TEST_F(ControllerServerTest, RealStackSessionDecodesTheHostScreenOnTheClient) {
               {"height", std::int64_t{1080}}, {"primary", true}, {"x", std::int64_t{0}}, {"y", std::int64_t{0}}}});
   await(host->setPermanentPassword(std::string("unattended-pass")));
 
-  auto engine = await(client->connectTo(host->vxId(), "unattended-pass", "session",
+  auto engine = await(client->sessions().connectTo(host->identity().vxId(), "unattended-pass", "session",
                                         std::vector<SessionRight>{SessionRight::control}));
   ASSERT_TRUE(runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); },
                            60s))
       << "client phase " << toName(engine->phase());
   ASSERT_EQ(engine->phase(), SessionPhase::connected) << engine->errorCode().value_or("");
-  ASSERT_EQ(host->hostSessions().size(), 1u);
-  auto hosted = host->hostSessions()[0];
+  ASSERT_EQ(host->sessions().hostSessions().size(), 1u);
+  auto hosted = host->sessions().hostSessions()[0];
   ASSERT_TRUE(waitPhase(hosted, SessionPhase::connected, 30s));
   EXPECT_EQ(engine->fingerprint(), hosted->fingerprint());
 
@@ -46,7 +46,7 @@ TEST_F(ControllerServerTest, RealStackSessionDecodesTheHostScreenOnTheClient) {
 
   await(engine->end("ended_by_client"), 15s);
   ASSERT_TRUE(waitPhase(hosted, SessionPhase::ended, 15s));
-  EXPECT_TRUE(runLoopUntil([&] { return host->history().size() == 1 && client->history().size() == 1; }));
+  EXPECT_TRUE(runLoopUntil([&] { return host->sessions().history().size() == 1 && client->sessions().history().size() == 1; }));
 }
 
 }  // namespace

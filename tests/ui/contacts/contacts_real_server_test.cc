@@ -41,8 +41,8 @@ class ContactsRealServerTest : public test::ControllerServerTest {
 
 TEST_F(ContactsRealServerTest, AddEditAndDeleteThroughTheDialogReachTheAccountService) {
   Device desk("desk", server), lab("lab", server);
-  test::await(desk->registerAccount("desk@example.org", "correct horse battery"));
-  ASSERT_TRUE(desk->isLoggedIn());
+  test::await(desk->account().registerAccount("desk@example.org", "correct horse battery"));
+  ASSERT_TRUE(desk->account().isLoggedIn());
   View v(desk.controller, "fr", 1000, 760, ContactsScreen::Navigation{});
   ContactsScreen& s = *v.screen;
 
@@ -51,16 +51,16 @@ TEST_F(ContactsRealServerTest, AddEditAndDeleteThroughTheDialogReachTheAccountSe
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->trustedSwitch().control().get_sensitive()) << "signed in";
   panel->nameField().setText("Laboratoire");
-  panel->idField().setText(lab->vxId());
+  panel->idField().setText(lab->identity().vxId());
   panel->tagsField().setText("paris, étage 2");
   press(panel->saveButton());
   ASSERT_TRUE(runLoopUntil([&] { return s.rows().size() == 1; }));
   auto onServer = serverContacts("desk@example.org", "correct horse battery");
   ASSERT_EQ(onServer.size(), 1u);
-  EXPECT_EQ(onServer[0].vxId, lab->vxId());
+  EXPECT_EQ(onServer[0].vxId, lab->identity().vxId());
   EXPECT_EQ(onServer[0].name, "Laboratoire");
   EXPECT_EQ(onServer[0].tags, (std::vector<std::string>{"paris", "étage 2"}));
-  EXPECT_EQ(desk->contacts()[0].id, onServer[0].id) << "the service's id is kept";
+  EXPECT_EQ(desk->account().contacts()[0].id, onServer[0].id) << "the service's id is kept";
 
   // Presence from the real service: the lab device is online.
   ASSERT_TRUE(runLoopUntil([&] { return s.rows().size() == 1 && s.rows()[0]->dot().online(); }));
@@ -87,7 +87,7 @@ TEST_F(ContactsRealServerTest, AddEditAndDeleteThroughTheDialogReachTheAccountSe
   ASSERT_NE(panel, nullptr);
   press(*panel->deleteButton());
   ASSERT_TRUE(runLoopUntil([&] { return s.emptyState() != nullptr; }));
-  ASSERT_TRUE(runLoopUntil([&] { return desk->deletedContacts().empty(); })) << "the deletion was sent";
+  ASSERT_TRUE(runLoopUntil([&] { return desk->account().deletedContacts().empty(); })) << "the deletion was sent";
   EXPECT_TRUE(serverContacts("desk@example.org", "correct horse battery").empty());
 }
 

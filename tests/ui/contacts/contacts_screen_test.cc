@@ -60,9 +60,9 @@ TEST_F(ContactsScreenTest, ListsPeersOnlineFirstWithTheirPresenceBadgesAndTags) 
   EXPECT_EQ(s.summary().get_text(), "0 devices, 0 online");
   v->shoot("contacts_empty_en");
 
-  v->rig.run(v->c->saveContact(contact("bob", ControllerTestRig::kPeerId, {"lab", "paris"}, true)));
-  v->rig.run(v->c->saveContact(contact("Zed", ControllerTestRig::kOtherPeerId)));
-  v->rig.run(v->c->saveContact(contact("This device", ControllerTestRig::kLocalId)));
+  v->rig.run(v->c->account().saveContact(contact("bob", ControllerTestRig::kPeerId, {"lab", "paris"}, true)));
+  v->rig.run(v->c->account().saveContact(contact("Zed", ControllerTestRig::kOtherPeerId)));
+  v->rig.run(v->c->account().saveContact(contact("This device", ControllerTestRig::kLocalId)));
   EXPECT_EQ(names(s), (std::vector<std::string>{"bob", "Zed"})) << "this device is not listed";
   EXPECT_EQ(s.summary().get_text(), "2 devices, 0 online");
 
@@ -104,8 +104,8 @@ TEST_F(ContactsScreenTest, ListsPeersOnlineFirstWithTheirPresenceBadgesAndTags) 
 TEST_F(ContactsScreenTest, SearchFindsNamesTagsAndIdDigitsAndKeepsTheCounts) {
   auto v = open();
   ContactsScreen& s = *v->screen;
-  v->rig.run(v->c->saveContact(contact("Front desk", ControllerTestRig::kPeerId, {"Paris"})));
-  v->rig.run(v->c->saveContact(contact("Lab", ControllerTestRig::kOtherPeerId)));
+  v->rig.run(v->c->account().saveContact(contact("Front desk", ControllerTestRig::kPeerId, {"Paris"})));
+  v->rig.run(v->c->account().saveContact(contact("Lab", ControllerTestRig::kOtherPeerId)));
   struct Case {
     const char* search;
     std::vector<std::string> names;
@@ -150,8 +150,8 @@ TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesWithoutAsk
     press(panel->saveButton());
     v->settle();
     EXPECT_EQ(v->dialog<ContactEditPanel>(), nullptr);
-    ASSERT_EQ(v->c->contacts().size(), 1u);
-    Contact saved = v->c->contacts()[0];
+    ASSERT_EQ(v->c->account().contacts().size(), 1u);
+    Contact saved = v->c->account().contacts()[0];
     EXPECT_EQ(saved.name, "Front desk");
     EXPECT_EQ(saved.vxId, ControllerTestRig::kPeerId);
     EXPECT_EQ(saved.tags, (std::vector<std::string>{"paris", "lab"}));
@@ -173,7 +173,7 @@ TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesWithoutAsk
     press(panel->saveButton());
     v->settle();
     EXPECT_EQ(v->snack(), fr ? "Cet ID n'existe pas." : "This ID does not exist.");
-    EXPECT_EQ(v->c->contacts()[0], saved) << "the old entry stays";
+    EXPECT_EQ(v->c->account().contacts()[0], saved) << "the old entry stays";
 
     // A real edit replaces the entry, keeping its id.
     press(s.rows()[0]->editButton());
@@ -182,9 +182,9 @@ TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesWithoutAsk
     panel->nameField().setText("Reception");
     press(panel->saveButton());
     v->settle();
-    ASSERT_EQ(v->c->contacts().size(), 1u);
-    EXPECT_EQ(v->c->contacts()[0].name, "Reception");
-    EXPECT_EQ(v->c->contacts()[0].id, saved.id);
+    ASSERT_EQ(v->c->account().contacts().size(), 1u);
+    EXPECT_EQ(v->c->account().contacts()[0].name, "Reception");
+    EXPECT_EQ(v->c->account().contacts()[0].id, saved.id);
     EXPECT_EQ(s.rows()[0]->nameLabel().get_text(), "Reception");
 
     // Cancel changes nothing; Delete removes the row at once.
@@ -194,12 +194,12 @@ TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesWithoutAsk
     panel->nameField().setText("Ignored");
     press(panel->cancelButton());
     v->settle();
-    EXPECT_EQ(v->c->contacts()[0].name, "Reception");
+    EXPECT_EQ(v->c->account().contacts()[0].name, "Reception");
     press(s.rows()[0]->editButton());
     v->settle();
     press(*v->dialog<ContactEditPanel>()->deleteButton());
     v->settle();
-    EXPECT_TRUE(v->c->contacts().empty());
+    EXPECT_TRUE(v->c->account().contacts().empty());
     EXPECT_NE(s.emptyState(), nullptr);
   }
 }
@@ -221,20 +221,20 @@ TEST_F(ContactsScreenTest, TheTrustedSwitchNeedsAnAccountAndAnOpenSessionOffersR
   panel->trustedSwitch().control().set_active(true);
   press(panel->saveButton());
   v->settle();
-  ASSERT_EQ(v->c->contacts().size(), 1u);
-  EXPECT_EQ(v->c->contacts()[0].id, "srv-1") << "the service's answer";
-  EXPECT_TRUE(v->c->contacts()[0].trusted);
+  ASSERT_EQ(v->c->account().contacts().size(), 1u);
+  EXPECT_EQ(v->c->account().contacts()[0].id, "srv-1") << "the service's answer";
+  EXPECT_TRUE(v->c->account().contacts()[0].trusted);
   auto posted = v->rig.requestsTo("POST", "/contacts");
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(Json::parse(posted[0].body.value_or("{}"))["trusted"], true);
 
   // An outgoing session to the contact: "Session in progress" and Resume,
   // even while offline.
-  auto engine = v->rig.run(v->c->connectTo(ControllerTestRig::kPeerId, "pw"));
+  auto engine = v->rig.run(v->c->sessions().connectTo(ControllerTestRig::kPeerId, "pw"));
   v->rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
                                v->rig.peerKeys.publicKeyBase64()});
   v->settle();
-  ASSERT_EQ(v->c->sessionTo(ControllerTestRig::kPeerId), engine);
+  ASSERT_EQ(v->c->sessions().sessionTo(ControllerTestRig::kPeerId), engine);
   ContactRow& row = *s.rows()[0];
   EXPECT_TRUE(row.sessionBadge().get_visible());
   EXPECT_EQ(row.sessionBadge().get_text(), "Session in progress");

@@ -31,7 +31,7 @@ class ConnectSheetServerTest : public test::ControllerServerTest {
     w.home().controlCard().connectButton().button().clicked();
   }
   static std::shared_ptr<SessionEngine> latest(Device& d) {
-    return d->clientSessions().empty() ? nullptr : d->clientSessions().back();
+    return d->sessions().clientSessions().empty() ? nullptr : d->sessions().clientSessions().back();
   }
   static std::optional<std::string> remembered(Device& d, const std::string& id) {
     return test::await(d->store()->loadRemotePassword(id));
@@ -47,7 +47,7 @@ TEST_F(ConnectSheetServerTest, TheTypedIdAndPasswordOpenASessionAndARememberedPa
   })));
   test::await(helped->setPermanentPassword(std::string("harbour-7")));
   DeviceWindow w(helper);
-  const std::string id = helped->vxId();
+  const std::string id = helped->identity().vxId();
 
   connectFromCard(w, VxIds::format(id));
   ASSERT_TRUE(w.waitFor<ConnectSheetPanel>(1));
@@ -68,7 +68,7 @@ TEST_F(ConnectSheetServerTest, TheTypedIdAndPasswordOpenASessionAndARememberedPa
 
   // Ended; the next connection uses the remembered password, no sheet.
   test::await(first->end("ended_by_client"));
-  helper->removeSession(first);
+  helper->sessions().removeSession(first);
   connectFromCard(w, id);
   ASSERT_TRUE(test::runLoopUntil([&] { return latest(helper) && latest(helper) != first; }, 10s));
   auto second = latest(helper);
@@ -76,7 +76,7 @@ TEST_F(ConnectSheetServerTest, TheTypedIdAndPasswordOpenASessionAndARememberedPa
   ASSERT_TRUE(linkPeers(helper, helped));
   ASSERT_TRUE(waitPhase(second, SessionPhase::connected));
   test::await(second->end("ended_by_client"));
-  helper->removeSession(second);
+  helper->sessions().removeSession(second);
 
   // The helped person changes the permanent password: the remembered one is
   // refused, then forgotten, and the sheet asks again.
@@ -88,7 +88,7 @@ TEST_F(ConnectSheetServerTest, TheTypedIdAndPasswordOpenASessionAndARememberedPa
   ASSERT_TRUE(test::runLoopUntil([&] { return isFinal(third->phase()); }, 20s));
   EXPECT_EQ(third->reason(), std::optional<std::string>("bad_password"));
   ASSERT_TRUE(test::runLoopUntil([&] { return !remembered(helper, id).has_value(); }, 10s));
-  helper->removeSession(third);
+  helper->sessions().removeSession(third);
   connectFromCard(w, id);
   EXPECT_TRUE(w.waitFor<ConnectSheetPanel>(1)) << "asked again";
 }
@@ -101,12 +101,12 @@ TEST_F(ConnectSheetServerTest, ALinkAskingToLinkTheDeviceWaitsForTheUsersConfirm
     s.miniWhenHosted = false;
     s.trustAccountDevices = true;  // so that only the user's answer stands in the way
   })));
-  test::await(helper->registerAccount("helper@example.test", "correct horse battery"));
-  ASSERT_TRUE(helper->isLoggedIn());
+  test::await(helper->account().registerAccount("helper@example.test", "correct horse battery"));
+  ASSERT_TRUE(helper->account().isLoggedIn());
   DeviceWindow w(helper);
 
   // Declined: the session runs, nothing is linked.
-  helper.links->emitLink("vexel://" + helped->vxId() + "?pw=" + helped->sessionPassword() + "&link=1");
+  helper.links->emitLink("vexel://" + helped->identity().vxId() + "?pw=" + helped->incoming().sessionPassword() + "&link=1");
   ASSERT_TRUE(w.waitFor<LinkDeviceSheet>(1)) << "no confirmation asked";
   auto engine = latest(helper);
   ASSERT_NE(engine, nullptr);
@@ -114,7 +114,7 @@ TEST_F(ConnectSheetServerTest, ALinkAskingToLinkTheDeviceWaitsForTheUsersConfirm
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
   auto* sheet = w.all<LinkDeviceSheet>()[0];
   // A client learns the host's ID, not its name: the sheet names it by ID.
-  EXPECT_EQ(sheet->deviceId().get_text(), VxIds::format(helped->vxId()));
+  EXPECT_EQ(sheet->deviceId().get_text(), VxIds::format(helped->identity().vxId()));
   EXPECT_FALSE(sheet->deviceName().get_visible());
   test::saveScreenshot(w.window, "link_device_sheet_en_light");
   sheet->cancelButton().button().clicked();
@@ -123,10 +123,10 @@ TEST_F(ConnectSheetServerTest, ALinkAskingToLinkTheDeviceWaitsForTheUsersConfirm
   // session and look once the helped device has seen the end.
   test::await(engine->end("ended_by_client"));
   ASSERT_TRUE(test::runLoopUntil([&] {
-    return !helped->hostSessions().empty() && isFinal(helped->hostSessions().back()->phase());
+    return !helped->sessions().hostSessions().empty() && isFinal(helped->sessions().hostSessions().back()->phase());
   }, 15s));
-  EXPECT_FALSE(helped->linked()) << "not linked without confirmation";
-  helper->removeSession(engine);
+  EXPECT_FALSE(helped->identity().linked()) << "not linked without confirmation";
+  helper->sessions().removeSession(engine);
 }
 
 TEST_F(ConnectSheetServerTest, AConfirmedLinkTakesTheDeviceIntoTheSignedInAccount) {
@@ -137,17 +137,17 @@ TEST_F(ConnectSheetServerTest, AConfirmedLinkTakesTheDeviceIntoTheSignedInAccoun
     s.miniWhenHosted = false;
     s.trustAccountDevices = true;  // the device gives its token only with this opt-in
   })));
-  test::await(helper->registerAccount("helper@example.test", "correct horse battery"));
-  ASSERT_TRUE(helper->isLoggedIn());
+  test::await(helper->account().registerAccount("helper@example.test", "correct horse battery"));
+  ASSERT_TRUE(helper->account().isLoggedIn());
   DeviceWindow w(helper);
-  helper.links->emitLink("vexel://" + helped->vxId() + "?pw=" + helped->sessionPassword() + "&link=1");
+  helper.links->emitLink("vexel://" + helped->identity().vxId() + "?pw=" + helped->incoming().sessionPassword() + "&link=1");
   ASSERT_TRUE(w.waitFor<LinkDeviceSheet>(1));
   auto engine = latest(helper);
   ASSERT_NE(engine, nullptr);
   w.all<LinkDeviceSheet>()[0]->confirmButton().button().clicked();
   ASSERT_TRUE(linkPeers(helper, helped));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
-  EXPECT_TRUE(test::runLoopUntil([&] { return helped->linked(); }, 20s)) << "linked once confirmed";
+  EXPECT_TRUE(test::runLoopUntil([&] { return helped->identity().linked(); }, 20s)) << "linked once confirmed";
 }
 
 }  // namespace

@@ -172,11 +172,11 @@ TEST_F(HomeScreenTest, TransferFilesOnlyAndViewOnlyAskForOnlyTheirRight) {
 
 TEST_F(HomeScreenTest, AnOpenSessionToTheDeviceIsBroughtToTheFrontInsteadOfConnectingAgain) {
   ShellViewRig v(*sched, 1200, 800);
-  auto engine = v.rig.run(v.c->connectTo(ControllerTestRig::kPeerId, "pw"));
+  auto engine = v.rig.run(v.c->sessions().connectTo(ControllerTestRig::kPeerId, "pw"));
   v.rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
                               v.rig.peerKeys.publicKeyBase64()});
   v.rig.settle();
-  ASSERT_EQ(v.c->sessionTo(ControllerTestRig::kPeerId), engine);
+  ASSERT_EQ(v.c->sessions().sessionTo(ControllerTestRig::kPeerId), engine);
   connectFromCard(v, "111-111-118");
   EXPECT_TRUE(sheets(v).empty());
   EXPECT_EQ(v.rig.sent("connect").size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(HomeScreenTest, ARememberedPasswordConnectsWithoutTheSheetAndIsForgottenO
   auto connects = v.rig.sent("connect");
   ASSERT_EQ(connects.size(), 1u);
   EXPECT_EQ(v.shell->sessionPages().size(), 1u);
-  auto engine = v.c->clientSessions().back();
+  auto engine = v.c->sessions().clientSessions().back();
 
   // The device refuses it: it is forgotten, and the next attempt asks.
   v.rig.deliver(AnswerMessage{engine->requestId(), false, {}, std::string("bad_password"), std::nullopt});
@@ -210,7 +210,7 @@ TEST_F(HomeScreenTest, ThePasswordIsRememberedWithTheSwitchOnlyOnceTheSessionCon
   ASSERT_EQ(open.size(), 1u);
   open[0]->rememberSwitch()->set_active(true);
   connectFromSheet(v, "pw4242");
-  auto engine = v.c->clientSessions().back();
+  auto engine = v.c->sessions().clientSessions().back();
   EXPECT_EQ(v.rig.run(v.c->store()->loadRemotePassword(ControllerTestRig::kPeerId)), std::nullopt)
       << "not before it worked";
   v.rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
@@ -225,17 +225,17 @@ TEST_F(HomeScreenTest, ThePasswordIsRememberedWithTheSwitchOnlyOnceTheSessionCon
 TEST_F(HomeScreenTest, TheAccountsTrustedDeviceConnectsWithoutPasswordUntilItRefusesTheTrustedPath) {
   ShellViewRig v(*sched, 1200, 800);
   v.rig.signIn();
-  v.c->setTrustedAccess(ControllerTestRig::kOtherPeerId, true);
-  ASSERT_TRUE(v.c->canControlWithoutPassword(ControllerTestRig::kOtherPeerId));
+  v.c->account().setTrustedAccess(ControllerTestRig::kOtherPeerId, true);
+  ASSERT_TRUE(v.c->account().canControlWithoutPassword(ControllerTestRig::kOtherPeerId));
   connectFromCard(v, ControllerTestRig::kOtherPeerId);
   EXPECT_TRUE(sheets(v).empty());
   auto connects = v.rig.sent("connect");
   ASSERT_EQ(connects.size(), 1u);
   EXPECT_EQ(connects[0]["auth"]["kind"], "trusted");
-  auto engine = v.c->clientSessions().back();
+  auto engine = v.c->sessions().clientSessions().back();
   v.rig.deliver(AnswerMessage{engine->requestId(), false, {}, std::string("bad_password"), std::nullopt});
   v.rig.settle();
-  EXPECT_FALSE(v.c->canControlWithoutPassword(ControllerTestRig::kOtherPeerId));
+  EXPECT_FALSE(v.c->account().canControlWithoutPassword(ControllerTestRig::kOtherPeerId));
   connectFromCard(v, ControllerTestRig::kOtherPeerId);
   EXPECT_EQ(sheets(v).size(), 1u) << "asked for a password next time";
 }
@@ -248,7 +248,7 @@ TEST_F(HomeScreenTest, ATrustedContactGetsASheetWithoutPasswordThatConnectsOverT
   desk.vxId = ControllerTestRig::kPeerId;
   desk.name = "Front desk";
   desk.trusted = true;
-  v.rig.run(v.c->saveContact(desk));
+  v.rig.run(v.c->account().saveContact(desk));
   v.rig.signIn();
   v.rig.deliver(PresenceMessage{{PresenceItem{ControllerTestRig::kPeerId, true, std::nullopt}}});
   v.rig.settle();
@@ -318,12 +318,12 @@ TEST_F(HomeScreenTest, TheAddressBookCardListsSixDevicesWithTheirPresenceAndConn
     c.vxId = ids[i];
     c.name = std::string("Desk ") + char('A' + i);
     if (i == 1) c.platform = "linux";
-    v.rig.run(v.c->saveContact(c));
+    v.rig.run(v.c->account().saveContact(c));
   }
   Contact self;
   self.vxId = ControllerTestRig::kLocalId;
   self.name = "Aaa this device";
-  v.rig.run(v.c->saveContact(self));
+  v.rig.run(v.c->account().saveContact(self));
   v.rig.deliver(PresenceMessage{{PresenceItem{ids[1], true, std::nullopt}, PresenceItem{ids[7], true, std::nullopt}}});
   v.rig.settle();
 
@@ -347,7 +347,7 @@ TEST_F(HomeScreenTest, TheAddressBookCardListsSixDevicesWithTheirPresenceAndConn
   EXPECT_EQ(open[0]->titleLabel().get_text(), "Desk B");
   connectFromSheet(v, "abc123");
   ASSERT_EQ(v.rig.sent("connect").size(), 1u);
-  auto engine = v.c->clientSessions().back();
+  auto engine = v.c->sessions().clientSessions().back();
   v.rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
                               v.rig.peerKeys.publicKeyBase64()});
   v.rig.settle();
@@ -376,12 +376,12 @@ TEST_F(HomeScreenTest, WhileHostingTheSecondCardIsTheHostedSessionCardAndNothing
   Contact desk;
   desk.vxId = ControllerTestRig::kOtherPeerId;
   desk.name = "Desk";
-  v.rig.run(v.c->saveContact(desk));
+  v.rig.run(v.c->account().saveContact(desk));
   v.rig.deliver(PresenceMessage{{PresenceItem{ControllerTestRig::kOtherPeerId, true, std::nullopt}}});
   auto& home = homeOf(v);
   home.controlCard().idField().setText("111 111 1");
 
-  auto request = v.rig.request(v.c->sessionPassword(), ControllerTestRig::kPeerId, {SessionRight::files});
+  auto request = v.rig.request(v.c->incoming().sessionPassword(), ControllerTestRig::kPeerId, {SessionRight::files});
   request.from.name = "front desk";
   request.from.platform = "linux";
   v.rig.deliver(request);
@@ -389,7 +389,7 @@ TEST_F(HomeScreenTest, WhileHostingTheSecondCardIsTheHostedSessionCardAndNothing
   for (const char* label : {"control", "files", "stats"}) pc.announce(label);
   pc.setState(webrtc::PeerConnectionState::connected);
   v.rig.settle();
-  auto engine = v.c->hostSessions().back();
+  auto engine = v.c->sessions().hostSessions().back();
   ASSERT_EQ(engine->phase(), SessionPhase::connected);
 
   ASSERT_TRUE(home.showsHostedCard());
@@ -410,7 +410,7 @@ TEST_F(HomeScreenTest, WhileHostingTheSecondCardIsTheHostedSessionCardAndNothing
   block.endButton().button().clicked();
   v.rig.settle();
   EXPECT_TRUE(isFinal(engine->phase()));
-  EXPECT_TRUE(v.c->hostSessions().empty()) << "ended and removed";
+  EXPECT_TRUE(v.c->sessions().hostSessions().empty()) << "ended and removed";
   EXPECT_FALSE(home.showsHostedCard());
   EXPECT_TRUE(home.controlCard().get_visible());
   EXPECT_EQ(home.controlCard().idField().text(), "111 111 1") << "the field kept its text";
@@ -439,7 +439,7 @@ TEST(HomeScreenScreenshots, TheHomeScreenRendersWideAndNarrowInBothLanguagesAndB
           c.vxId = id;
           c.name = who;
           c.platform = "linux";
-          v.rig.run(v.c->saveContact(c));
+          v.rig.run(v.c->account().saveContact(c));
         }
         v.rig.deliver(PresenceMessage{{PresenceItem{ControllerTestRig::kPeerId, true, std::nullopt}}});
         v.rig.settle();

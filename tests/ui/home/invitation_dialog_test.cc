@@ -68,7 +68,7 @@ TEST(InvitationDialog, TheQrCodeCarriesTheLinkAloneAndBothActionsCopyTheSameText
   ShellViewRig v(*sched, 1100, 760);
   auto* dialog = openInvitation(v);
   ASSERT_NE(dialog, nullptr);
-  const std::string password = v.c->sessionPassword();
+  const std::string password = v.c->incoming().sessionPassword();
   const std::string text =
       "Connect to my device with Vexel: vexel://123456782 (ID 123 456 782, password " + password + ")";
   EXPECT_EQ(dialog->textLabel().get_text(), text);
@@ -104,7 +104,7 @@ TEST(InvitationDialog, RendersAndStaysReadableInBothLanguagesAndBrightnesses) {
       ASSERT_NE(dialog, nullptr);
       if (std::string(lang) == "fr") {
         EXPECT_EQ(dialog->textLabel().get_text(), "Connectez-vous à mon appareil avec Vexel : vexel://123456782 (ID 123 456 782, mot de passe " +
-                                                      v.c->sessionPassword() + ")");
+                                                      v.c->incoming().sessionPassword() + ")");
         EXPECT_EQ(dialog->copyButton().label(), "Copier");
         EXPECT_EQ(dialog->shareButton().label(), "Partager l'invitation");
       }

@@ -31,7 +31,7 @@ class RequestDialogServerTest : public test::ControllerServerTest {
   // A request from `client` to `host` with the host's session password.
   static std::shared_ptr<SessionEngine> ask(Device& client, Device& host,
                                             std::optional<std::vector<SessionRight>> rights = std::nullopt) {
-    return test::await(client->connectTo(host->vxId(), host->sessionPassword(), "session", rights));
+    return test::await(client->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword(), "session", rights));
   }
   static IncomingRequestDialog* dialog(DeviceWindow& w) {
     auto shown = w.all<IncomingRequestDialog>();
@@ -62,7 +62,7 @@ TEST_F(RequestDialogServerTest, ShowsTheRequesterCountsDownAndGrantsExactlyTheTi
   ASSERT_TRUE(w.waitFor<IncomingRequestDialog>(1)) << "no dialog";
   auto* d = dialog(w);
   EXPECT_EQ(d->nameLabel().get_text(), "Reception");
-  EXPECT_EQ(d->idLabel().get_text(), "ID " + VxIds::format(client->vxId()));
+  EXPECT_EQ(d->idLabel().get_text(), "ID " + VxIds::format(client->identity().vxId()));
   EXPECT_EQ(d->badge().get_text(), "Unknown");
   EXPECT_EQ(d->badge().tone(), VxBadgeTone::warn);
   EXPECT_EQ(d->avatar().initials(), "R") << "one word gives its first letter";
@@ -86,8 +86,8 @@ TEST_F(RequestDialogServerTest, ShowsTheRequesterCountsDownAndGrantsExactlyTheTi
   using R = SessionRight;
   EXPECT_EQ(engine->rights(), (std::vector<R>{R::files, R::clipboard, R::audio}));
   EXPECT_TRUE(engine->controlDenied());
-  ASSERT_EQ(host->hostSessions().size(), 1u);
-  EXPECT_EQ(host->hostSessions()[0]->rights(), (std::vector<R>{R::files, R::clipboard, R::audio}));
+  ASSERT_EQ(host->sessions().hostSessions().size(), 1u);
+  EXPECT_EQ(host->sessions().hostSessions()[0]->rights(), (std::vector<R>{R::files, R::clipboard, R::audio}));
   ASSERT_TRUE(linkPeers(client, host));
   EXPECT_TRUE(waitPhase(engine, SessionPhase::connected));
   EXPECT_FALSE(engine->canControl());
@@ -101,14 +101,14 @@ TEST_F(RequestDialogServerTest, EscapeRefusesAndTwoRequestsAreShownOneAfterTheOt
   name(bob, "");
   DeviceWindow w(host);
   Contact known;
-  known.vxId = bob->vxId();
+  known.vxId = bob->identity().vxId();
   known.name = "Bob at home";
-  test::await(host->saveContact(known));
+  test::await(host->account().saveContact(known));
 
   auto fromAlice = ask(alice, host, std::vector<SessionRight>{SessionRight::files, SessionRight::record});
   ASSERT_TRUE(w.waitFor<IncomingRequestDialog>(1));
   auto fromBob = ask(bob, host);
-  ASSERT_TRUE(test::runLoopUntil([&] { return host->incoming().size() == 2; }, 15s));
+  ASSERT_TRUE(test::runLoopUntil([&] { return host->incoming().requests().size() == 2; }, 15s));
   ASSERT_EQ(w.all<IncomingRequestDialog>().size(), 1u) << "one dialog at a time";
   auto* d = dialog(w);
   EXPECT_EQ(d->nameLabel().get_text(), "Alice");
@@ -129,9 +129,9 @@ TEST_F(RequestDialogServerTest, EscapeRefusesAndTwoRequestsAreShownOneAfterTheOt
     auto* n = dialog(w);
     return n && n->nameLabel().get_text() == "bob";
   }, 15s)) << "shown: " << (dialog(w) ? std::string(dialog(w)->nameLabel().get_text()) : "no dialog") << ", "
-           << host->incoming().size() << " request(s) waiting";
+           << host->incoming().requests().size() << " request(s) waiting";
   d = dialog(w);
-  EXPECT_EQ(d->idLabel().get_text(), "ID " + VxIds::format(bob->vxId()) + ", in your address book");
+  EXPECT_EQ(d->idLabel().get_text(), "ID " + VxIds::format(bob->identity().vxId()) + ", in your address book");
   EXPECT_EQ(d->badge().get_text(), "Known");
   EXPECT_EQ(d->badge().tone(), VxBadgeTone::ok);
   test::saveScreenshot(w.window, "request_dialog_known_en_light");
@@ -139,7 +139,7 @@ TEST_F(RequestDialogServerTest, EscapeRefusesAndTwoRequestsAreShownOneAfterTheOt
   ASSERT_TRUE(test::runLoopUntil([&] { return isFinal(fromBob->phase()); }, 15s));
   EXPECT_EQ(fromBob->reason(), std::optional<std::string>("declined"));
   EXPECT_TRUE(w.waitFor<IncomingRequestDialog>(0));
-  EXPECT_TRUE(host->hostSessions().empty());
+  EXPECT_TRUE(host->sessions().hostSessions().empty());
 }
 
 TEST_F(RequestDialogServerTest, ASecondVisitorWhileSomeoneControlsIsToldItWillOnlyWatch) {
@@ -156,7 +156,7 @@ TEST_F(RequestDialogServerTest, ASecondVisitorWhileSomeoneControlsIsToldItWillOn
   ASSERT_TRUE(test::runLoopUntil([&] { return answered(controlling); }, 15s));
   ASSERT_TRUE(linkPeers(first, host));
   ASSERT_TRUE(waitPhase(controlling, SessionPhase::connected));
-  ASSERT_TRUE(host->hasController());
+  ASSERT_TRUE(host->incoming().hasController());
   ASSERT_TRUE(w.waitFor<IncomingRequestDialog>(0));
 
   auto watching = ask(second, host);
@@ -197,7 +197,7 @@ TEST_F(RequestDialogServerTest, TheDialogReadsWellInBothLanguagesAndBrightnesses
       test::saveScreenshot(w.window, shot);
       d->refuseButton().button().clicked();
       ASSERT_TRUE(test::runLoopUntil([&] { return isFinal(engine->phase()); }, 15s));
-      client->removeSession(engine);
+      client->sessions().removeSession(engine);
       ASSERT_TRUE(w.waitFor<IncomingRequestDialog>(0));
     }
   }

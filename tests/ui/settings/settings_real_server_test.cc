@@ -71,8 +71,8 @@ TEST_F(SettingsRealServerTest, RegisterTurnOnTwoFactorByTheQrCodeSignOutAndSignI
   form->passwordField().setText("correct horse battery");
   v.shoot("settings_real_register_en");
   press(form->createButton());
-  ASSERT_TRUE(runLoopUntil([&] { return host->isLoggedIn() && s.account().signedIn(); }, 20s));
-  EXPECT_EQ(host->account()->email, "ann@example.org");
+  ASSERT_TRUE(runLoopUntil([&] { return host->account().isLoggedIn() && s.account().signedIn(); }, 20s));
+  EXPECT_EQ(host->account().account()->email, "ann@example.org");
   EXPECT_EQ(s.account().card().subtitleLabel()->get_text(), "ann@example.org");
   AccountView* view = s.account().view();
   EXPECT_EQ(view->twoFactorBadge().get_text(), "Disabled");
@@ -92,7 +92,7 @@ TEST_F(SettingsRealServerTest, RegisterTurnOnTwoFactorByTheQrCodeSignOutAndSignI
   const std::int64_t confirmedAt = unixNow();
   totp->codeField().setText(server::Totp::codeAt(secret, confirmedAt));
   press(totp->confirmButton());
-  ASSERT_TRUE(runLoopUntil([&] { return host->account() && host->account()->totpEnabled; }, 20s));
+  ASSERT_TRUE(runLoopUntil([&] { return host->account().account() && host->account().account()->totpEnabled; }, 20s));
   ASSERT_TRUE(runLoopUntil([&] { return view->twoFactorBadge().get_text() == "Enabled"; }));
   EXPECT_EQ(view->twoFactorBadge().tone(), VxBadgeTone::ok);
   EXPECT_FALSE(view->setUpButton().get_visible());
@@ -102,7 +102,7 @@ TEST_F(SettingsRealServerTest, RegisterTurnOnTwoFactorByTheQrCodeSignOutAndSignI
   press(*s.account().card().actionButton());
   // (The form may come back a turn before the controller drops the account.)
   ASSERT_TRUE(runLoopUntil(
-      [&] { return !host->isLoggedIn() && s.account().form() != nullptr && !host->account().has_value(); }, 20s));
+      [&] { return !host->account().isLoggedIn() && s.account().form() != nullptr && !host->account().account().has_value(); }, 20s));
 
   // Signing in asks for a code; the next code of the same secret opens it.
   form = s.account().form();
@@ -110,13 +110,13 @@ TEST_F(SettingsRealServerTest, RegisterTurnOnTwoFactorByTheQrCodeSignOutAndSignI
   form->passwordField().setText("correct horse battery");
   press(form->signInButton());
   ASSERT_TRUE(runLoopUntil([&] { return form->codeStep() && !form->busy(); }, 20s));
-  EXPECT_FALSE(host->isLoggedIn());
+  EXPECT_FALSE(host->account().isLoggedIn());
   v.shoot("settings_real_code_step_en");
   // A code works once: the one of the next time step.
   form->codeField().setText(server::Totp::codeAt(secret, std::max(unixNow(), confirmedAt + 30)));
   press(form->signInButton());
-  ASSERT_TRUE(runLoopUntil([&] { return host->isLoggedIn() && s.account().signedIn(); }, 20s));
-  EXPECT_TRUE(host->account()->totpEnabled);
+  ASSERT_TRUE(runLoopUntil([&] { return host->account().isLoggedIn() && s.account().signedIn(); }, 20s));
+  EXPECT_TRUE(host->account().account()->totpEnabled);
   EXPECT_EQ(s.account().view()->twoFactorBadge().get_text(), "Enabled");
   v.shoot("settings_real_signed_in_en");
   EXPECT_FALSE(logs.contains("correct horse battery"));
@@ -126,11 +126,11 @@ TEST_F(SettingsRealServerTest, APermanentPasswordLetsASecondDeviceInWithoutAskin
   Device host("host", server), visitor("visitor", server);
   // The account with two-factor codes, made without the screen (the test
   // above goes through it).
-  await(host->registerAccount("desk@example.org", "correct horse battery"));
+  await(host->account().registerAccount("desk@example.org", "correct horse battery"));
   auto setup = await(host->api()->totpSetup());
   await(host->api()->totpConfirm(server::Totp::codeAt(setup["secret"], unixNow())));
-  await(host->syncAccountData());
-  ASSERT_TRUE(host->account()->totpEnabled);
+  await(host->account().syncAccountData());
+  ASSERT_TRUE(host->account().account()->totpEnabled);
 
   View v(host.controller, "en", 1000, 860);
   SettingsScreen& s = *v.screen;
@@ -144,12 +144,12 @@ TEST_F(SettingsRealServerTest, APermanentPasswordLetsASecondDeviceInWithoutAskin
   ASSERT_TRUE(runLoopUntil([&] { return host->settings().permanentPasswordSet; }));
   ASSERT_TRUE(runLoopUntil([&] { return row.badge().get_text() == "Set"; }));
 
-  auto engine = await(visitor->connectTo(host->vxId(), "unattended-pass"));
+  auto engine = await(visitor->sessions().connectTo(host->identity().vxId(), "unattended-pass"));
   ASSERT_TRUE(linkPeers(visitor, host));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
-  EXPECT_TRUE(host->incoming().empty()) << "nobody was asked";
-  ASSERT_EQ(host->hostSessions().size(), 1u);
-  auto hosted = host->hostSessions()[0];
+  EXPECT_TRUE(host->incoming().requests().empty()) << "nobody was asked";
+  ASSERT_EQ(host->sessions().hostSessions().size(), 1u);
+  auto hosted = host->sessions().hostSessions()[0];
   ASSERT_TRUE(runLoopUntil([&] { return host.log("auto_accepted").size() == 1; }));
   await(engine->end("ended_by_client"));
   ASSERT_TRUE(waitPhase(hosted, SessionPhase::ended));
@@ -160,17 +160,17 @@ TEST_F(SettingsRealServerTest, APermanentPasswordLetsASecondDeviceInWithoutAskin
   IdListField& block = s.security().blockList();
   block.area().grab_focus();
   ASSERT_TRUE(runLoopUntil([&] { return block.area().has_focus(); }));
-  block.setText(VxIds::format(visitor->vxId()) + "\n12345");
+  block.setText(VxIds::format(visitor->identity().vxId()) + "\n12345");
   s.profile().displayNameField().entry().grab_focus();
-  ASSERT_TRUE(runLoopUntil([&] { return host->settings().blockList == std::vector<std::string>{visitor->vxId()}; }));
-  EXPECT_EQ(block.text(), VxIds::format(visitor->vxId()));
+  ASSERT_TRUE(runLoopUntil([&] { return host->settings().blockList == std::vector<std::string>{visitor->identity().vxId()}; }));
+  EXPECT_EQ(block.text(), VxIds::format(visitor->identity().vxId()));
 
-  EXPECT_EQ(refusalOf(visitor, host, host->sessionPassword()), "blocked");
+  EXPECT_EQ(refusalOf(visitor, host, host->incoming().sessionPassword()), "blocked");
   ConnectionLogCard& log = s.connectionLog();
   ASSERT_TRUE(runLoopUntil([&] { return !log.rows().empty() && log.rows()[0].event->get_text() == "refused"; }));
   EXPECT_EQ(log.rows()[0].event->tone(), VxBadgeTone::warn);
-  EXPECT_EQ(log.rows()[0].text->get_text(), VxIds::format(visitor->vxId()) + " blocked");
-  EXPECT_EQ(log.entries()[0].remote, visitor->vxId());
+  EXPECT_EQ(log.rows()[0].text->get_text(), VxIds::format(visitor->identity().vxId()) + " blocked");
+  EXPECT_EQ(log.entries()[0].remote, visitor->identity().vxId());
   v.shoot("settings_real_connection_log_en");
   test::saveScreenshot(log, "settings_real_connection_log_card_en");
 }

@@ -42,7 +42,7 @@ class SettingsScreenTest : public ::testing::Test {
                                                                         {"refresh_token", "ref"},
                                                                         {"user", user(totp)}}));
     v.rig.route("GET", "/me", FakeHttpTransport::json(200, user(totp)));
-    v.rig.run(v.c->login("ann@example.test", "secret"));
+    v.rig.run(v.c->account().login("ann@example.test", "secret"));
   }
 };
 
@@ -92,15 +92,15 @@ TEST_F(SettingsScreenTest, EveryCardRedrawsItsTextsWhenTheLanguageChanges) {
   }
   EXPECT_EQ(v->c->settings().locale, "fr");
   EXPECT_EQ(s.about().aboutLabel().get_text(),
-            "Vexel " + v->c->appVersion() + ". Chiffrement de bout en bout, infrastructure européenne.");
+            "Vexel " + v->c->identity().appVersion() + ". Chiffrement de bout en bout, infrastructure européenne.");
 }
 
 TEST_F(SettingsScreenTest, TheAvatarFollowsTheNameBeingTypedAndTheNameIsSavedTrimmed) {
   auto v = open();
   ProfileCard& p = v->screen->profile();
-  const std::string deviceInitials = ProfileCard::initialsOf(v->c->deviceName());
+  const std::string deviceInitials = ProfileCard::initialsOf(v->c->identity().deviceName());
   EXPECT_EQ(p.avatar().initials(), deviceInitials);
-  EXPECT_EQ(p.displayNameField().entry().get_placeholder_text(), v->c->deviceName());
+  EXPECT_EQ(p.displayNameField().entry().get_placeholder_text(), v->c->identity().deviceName());
   p.displayNameField().setText("front desk");
   EXPECT_EQ(p.avatar().initials(), "FD");
   EXPECT_EQ(v->c->settings().displayName, "") << "saved only when editing completes";
@@ -154,7 +154,7 @@ TEST_F(SettingsScreenTest, SignInNeedsBothFieldsAndAsksForTheCodeWhenTheServiceD
   auto sent = v->rig.requestsTo("POST", "/auth/login");
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(Json::parse(sent[2].body.value_or("{}"))["totp"], "123456");
-  ASSERT_TRUE(v->c->isLoggedIn());
+  ASSERT_TRUE(v->c->account().isLoggedIn());
   EXPECT_TRUE(v->screen->account().signedIn());
   AccountView* view = v->screen->account().view();
   ASSERT_NE(view, nullptr);
@@ -165,7 +165,7 @@ TEST_F(SettingsScreenTest, SignInNeedsBothFieldsAndAsksForTheCodeWhenTheServiceD
   v->shoot("settings_account_signed_in_en");
 
   press(*v->screen->account().card().actionButton());
-  v->settleUntil([&] { return !v->c->isLoggedIn() && v->screen->account().form() != nullptr; });
+  v->settleUntil([&] { return !v->c->account().isLoggedIn() && v->screen->account().form() != nullptr; });
   ASSERT_NE(v->screen->account().form(), nullptr);
   EXPECT_EQ(v->screen->account().form()->passwordField().text(), "") << "a new form after signing out";
 }
@@ -206,7 +206,7 @@ TEST_F(SettingsScreenTest, ThePermanentPasswordNeedsTwoFactorAndEightCharacters)
   EXPECT_EQ(row.button().label(), "Delete");
 
   // Withdrawing unattended access needs no account.
-  v->rig.run(v->c->logout());
+  v->rig.run(v->c->account().logout());
   EXPECT_TRUE(row.button().get_sensitive());
   press(row.button());
   v->settleUntil([&] { return !v->c->settings().permanentPasswordSet; });
@@ -234,7 +234,7 @@ TEST_F(SettingsScreenTest, TrustingTheAccountsDevicesNeedsAnAccountOrALinkAndSho
   sec.trustSwitch().control().set_active(true);
   v->settle();
   EXPECT_TRUE(v->c->settings().trustAccountDevices);
-  EXPECT_EQ(v->c->trustRefusal(), "totp_required");
+  EXPECT_EQ(v->c->account().trustRefusal(), "totp_required");
   EXPECT_EQ(sec.trustSwitch().subtitleLabel().get_text(), "Enable two-factor authentication first.");
   v->setSettings([](AppSettings& s) { s.locale = "fr"; });
   EXPECT_EQ(sec.trustSwitch().subtitleLabel().get_text(), "Activez d'abord la double authentification.");
@@ -419,13 +419,13 @@ TEST_F(SettingsScreenTest, Screenshots) {
       v->shoot("settings_dialog_delete_account" + suffix);
       press(question->noButton());
       v->settle();
-      EXPECT_TRUE(v->c->isLoggedIn());
+      EXPECT_TRUE(v->c->account().isLoggedIn());
 
       v->rig.route("POST", "/auth/totp/setup",
                    FakeHttpTransport::json(200, Json{{"secret", "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"},
                                                      {"otpauth_url", "otpauth://totp/Vexel:ann%40example.test?secret="
                                                                      "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP&issuer=Vexel"}}));
-      v->rig.run(v->c->logout());
+      v->rig.run(v->c->account().logout());
       signInAs(*v, false);
       press(s.account().view()->setUpButton());
       v->settleUntil([&] { return v->dialog<TotpSetupPanel>() != nullptr; });

@@ -172,12 +172,12 @@ TEST_F(VexelProgramServerTest, ALinkOpenedWhileTheProgramRunsReachesTheRunningIn
   ASSERT_TRUE(runLoopUntil([&] { return FindWindowOf(program->pid()).has_value(); }, 20s));
 
   // The desktop runs "vexel <link>": that start hands the link over and ends.
-  auto opener = vexel({"vexel://" + first->vxId() + "?pw=" + first->sessionPassword()}, "opener");
+  auto opener = vexel({"vexel://" + first->identity().vxId() + "?pw=" + first->incoming().sessionPassword()}, "opener");
   ASSERT_TRUE(opener->waitExit(20s)) << logs("opener");
   EXPECT_EQ(opener->status, 0) << logs("opener");
-  ASSERT_TRUE(runLoopUntil([&] { return first->incoming().size() == 1; }, 20s))
+  ASSERT_TRUE(runLoopUntil([&] { return first->incoming().requests().size() == 1; }, 20s))
       << "the running program did not connect; " << logs("program");
-  EXPECT_EQ(first->incoming()[0].message.from.vxId, registeredId(before));
+  EXPECT_EQ(first->incoming().requests()[0].message.from.vxId, registeredId(before));
   EXPECT_EQ(registeredId(before + 1), "") << "the opener never became a device of its own";
   EXPECT_EQ(kill(program->pid(), 0), 0) << "the first instance still runs";
 
@@ -187,12 +187,12 @@ TEST_F(VexelProgramServerTest, ALinkOpenedWhileTheProgramRunsReachesTheRunningIn
            home.read("config/mimeapps.list").find("x-scheme-handler/vexel=") != std::string::npos;
   }, 20s))
       << "no link handler registered";
-  auto xdg = run({"xdg-open", "vexel://" + second->vxId() + "?pw=" + second->sessionPassword()}, "xdg-open");
+  auto xdg = run({"xdg-open", "vexel://" + second->identity().vxId() + "?pw=" + second->incoming().sessionPassword()}, "xdg-open");
   ASSERT_TRUE(xdg->waitExit(20s)) << logs("xdg-open");
   EXPECT_EQ(xdg->status, 0) << logs("xdg-open");
-  ASSERT_TRUE(runLoopUntil([&] { return second->incoming().size() == 1; }, 20s))
+  ASSERT_TRUE(runLoopUntil([&] { return second->incoming().requests().size() == 1; }, 20s))
       << "xdg-open did not reach the running program; " << logs("xdg-open") << logs("program");
-  EXPECT_EQ(second->incoming()[0].message.from.vxId, registeredId(before));
+  EXPECT_EQ(second->incoming().requests()[0].message.from.vxId, registeredId(before));
 }
 
 TEST_F(VexelProgramServerTest, StartedForTheBackgroundItRegistersStaysHiddenAndAcceptsARequest) {
@@ -207,7 +207,7 @@ TEST_F(VexelProgramServerTest, StartedForTheBackgroundItRegistersStaysHiddenAndA
   std::string password = home.read("config/vexel/session_password");
   while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
 
-  auto engine = test::await(client->connectTo(id, password));
+  auto engine = test::await(client->sessions().connectTo(id, password));
   std::optional<TopLevel> window;
   ASSERT_TRUE(runLoopUntil([&] { return (window = FindWindowOf(program->pid())).has_value(); }, 20s))
       << "the request did not bring the window forward; " << logs("background");

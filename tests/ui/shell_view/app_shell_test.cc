@@ -95,7 +95,7 @@ TEST_F(AppShellTest, AWideWindowShowsTheFullSidebarWithPagesStatusAndVersion) {
   EXPECT_TRUE(side->productName().get_mapped());
   EXPECT_EQ(side->statusLabel().get_text(), "Ready to receive connections");
   EXPECT_TRUE(side->statusDot().online());
-  EXPECT_EQ(side->versionLabel().get_text(), "Version " + v.c->appVersion());
+  EXPECT_EQ(side->versionLabel().get_text(), "Version " + v.c->identity().appVersion());
 
   // A click selects the page; the page switcher follows.
   side->pageItems()[2]->clicked();
@@ -152,7 +152,7 @@ TEST_F(AppShellTest, TheSessionListNamesOpenOutgoingSessionsAndOpensThem) {
   EXPECT_FALSE(side->sessionsHeading().get_visible());
 
   // Unknown peer name: the grouped identifier; still requesting: no dot.
-  auto first = v.rig.run(v.c->connectTo(ControllerTestRig::kPeerId, "pw"));
+  auto first = v.rig.run(v.c->sessions().connectTo(ControllerTestRig::kPeerId, "pw"));
   v.rig.settle();
   ASSERT_EQ(side->sessionItems().size(), 1u);
   EXPECT_EQ(side->sessionItems()[0]->labelText(), "111 111 118");
@@ -170,7 +170,7 @@ TEST_F(AppShellTest, TheSessionListNamesOpenOutgoingSessionsAndOpensThem) {
   EXPECT_TRUE(side->sessionItems()[0]->dot()->online());
   EXPECT_FALSE(side->sessionItems()[0]->selected());
 
-  auto second = v.rig.run(v.c->connectTo(ControllerTestRig::kOtherPeerId, "pw"));
+  auto second = v.rig.run(v.c->sessions().connectTo(ControllerTestRig::kOtherPeerId, "pw"));
   v.rig.settle();
   ASSERT_EQ(side->sessionItems().size(), 2u);
   EXPECT_EQ(side->sessionItems()[1]->labelText(), "222 222 226");
@@ -194,14 +194,14 @@ TEST_F(AppShellTest, TheSessionListNamesOpenOutgoingSessionsAndOpensThem) {
   EXPECT_TRUE(v.shell->sessionPages().empty());
   EXPECT_EQ(v.shell->get_visible_child_name(), "main");
   EXPECT_EQ(second->phase(), SessionPhase::ended);
-  EXPECT_EQ(v.c->clientSessions().size(), 1u);
+  EXPECT_EQ(v.c->sessions().clientSessions().size(), 1u);
 
   // A session that ends while no screen shows it leaves the list and the
   // controller, once archived.
   v.rig.run(first->end("ended_by_client"));
   v.rig.settle();
   EXPECT_TRUE(side->sessionItems().empty());
-  EXPECT_TRUE(v.c->clientSessions().empty());
+  EXPECT_TRUE(v.c->sessions().clientSessions().empty());
   EXPECT_TRUE(first->disposed());
 }
 
@@ -212,13 +212,13 @@ TEST(ShellSessionNames, ThePeersNameWinsOverItsIdentifier) {
   test::ScopedReducedMotion reduced(true);
   // A hosted session knows the visitor's name from the request.
   rig.run(c->updateSettings(c->settings().copyWith([](AppSettings& s) { s.autoAcceptSessionPassword = true; })));
-  auto request = rig.request(c->sessionPassword());
+  auto request = rig.request(c->incoming().sessionPassword());
   request.from.name = "front desk";
   rig.deliver(request);
   rig.settle();
-  ASSERT_EQ(c->hostSessions().size(), 1u);
-  EXPECT_EQ(ShellSessions::label(*c->hostSessions()[0]), "front desk");
-  auto out = rig.run(c->connectTo(ControllerTestRig::kOtherPeerId, "pw"));
+  ASSERT_EQ(c->sessions().hostSessions().size(), 1u);
+  EXPECT_EQ(ShellSessions::label(*c->sessions().hostSessions()[0]), "front desk");
+  auto out = rig.run(c->sessions().connectTo(ControllerTestRig::kOtherPeerId, "pw"));
   EXPECT_EQ(ShellSessions::label(*out), "222 222 226");
 }
 
@@ -227,14 +227,14 @@ std::vector<IncomingRequestDialog*> dialogs(ShellViewRig& v) { return test::find
 
 TEST_F(AppShellTest, TwoRequestsAreShownOneAfterTheOtherAndALateOneAfterThem) {
   ShellViewRig v(*sched, 1200, 800);
-  auto a = v.rig.request(v.c->sessionPassword(), ControllerTestRig::kPeerId);
+  auto a = v.rig.request(v.c->incoming().sessionPassword(), ControllerTestRig::kPeerId);
   a.from.name = "Alice";
-  auto b = v.rig.request(v.c->sessionPassword(), ControllerTestRig::kOtherPeerId);
+  auto b = v.rig.request(v.c->incoming().sessionPassword(), ControllerTestRig::kOtherPeerId);
   b.from.name = "";
   v.rig.deliver(a);
   v.rig.deliver(b);
   v.rig.settle();
-  ASSERT_EQ(v.c->incoming().size(), 2u);
+  ASSERT_EQ(v.c->incoming().requests().size(), 2u);
   EXPECT_TRUE(v.shell->requestLoop().running());
   auto shown = dialogs(v);
   ASSERT_EQ(shown.size(), 1u) << "one dialog at a time";
@@ -250,7 +250,7 @@ TEST_F(AppShellTest, TwoRequestsAreShownOneAfterTheOtherAndALateOneAfterThem) {
   EXPECT_EQ(shown[0]->nameLabel().get_text(), "222 222 226") << "no name: the grouped identifier";
 
   // A third request while the second dialog is open waits for it.
-  auto late = v.rig.request(v.c->sessionPassword(), "333333334");
+  auto late = v.rig.request(v.c->incoming().sessionPassword(), "333333334");
   late.from.name = "Carol";
   v.rig.deliver(late);
   v.rig.settle();
@@ -279,14 +279,14 @@ TEST_F(AppShellTest, AHostedSessionPutsABannerOverThePagesOrOnlyTheMiniViewInCom
     s.miniWhenHosted = false;
   });
   auto hostOnce = [&](const std::string& name) {
-    auto request = v.rig.request(v.c->sessionPassword());
+    auto request = v.rig.request(v.c->incoming().sessionPassword());
     request.from.name = name;
     v.rig.deliver(request);
     auto& pc = v.rig.stack->pc();
     for (const char* label : {"control", "files", "stats"}) pc.announce(label);
     pc.setState(webrtc::PeerConnectionState::connected);
     v.rig.settle();
-    return v.c->hostSessions().back();
+    return v.c->sessions().hostSessions().back();
   };
   auto first = hostOnce("front desk");
   ASSERT_EQ(first->phase(), SessionPhase::connected);
@@ -300,7 +300,7 @@ TEST_F(AppShellTest, AHostedSessionPutsABannerOverThePagesOrOnlyTheMiniViewInCom
   // pages come back afresh afterwards.
   v.setSettings([](AppSettings& s) { s.miniWhenHosted = true; });
   auto second = hostOnce("front desk");
-  ASSERT_TRUE(v.c->hostWindow().active());
+  ASSERT_TRUE(v.c->incoming().hostWindow().active());
   EXPECT_EQ(v.shell->mode(), AppShell::Mode::mini);
   ASSERT_NE(v.shell->miniView(), nullptr);
   EXPECT_TRUE(v.shell->miniView()->get_mapped());
@@ -316,7 +316,7 @@ TEST_F(AppShellTest, ADeepLinkWithAPasswordConnectsOnceAndTheSameLinkAgainDoesNo
   ShellViewRig v(*sched, 1200, 800);
   v.rig.links->emitLink("vexel://111111118?pw=s3cret");
   v.rig.settle();
-  ASSERT_EQ(v.c->clientSessions().size(), 1u);
+  ASSERT_EQ(v.c->sessions().clientSessions().size(), 1u);
   auto connects = v.rig.sent("connect");
   ASSERT_EQ(connects.size(), 1u);
   EXPECT_EQ(connects[0]["host_id"], "111111118");
@@ -327,7 +327,7 @@ TEST_F(AppShellTest, ADeepLinkWithAPasswordConnectsOnceAndTheSameLinkAgainDoesNo
   v.rig.links->emitLink("vexel://111111118?pw=s3cret");
   v.rig.settle();
   EXPECT_EQ(v.rig.sent("connect").size(), 1u);
-  EXPECT_EQ(v.c->clientSessions().size(), 1u);
+  EXPECT_EQ(v.c->sessions().clientSessions().size(), 1u);
   EXPECT_TRUE(v.c->pendingLink().has_value()) << "ignored and left pending";
   EXPECT_EQ(v.shell->sessionPages().size(), 1u);
 }
@@ -336,7 +336,7 @@ TEST_F(AppShellTest, ADeepLinkWithoutPasswordOpensTheConnectSheetWithTheIdentifi
   ShellViewRig v(*sched, 1200, 800);
   v.rig.links->emitLink("vexel://222222226");
   v.rig.settle();
-  EXPECT_TRUE(v.c->clientSessions().empty());
+  EXPECT_TRUE(v.c->sessions().clientSessions().empty());
   auto sheets = test::findAll<ConnectSheetPanel>(v.window);
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets[0]->idLabel().text(), "222 222 226");
@@ -347,7 +347,7 @@ TEST_F(AppShellTest, ADeepLinkWithoutPasswordOpensTheConnectSheetWithTheIdentifi
   sheets[0]->passwordEntry()->set_text("abc123");
   sheets[0]->connectButton().button().clicked();
   v.rig.settle();
-  ASSERT_EQ(v.c->clientSessions().size(), 1u);
+  ASSERT_EQ(v.c->sessions().clientSessions().size(), 1u);
   EXPECT_TRUE(test::findAll<ConnectSheetPanel>(v.window).empty());
   EXPECT_EQ(v.shell->sessionPages().size(), 1u);
 }
@@ -375,11 +375,11 @@ TEST_F(AppShellTest, ThePagesShowTheDeviceTheContactsAndChangeTheSettings) {
   auto* home = dynamic_cast<HomeScreen*>(v.shell->page(AppShell::kHomePage));
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(home->deviceCard().idBox().shownId(), "123 456 782");
-  EXPECT_EQ(home->deviceCard().passwordLabel().get_text(), v.c->sessionPassword());
-  std::string before = v.c->sessionPassword();
-  v.rig.run(v.c->renewSessionPassword());
-  EXPECT_NE(v.c->sessionPassword(), before);
-  EXPECT_EQ(home->deviceCard().passwordLabel().get_text(), v.c->sessionPassword());
+  EXPECT_EQ(home->deviceCard().passwordLabel().get_text(), v.c->incoming().sessionPassword());
+  std::string before = v.c->incoming().sessionPassword();
+  v.rig.run(v.c->incoming().renewSessionPassword());
+  EXPECT_NE(v.c->incoming().sessionPassword(), before);
+  EXPECT_EQ(home->deviceCard().passwordLabel().get_text(), v.c->incoming().sessionPassword());
 
   auto* contacts = dynamic_cast<ContactsScreen*>(v.shell->page(AppShell::kContactsPage));
   ASSERT_NE(contacts, nullptr);
@@ -390,8 +390,8 @@ TEST_F(AppShellTest, ThePagesShowTheDeviceTheContactsAndChangeTheSettings) {
   Contact ann;
   ann.vxId = ControllerTestRig::kOtherPeerId;
   ann.name = "Ann";
-  v.rig.run(v.c->saveContact(bob));
-  v.rig.run(v.c->saveContact(ann));
+  v.rig.run(v.c->account().saveContact(bob));
+  v.rig.run(v.c->account().saveContact(ann));
   std::vector<std::string> names;
   for (auto* row : contacts->rows()) names.push_back(row->contact().name);
   EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob"}));

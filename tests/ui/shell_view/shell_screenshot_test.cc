@@ -25,8 +25,8 @@ TEST(ShellScreenshots, TheShellRendersInBothLanguagesAndBrightnesses) {
       Contact ann;
       ann.vxId = ControllerTestRig::kOtherPeerId;
       ann.name = "Ann";
-      v.rig.run(v.c->saveContact(ann));
-      v.rig.run(v.c->connectTo(ControllerTestRig::kPeerId, "pw"));
+      v.rig.run(v.c->account().saveContact(ann));
+      v.rig.run(v.c->sessions().connectTo(ControllerTestRig::kPeerId, "pw"));
       v.rig.settle();
       auto* side = v.shell->sidebar();
       ASSERT_NE(side, nullptr);

@@ -44,20 +44,20 @@ class TrayFixture {
   // A session hosted for kPeerId, accepted without asking and connected.
   std::shared_ptr<SessionEngine> hosted(const std::string& peerName = "front desk") {
     setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
-    auto request = rig.request(c->sessionPassword());
+    auto request = rig.request(c->incoming().sessionPassword());
     request.from.name = peerName;
     rig.deliver(request);
     auto& pc = rig.stack->pc();
     for (const char* label : {"control", "files", "stats"}) pc.announce(label);
     pc.setState(webrtc::PeerConnectionState::connected);
     rig.settle();
-    auto engine = c->hostSessions().back();
+    auto engine = c->sessions().hostSessions().back();
     EXPECT_EQ(engine->phase(), SessionPhase::connected);
     return engine;
   }
   // An outgoing session, accepted by the peer; connected unless told not to.
   std::shared_ptr<SessionEngine> outgoing(const std::string& id, bool connect = true) {
-    auto engine = rig.run(c->connectTo(id, "pw"));
+    auto engine = rig.run(c->sessions().connectTo(id, "pw"));
     rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
                               rig.peerKeys.publicKeyBase64()});
     if (connect) {
@@ -102,7 +102,7 @@ TEST_F(TrayServiceTest, InstallShowsTheIconAndTheFullMenuOfAReachableDevice) {
                                                 "settings", "quit"}));
   EXPECT_EQ(f.label("status"), "Ready to receive connections");
   EXPECT_EQ(f.label("id"), "ID 123 456 782");
-  EXPECT_EQ(f.label("pw"), "Password " + f.c->sessionPassword());
+  EXPECT_EQ(f.label("pw"), "Password " + f.c->incoming().sessionPassword());
   for (const auto& i : f.tray->menu) {
     SCOPED_TRACE(i.key);
     bool information = i.key == "status" || i.key == "id" || i.key == "pw" || i.kind == Kind::Separator;
@@ -116,7 +116,7 @@ TEST_F(TrayServiceTest, InstallShowsTheIconAndTheFullMenuOfAReachableDevice) {
 TEST(TrayServiceBeforeRegistration, HasNoIdItemAndCannotCopyTheId) {
   ScopedVirtualScheduler sched;
   TrayFixture f(*sched, /*registered=*/false);
-  ASSERT_EQ(f.c->vxId(), "");
+  ASSERT_EQ(f.c->identity().vxId(), "");
   EXPECT_EQ(f.item("id"), nullptr);
   ASSERT_NE(f.item("copy_id"), nullptr);
   EXPECT_TRUE(f.item("copy_id")->disabled);
@@ -199,12 +199,12 @@ TEST_F(TrayServiceTest, IncomingTogglesTheStoredSettingAndTheCheckboxAfterTheRef
 }
 
 TEST_F(TrayServiceTest, RenewGivesANewPasswordThatTheMenuShows) {
-  std::string before = f.c->sessionPassword();
+  std::string before = f.c->incoming().sessionPassword();
   ASSERT_TRUE(f.tray->click("renew"));
   f.rig.settle();
-  ASSERT_NE(f.c->sessionPassword(), before);
+  ASSERT_NE(f.c->incoming().sessionPassword(), before);
   f.refresh();
-  EXPECT_EQ(f.label("pw"), "Password " + f.c->sessionPassword());
+  EXPECT_EQ(f.label("pw"), "Password " + f.c->incoming().sessionPassword());
 }
 
 TEST_F(TrayServiceTest, CopyIdPutsTheGroupedIdOnTheClipboard) {
@@ -290,7 +290,7 @@ TEST_F(TrayServiceTest, ClosingHidesTheWindowInBackgroundModeAndEndsTheProgramWi
 TEST_F(TrayServiceTest, ALanguageChangeRelabelsEveryItem) {
   f.hosted();
   f.refresh();
-  const std::string pw = f.c->sessionPassword();
+  const std::string pw = f.c->incoming().sessionPassword();
   struct Expected {
     std::string locale;
     std::map<std::string, std::string> labels;
@@ -322,7 +322,7 @@ TEST_F(TrayServiceTest, ALanguageChangeRelabelsEveryItem) {
     EXPECT_EQ(labelled, language.labels.size());
   }
   // French status lines without a session.
-  f.rig.run(f.c->hostSessions().back()->end("ended_by_host"));
+  f.rig.run(f.c->sessions().hostSessions().back()->end("ended_by_host"));
   f.setSettings([](AppSettings& s) { s.acceptsIncoming = false; });
   f.refresh();
   EXPECT_EQ(f.label("status"), "Accès entrant désactivé");
@@ -332,14 +332,14 @@ TEST_F(TrayServiceTest, ABurstOfNotificationsCostsOneRebuild) {
   int before = f.tray->menuUpdates;
   for (int i = 0; i < 10; ++i) {
     if (i > 0) f.rig.advance(10ms);
-    f.rig.run(f.c->renewSessionPassword());
+    f.rig.run(f.c->incoming().renewSessionPassword());
   }
   EXPECT_EQ(f.tray->menuUpdates, before);
   f.rig.advance(140ms);
   EXPECT_EQ(f.tray->menuUpdates, before) << "150 ms after the last change, not the first";
   f.rig.advance(10ms);
   EXPECT_EQ(f.tray->menuUpdates, before + 1);
-  EXPECT_EQ(f.label("pw"), "Password " + f.c->sessionPassword());
+  EXPECT_EQ(f.label("pw"), "Password " + f.c->incoming().sessionPassword());
 }
 
 TEST_F(TrayServiceTest, DisposeStopsFollowingTheControllerAndTheWindowAndRemovesTheIcon) {
@@ -348,7 +348,7 @@ TEST_F(TrayServiceTest, DisposeStopsFollowingTheControllerAndTheWindowAndRemoves
   EXPECT_TRUE(f.tray->destroyed);
   EXPECT_FALSE(f.service->installed());
   int updates = f.tray->menuUpdates;
-  f.rig.run(f.c->renewSessionPassword());
+  f.rig.run(f.c->incoming().renewSessionPassword());
   f.refresh();
   EXPECT_EQ(f.tray->menuUpdates, updates);
   // Closing is still prevented but nobody hides the window any more.

@@ -40,7 +40,7 @@ class ControllerAccount : public ::testing::Test {
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& k : c->contacts()) out.push_back(k.name);
+    for (const auto& k : c->account().contacts()) out.push_back(k.name);
     return out;
   }
 
@@ -51,18 +51,18 @@ class ControllerAccount : public ::testing::Test {
 
 TEST_F(ControllerAccount, SynchronisationMergesContactsAndHistoryAndSendsPendingDeletions) {
   // Offline: two entries for one device, one online contact, one deletion.
-  rig.run(c->saveContact(contact("l1", "111111118", "alice (old)")));
-  rig.run(c->saveContact(contact("d1", "222222226", "dup one")));
-  rig.run(c->saveContact(contact("d2", "222222226", "dup two")));
-  rig.run(c->saveContact(contact("g1", "333333334", "gone")));
-  rig.run(c->deleteContact(contact("g1", "333333334", "gone")));
-  ASSERT_EQ(c->deletedContacts().size(), 1u);
+  rig.run(c->account().saveContact(contact("l1", "111111118", "alice (old)")));
+  rig.run(c->account().saveContact(contact("d1", "222222226", "dup one")));
+  rig.run(c->account().saveContact(contact("d2", "222222226", "dup two")));
+  rig.run(c->account().saveContact(contact("g1", "333333334", "gone")));
+  rig.run(c->account().deleteContact(contact("g1", "333333334", "gone")));
+  ASSERT_EQ(c->account().deletedContacts().size(), 1u);
   PresenceMessage presence;
   presence.items.push_back(PresenceItem{"111111118", true, std::nullopt});
   rig.deliver(presence);
   rig.run(c->store()->saveHistory({record("r1", 100000)}));
   c = rig.start();
-  ASSERT_TRUE(c->contacts().at(0).vxId == "111111118");
+  ASSERT_TRUE(c->account().contacts().at(0).vxId == "111111118");
   rig.deliver(presence);
 
   rig.route("GET", "/contacts", FakeHttpTransport::json(200, Json{{"items", Json::array({
@@ -73,12 +73,12 @@ TEST_F(ControllerAccount, SynchronisationMergesContactsAndHistoryAndSendsPending
   rig.signIn();
 
   EXPECT_EQ(names(), (std::vector<std::string>{"Alice", "bob", "dup two"}));
-  EXPECT_TRUE(c->contacts().at(0).online) << "the online dot survives the merge";
+  EXPECT_TRUE(c->account().contacts().at(0).online) << "the online dot survives the merge";
   ASSERT_EQ(rig.requestsTo("DELETE", "/contacts/s3").size(), 1u) << "deleted with the service's id";
-  EXPECT_TRUE(c->deletedContacts().empty());
+  EXPECT_TRUE(c->account().deletedContacts().empty());
   EXPECT_TRUE(rig.run(c->store()->loadDeletedContacts()).empty());
   std::vector<std::string> ids;
-  for (const auto& r : c->history()) ids.push_back(r.id);
+  for (const auto& r : c->sessions().history()) ids.push_back(r.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"r2", "r1", "r0"}));
   EXPECT_EQ(rig.run(c->store()->loadContacts()).size(), 3u);
 }
@@ -87,24 +87,24 @@ TEST_F(ControllerAccount, FailedDeletionIsPostponedAndAContactThatNeverReachedTh
   test::LogCapture logs;
   rig.signIn();
   rig.routeError("DELETE", "/contacts/s9", 503, "unavailable");
-  rig.run(c->deleteContact(contact("s9", "111111118", "x")));
+  rig.run(c->account().deleteContact(contact("s9", "111111118", "x")));
   EXPECT_TRUE(logs.contains("contact deletion postponed: "));
-  ASSERT_EQ(c->deletedContacts().size(), 1u);
+  ASSERT_EQ(c->account().deletedContacts().size(), 1u);
   EXPECT_EQ(rig.run(c->store()->loadDeletedContacts()).at("111111118"), "s9");
 
-  rig.run(c->deleteContact(contact("", "222222226", "never sent")));
+  rig.run(c->account().deleteContact(contact("", "222222226", "never sent")));
   EXPECT_EQ(rig.requestsTo("DELETE", "/contacts/").size(), 0u);
-  ASSERT_EQ(c->deletedContacts().size(), 1u) << "only the failed one stays";
+  ASSERT_EQ(c->account().deletedContacts().size(), 1u) << "only the failed one stays";
 
   rig.route("DELETE", "/contacts/s9", FakeHttpTransport::json(200, Json::object()));
-  rig.run(c->syncAccountData());
-  EXPECT_TRUE(c->deletedContacts().empty());
+  rig.run(c->account().syncAccountData());
+  EXPECT_TRUE(c->account().deletedContacts().empty());
 
   // Saved offline (a local id the service never saw), deleted once signed
   // in: the service's "not found" ends the deletion instead of repeating it.
   rig.routeError("DELETE", "/contacts/local-1", 404, "not_found");
-  rig.run(c->deleteContact(contact("local-1", "333333334", "offline only")));
-  EXPECT_TRUE(c->deletedContacts().empty());
+  rig.run(c->account().deleteContact(contact("local-1", "333333334", "offline only")));
+  EXPECT_TRUE(c->account().deletedContacts().empty());
   EXPECT_EQ(rig.requestsTo("DELETE", "/contacts/local-1").size(), 1u);
 }
 
@@ -113,16 +113,16 @@ TEST_F(ControllerAccount, SavingWhileSignedInTakesTheServicesAnswerAndKeepsPrese
   rig.route("POST", "/contacts", FakeHttpTransport::json(200, contactJson("srv-1", "111111118", "Alice")));
   Contact fresh = contact("", "111111118", "alice");
   fresh.online = true;
-  rig.run(c->saveContact(fresh));
-  ASSERT_EQ(c->contacts().size(), 1u);
-  EXPECT_EQ(c->contacts()[0].id, "srv-1");
-  EXPECT_TRUE(c->contacts()[0].online);
+  rig.run(c->account().saveContact(fresh));
+  ASSERT_EQ(c->account().contacts().size(), 1u);
+  EXPECT_EQ(c->account().contacts()[0].id, "srv-1");
+  EXPECT_TRUE(c->account().contacts()[0].online);
 
   // Unreachable: kept locally with a generated id.
   rig.routeError("POST", "/contacts", 503, "unavailable");
-  rig.run(c->saveContact(contact("", "222222226", "bob")));
-  ASSERT_EQ(c->contacts().size(), 2u);
-  EXPECT_EQ(c->contacts()[1].id.size(), 36u);
+  rig.run(c->account().saveContact(contact("", "222222226", "bob")));
+  ASSERT_EQ(c->account().contacts().size(), 2u);
+  EXPECT_EQ(c->account().contacts()[1].id.size(), 36u);
 }
 
 TEST_F(ControllerAccount, AccountTrustReregistersSetsTheFlagAndShowsARefusal) {
@@ -132,11 +132,11 @@ TEST_F(ControllerAccount, AccountTrustReregistersSetsTheFlagAndShowsARefusal) {
   setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
   ASSERT_EQ(rig.sent("register").size(), registrations + 1);
   EXPECT_EQ(rig.sent("register").back()["trusted"], true);
-  EXPECT_EQ(c->trustRefusal(), "totp_required");
+  EXPECT_EQ(c->account().trustRefusal(), "totp_required");
 
   rig.route("PATCH", "/devices/123456782", FakeHttpTransport::json(200, Json::object()));
   setSettings([](AppSettings& s) { s.trustAccountDevices = false; });
-  EXPECT_FALSE(c->trustRefusal());
+  EXPECT_FALSE(c->account().trustRefusal());
   auto patches = rig.requestsTo("PATCH", "/devices/123456782");
   EXPECT_EQ(Json::parse(*patches.back().body)["trusted"], false);
 }
@@ -159,17 +159,17 @@ TEST_F(ControllerAccount, SigningOutWithdrawsTrustBeforeTheTokensAreDropped) {
   rig.route("GET", "/devices", FakeHttpTransport::json(200, Json{{"items", Json::array({
       Json{{"vx_id", "111111118"}, {"trusted", true}}})}}));
   rig.signIn();
-  ASSERT_EQ(c->trustedDevices().size(), 1u);
+  ASSERT_EQ(c->account().trustedDevices().size(), 1u);
   std::size_t before = rig.http->requests().size();
-  rig.run(c->logout());
+  rig.run(c->account().logout());
   ASSERT_GT(rig.http->requests().size(), before);
   const auto& first = rig.http->requests()[before];
   EXPECT_EQ(first.method, "PATCH");
   EXPECT_EQ(Json::parse(*first.body)["trusted"], false);
   EXPECT_EQ(first.header("Authorization"), "Bearer acc");
-  EXPECT_FALSE(c->isLoggedIn());
-  EXPECT_FALSE(c->account());
-  EXPECT_TRUE(c->trustedDevices().empty());
+  EXPECT_FALSE(c->account().isLoggedIn());
+  EXPECT_FALSE(c->account().account());
+  EXPECT_TRUE(c->account().trustedDevices().empty());
   EXPECT_FALSE(rig.run(c->store()->loadAccessToken()));
 }
 
@@ -221,7 +221,7 @@ TEST_F(ControllerProvisioning, SignsInSetsAShortOrLongPermanentPasswordAndSkipsS
   rig.route("GET", "/me", FakeHttpTransport::json(200, user));
   provision(Json{{"email", " admin@example.test "}, {"password", "pw"}, {"permanent_password", "short"}});
   auto c = rig.start();
-  EXPECT_TRUE(c->isLoggedIn());
+  EXPECT_TRUE(c->account().isLoggedIn());
   EXPECT_FALSE(c->settings().permanentPasswordSet) << "shorter than 8 characters: ignored";
   EXPECT_FALSE(fileLeft());
   EXPECT_EQ(Json::parse(*rig.requestsTo("POST", "/auth/login").at(0).body)["email"], "admin@example.test");

@@ -62,7 +62,7 @@ TEST_F(ControllerPolicy, RefusalsBySettingsAndListsComeBeforeTheProofAndEvenBefo
   trusted.vxId = ControllerTestRig::kPeerId;
   trusted.name = "trusted peer";
   trusted.trusted = true;
-  rig.run(c->saveContact(trusted));
+  rig.run(c->account().saveContact(trusted));
   struct Case {
     std::string name;
     std::function<void(AppSettings&)> edit;
@@ -82,8 +82,8 @@ TEST_F(ControllerPolicy, RefusalsBySettingsAndListsComeBeforeTheProofAndEvenBefo
     });
     EXPECT_EQ(refusal(rig.request("wrong", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), k.reason);
     EXPECT_EQ(lastLog("refused"), k.reason);
-    EXPECT_EQ(c->failedAttempts(), 0);
-    EXPECT_TRUE(c->incoming().empty());
+    EXPECT_EQ(c->incoming().failedAttempts(), 0);
+    EXPECT_TRUE(c->incoming().requests().empty());
   }
   // On the allow list the trusted contact gets through without asking.
   setSettings([](AppSettings& s) { s = AppSettings{}.copyWith([](AppSettings& x) { x.allowList = {ControllerTestRig::kPeerId}; }); });
@@ -99,18 +99,18 @@ TEST(LockoutTable, LengthsGrowWithConsecutiveFailures) {
 TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutEvenTheRightPasswordAndTheCountSurvivesARestart) {
   test::LogCapture logs;
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  EXPECT_EQ(c->failedAttempts(), 4);
-  EXPECT_FALSE(c->lockedUntil());
+  EXPECT_EQ(c->incoming().failedAttempts(), 4);
+  EXPECT_FALSE(c->incoming().lockedUntil());
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  ASSERT_TRUE(c->lockedUntil());
-  EXPECT_EQ(c->lockedUntil()->micros() - DateTime::now().micros(), 60'000'000);
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "bad_password");
+  ASSERT_TRUE(c->incoming().lockedUntil());
+  EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 60'000'000);
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "bad_password");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
-  EXPECT_EQ(c->failedAttempts(), 5) << "a refusal during the lock-out is not a new failure";
+  EXPECT_EQ(c->incoming().failedAttempts(), 5) << "a refusal during the lock-out is not a new failure";
 
   rig.advance(61s);
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  EXPECT_EQ(c->lockedUntil()->micros() - DateTime::now().micros(), 5 * 60'000'000LL);
+  EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 5 * 60'000'000LL);
   EXPECT_EQ(rig.run(c->store()->failedAttempts()), 6);
   EXPECT_EQ(c->telemetry()->counters().at("incoming_bad_password"), 6);
 
@@ -118,17 +118,17 @@ TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutEvenTheRightPasswordAndTheCou
   // failure locks at once for the 7th step.
   auto restarted = rig.start();
   c = restarted;
-  EXPECT_EQ(c->failedAttempts(), 6);
-  EXPECT_FALSE(c->lockedUntil());
+  EXPECT_EQ(c->incoming().failedAttempts(), 6);
+  EXPECT_FALSE(c->incoming().lockedUntil());
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  EXPECT_EQ(c->lockedUntil()->micros() - DateTime::now().micros(), 15 * 60'000'000LL);
-  EXPECT_FALSE(logs.contains(c->sessionPassword())) << "the session password is never logged";
+  EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 15 * 60'000'000LL);
+  EXPECT_FALSE(logs.contains(c->incoming().sessionPassword())) << "the session password is never logged";
 }
 
 TEST_F(ControllerPolicy, CorrectProofAfterFourFailuresResetsTheCount) {
   for (int i = 0; i < 4; ++i) refusal(rig.request("wrong"));
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>") << "put before the user";
-  EXPECT_EQ(c->failedAttempts(), 0);
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "<none>") << "put before the user";
+  EXPECT_EQ(c->incoming().failedAttempts(), 0);
   EXPECT_EQ(rig.run(c->store()->failedAttempts()), 0);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ControllerPolicy, WhatStartsWithoutAsking) {
       s = AppSettings{}.copyWith([](AppSettings& x) { x.permanentPasswordSet = true; });
       k.edit(s);
     });
-    auto m = rig.request(k.password == "<session>" ? c->sessionPassword() : k.password, ControllerTestRig::kPeerId,
+    auto m = rig.request(k.password == "<session>" ? c->incoming().sessionPassword() : k.password, ControllerTestRig::kPeerId,
                          {SessionRight::control, SessionRight::record}, k.kind);
     auto answer = ask(m);
     if (k.withoutAsking) {
@@ -166,14 +166,14 @@ TEST_F(ControllerPolicy, WhatStartsWithoutAsking) {
       EXPECT_TRUE((*answer)["accepted"].get<bool>());
       EXPECT_EQ((*answer)["rights"], Json::array({"control"})) << "record is never granted without asking";
       EXPECT_EQ(lastLog("auto_accepted"), k.kind);
-      EXPECT_TRUE(c->incoming().empty());
+      EXPECT_TRUE(c->incoming().requests().empty());
     } else {
       EXPECT_FALSE(answer);
-      ASSERT_EQ(c->incoming().size(), 1u);
+      ASSERT_EQ(c->incoming().requests().size(), 1u);
       EXPECT_EQ(lastLog("request"), "front desk");
-      rig.run(c->refuseIncoming(c->incoming().front()));
+      rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
     }
-    for (auto e : c->hostSessions()) c->removeSession(e);
+    for (auto e : c->sessions().hostSessions()) c->sessions().removeSession(e);
   }
 }
 
@@ -183,14 +183,14 @@ TEST_F(ControllerPolicy, TrustedRequestsStartWithoutAskingOnlyFromTheAccountsTru
       Json{{"vx_id", "111 111 118"}, {"trusted", true}}, Json{{"vx_id", "123 456 782"}, {"trusted", false}}})}}));
   setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
   rig.signIn();
-  EXPECT_TRUE(c->canControlWithoutPassword("111111118"));
-  EXPECT_FALSE(c->canControlWithoutPassword("222222226"));
+  EXPECT_TRUE(c->account().canControlWithoutPassword("111111118"));
+  EXPECT_FALSE(c->account().canControlWithoutPassword("222222226"));
 
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kOtherPeerId, {SessionRight::control}, "trusted")), "<none>");
-  EXPECT_EQ(c->incoming().size(), 1u) << "a device outside the account is asked about";
+  EXPECT_EQ(c->incoming().requests().size(), 1u) << "a device outside the account is asked about";
   EXPECT_EQ(refusal(rig.request("", untrusted, {SessionRight::control}, "trusted")), "<none>");
-  EXPECT_EQ(c->incoming().size(), 2u) << "a device of the account without the trusted mark is asked about";
+  EXPECT_EQ(c->incoming().requests().size(), 2u) << "a device of the account without the trusted mark is asked about";
 }
 
 TEST_F(ControllerPolicy, ALinkedButSignedOutHostStartsATrustedRequestOnlyWhenTheServiceVouchedForIt) {
@@ -202,7 +202,7 @@ TEST_F(ControllerPolicy, ALinkedButSignedOutHostStartsATrustedRequestOnlyWhenThe
   vouched.vouched = true;
   EXPECT_EQ(refusal(vouched), "<accepted>");
   // Not linked: nobody's word makes the service's voucher count.
-  for (auto e : c->hostSessions()) c->removeSession(e);
+  for (auto e : c->sessions().hostSessions()) c->sessions().removeSession(e);
   rig.deliverRegistered(ControllerTestRig::kLocalId, "", false);
   auto unlinked = rig.request("", ControllerTestRig::kOtherPeerId, {SessionRight::control}, "trusted");
   unlinked.vouched = true;
@@ -212,14 +212,14 @@ TEST_F(ControllerPolicy, ALinkedButSignedOutHostStartsATrustedRequestOnlyWhenThe
 TEST_F(ControllerPolicy, AStrayWrongPasswordNowAndThenNeverLocksTheHostOut) {
   for (int hour = 0; hour < 12; ++hour) {
     EXPECT_EQ(refusal(rig.request("wrong")), "bad_password") << hour;
-    EXPECT_EQ(c->failedAttempts(), 1) << "the earlier failure was forgotten";
+    EXPECT_EQ(c->incoming().failedAttempts(), 1) << "the earlier failure was forgotten";
     rig.advance(1h);
   }
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>") << "put before the user, not locked out";
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "<none>") << "put before the user, not locked out";
   // A burst still climbs the table.
   for (int i = 0; i < 5; ++i) refusal(rig.request("wrong"));
   EXPECT_EQ(lastLog("refused"), "bad_password");
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "bad_password");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
 }
 
@@ -228,14 +228,14 @@ TEST_F(ControllerPolicy, FailuresCountForTheRequestingDeviceAsWellAsForEverybody
   for (int i = 0; i < 4; ++i) EXPECT_EQ(refusal(rig.request("wrong", guesser)), "bad_password");
   // Somebody else proves the password: the global count starts again, the
   // guesser's own does not.
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>");
-  EXPECT_EQ(c->failedAttempts(), 0);
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "<none>");
+  EXPECT_EQ(c->incoming().failedAttempts(), 0);
   EXPECT_EQ(refusal(rig.request("wrong", guesser)), "bad_password");
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword(), guesser)), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), guesser)), "bad_password");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures") << "the guesser's fifth failure locked it out";
-  EXPECT_FALSE(c->lockedUntil() && c->lockedUntil()->micros() > DateTime::now().micros()) << "nobody else is";
-  rig.run(c->refuseIncoming(c->incoming().front()));
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword())), "<none>") << "others are still asked about";
+  EXPECT_FALSE(c->incoming().lockedUntil() && c->incoming().lockedUntil()->micros() > DateTime::now().micros()) << "nobody else is";
+  rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "<none>") << "others are still asked about";
 }
 
 TEST_F(ControllerPolicy, ATrustedRequestTheAccountVouchesForIsNotRefusedForAnotherDevicesFailures) {
@@ -244,20 +244,20 @@ TEST_F(ControllerPolicy, ATrustedRequestTheAccountVouchesForIsNotRefusedForAnoth
   setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
   rig.signIn();
   for (int i = 0; i < 5; ++i) refusal(rig.request("wrong", ControllerTestRig::kOtherPeerId));
-  ASSERT_TRUE(c->lockedUntil());
+  ASSERT_TRUE(c->incoming().lockedUntil());
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
   // A password from a third device is still refused while everybody is locked out.
-  EXPECT_EQ(refusal(rig.request(c->sessionPassword(), "333333334")), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), "333333334")), "bad_password");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
 }
 
 TEST_F(ControllerPolicy, ATrustedRequestPutBeforeTheUserDoesNotClearTheFailures) {
   for (int i = 0; i < 4; ++i) refusal(rig.request("wrong"));
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<none>");
-  EXPECT_EQ(c->failedAttempts(), 4);
-  rig.run(c->refuseIncoming(c->incoming().front()));
+  EXPECT_EQ(c->incoming().failedAttempts(), 4);
+  rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  EXPECT_TRUE(c->lockedUntil());
+  EXPECT_TRUE(c->incoming().lockedUntil());
 }
 
 TEST_F(ControllerPolicy, ARequestThatCannotBeKeyedIsRefusedAndLeavesNoEngineBehind) {
@@ -274,35 +274,35 @@ TEST_F(ControllerPolicy, ARequestThatCannotBeKeyedIsRefusedAndLeavesNoEngineBehi
   setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    IncomingMessage m = rig.request(c->sessionPassword());
+    IncomingMessage m = rig.request(c->incoming().sessionPassword());
     k.spoil(m);
     EXPECT_EQ(refusal(m), "bad_request");
-    EXPECT_TRUE(c->hostSessions().empty());
-    EXPECT_TRUE(c->incoming().empty());
+    EXPECT_TRUE(c->sessions().hostSessions().empty());
+    EXPECT_TRUE(c->incoming().requests().empty());
     // Accepted from the dialog: refused as well, nothing added.
-    auto accepting = c->acceptIncoming(m, {SessionRight::control});
+    auto accepting = c->incoming().acceptIncoming(m, {SessionRight::control});
     rig.settle();
     ASSERT_TRUE(accepting.done());
     EXPECT_THROW(rig.run(std::move(accepting)), ErrorMessage);
-    EXPECT_TRUE(c->hostSessions().empty());
+    EXPECT_TRUE(c->sessions().hostSessions().empty());
   }
 }
 
 TEST_F(ControllerPolicy, AcceptedRequestGetsTheChosenRightsAndRenewsTheSessionPassword) {
   test::LogCapture logs;
-  std::string before = c->sessionPassword();
+  std::string before = c->incoming().sessionPassword();
   auto m = rig.request(before);
   ask(m);
-  ASSERT_EQ(c->incoming().size(), 1u);
-  auto engine = rig.run(c->acceptIncoming(c->incoming().front().message, {SessionRight::files}));
-  EXPECT_TRUE(c->incoming().empty());
+  ASSERT_EQ(c->incoming().requests().size(), 1u);
+  auto engine = rig.run(c->incoming().acceptIncoming(c->incoming().requests().front().message, {SessionRight::files}));
+  EXPECT_TRUE(c->incoming().requests().empty());
   auto answers = rig.answersFor(m.req);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]["rights"], Json::array({"files"}));
-  EXPECT_NE(c->sessionPassword(), before);
+  EXPECT_NE(c->incoming().sessionPassword(), before);
   EXPECT_EQ(lastLog("accepted"), "files");
   EXPECT_EQ(c->telemetry()->counters().at("session_hosted"), 1);
-  EXPECT_EQ(c->hostSessions().size(), 1u);
+  EXPECT_EQ(c->sessions().hostSessions().size(), 1u);
   // The old password admits nobody any more.
   EXPECT_EQ(refusal(rig.request(before, ControllerTestRig::kOtherPeerId)), "bad_password");
   EXPECT_FALSE(logs.contains(before));
@@ -310,69 +310,69 @@ TEST_F(ControllerPolicy, AcceptedRequestGetsTheChosenRightsAndRenewsTheSessionPa
 
 TEST_F(ControllerPolicy, SecondVisitorWhileSomeoneControlsMayOnlyWatchAndHear) {
   setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
-  ask(rig.request(c->sessionPassword(), ControllerTestRig::kPeerId, {SessionRight::control}));
+  ask(rig.request(c->incoming().sessionPassword(), ControllerTestRig::kPeerId, {SessionRight::control}));
   connectLatestHost();
-  ASSERT_TRUE(c->hasController());
-  auto second = rig.request(c->sessionPassword(), ControllerTestRig::kOtherPeerId,
+  ASSERT_TRUE(c->incoming().hasController());
+  auto second = rig.request(c->incoming().sessionPassword(), ControllerTestRig::kOtherPeerId,
                             {SessionRight::control, SessionRight::files, SessionRight::audio});
   auto answer = ask(second);
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["rights"], Json::array({"audio"}));
-  EXPECT_EQ(AppController::observerRights({SessionRight::control, SessionRight::audio, SessionRight::record}),
+  EXPECT_EQ(IncomingPolicy::observerRights({SessionRight::control, SessionRight::audio, SessionRight::record}),
             std::vector<SessionRight>{SessionRight::audio});
 }
 
 TEST_F(ControllerPolicy, NewRequestFromTheSameDeviceEndsItsOlderSession) {
   setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
-  ask(rig.request(c->sessionPassword()));
+  ask(rig.request(c->incoming().sessionPassword()));
   connectLatestHost();
-  auto old = c->hostSessions().at(0);
-  ask(rig.request(c->sessionPassword()));
+  auto old = c->sessions().hostSessions().at(0);
+  ask(rig.request(c->incoming().sessionPassword()));
   EXPECT_EQ(old->phase(), SessionPhase::ended);
   EXPECT_EQ(old->reason(), "ended_by_host");
-  ASSERT_EQ(c->hostSessions().size(), 1u);
-  EXPECT_NE(c->hostSessions().at(0), old);
+  ASSERT_EQ(c->sessions().hostSessions().size(), 1u);
+  EXPECT_NE(c->sessions().hostSessions().at(0), old);
 }
 
 TEST_F(ControllerPolicy, FourthRequestIsBusyBeforeItsPasswordIsChecked) {
   setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
   for (const char* peer : {"111111118", "222222226", "333333334"}) {
-    ask(rig.request(c->sessionPassword(), peer));
+    ask(rig.request(c->incoming().sessionPassword(), peer));
     connectLatestHost();
   }
-  ASSERT_EQ(c->liveHostSessions().size(), 3u);
+  ASSERT_EQ(c->sessions().liveHostSessions().size(), 3u);
   EXPECT_EQ(refusal(rig.request("wrong", "444444442")), "busy");
   EXPECT_EQ(lastLog("refused"), "busy");
-  EXPECT_EQ(c->failedAttempts(), 0);
+  EXPECT_EQ(c->incoming().failedAttempts(), 0);
 }
 
 TEST_F(ControllerPolicy, DeclinedAndUnansweredRequests) {
-  auto declined = rig.request(c->sessionPassword());
+  auto declined = rig.request(c->incoming().sessionPassword());
   ask(declined);
-  rig.run(c->refuseIncoming(c->incoming().front()));
+  rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
   EXPECT_EQ(rig.answersFor(declined.req).at(0)["reason"], "declined");
   EXPECT_EQ(lastLog("declined"), "");
-  EXPECT_TRUE(c->incoming().empty());
+  EXPECT_TRUE(c->incoming().requests().empty());
 
-  auto unanswered = rig.request(c->sessionPassword());
+  auto unanswered = rig.request(c->incoming().sessionPassword());
   unanswered.expiresIn = 3;
   ask(unanswered);
   int notified = 0;
   auto sub = c->observe([&] { ++notified; });
   rig.advance(1s);
   rig.advance(1s);
-  EXPECT_EQ(c->incoming().size(), 1u);
+  EXPECT_EQ(c->incoming().requests().size(), 1u);
   EXPECT_GE(notified, 2) << "the countdown is redrawn every second";
   EXPECT_TRUE(rig.answersFor(unanswered.req).empty());
   rig.advance(1s);  // the countdown reaches 0 at this sweep
-  EXPECT_TRUE(c->incoming().empty());
+  EXPECT_TRUE(c->incoming().requests().empty());
   ASSERT_EQ(rig.answersFor(unanswered.req).size(), 1u);
   EXPECT_EQ(rig.answersFor(unanswered.req).at(0)["reason"], "timeout");
   EXPECT_EQ(lastLog("expired"), "");
 }
 
 TEST_F(ControllerPolicy, RequestBringsTheWindowForwardAndKeepsItOnTopForTwoSeconds) {
-  ask(rig.request(c->sessionPassword()));
+  ask(rig.request(c->incoming().sessionPassword()));
   EXPECT_TRUE(rig.window->visible);
   EXPECT_TRUE(rig.window->focused);
   EXPECT_TRUE(rig.window->alwaysOnTop);
@@ -382,27 +382,27 @@ TEST_F(ControllerPolicy, RequestBringsTheWindowForwardAndKeepsItOnTopForTwoSecon
 
 TEST_F(ControllerPolicy, CompactHostWindowFollowsHostingRequestsAndTheUsersExpansion) {
   setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
-  ask(rig.request(c->sessionPassword()));
+  ask(rig.request(c->incoming().sessionPassword()));
   connectLatestHost();
-  EXPECT_TRUE(c->hostWindow().active()) << "the first hosted session shrinks the window";
+  EXPECT_TRUE(c->incoming().hostWindow().active()) << "the first hosted session shrinks the window";
 
   setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = false; });
-  ask(rig.request(c->sessionPassword(), ControllerTestRig::kOtherPeerId));
-  EXPECT_FALSE(c->hostWindow().active()) << "a pending request brings the full window back";
-  rig.run(c->refuseIncoming(c->incoming().front()));
-  EXPECT_TRUE(c->hostWindow().active());
+  ask(rig.request(c->incoming().sessionPassword(), ControllerTestRig::kOtherPeerId));
+  EXPECT_FALSE(c->incoming().hostWindow().active()) << "a pending request brings the full window back";
+  rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
+  EXPECT_TRUE(c->incoming().hostWindow().active());
 
-  rig.run(c->expandHostWindow());
-  EXPECT_FALSE(c->hostWindow().active());
-  EXPECT_TRUE(c->hostWindowExpanded());
-  auto engine = c->hostSessions().at(0);
+  rig.run(c->incoming().expandHostWindow());
+  EXPECT_FALSE(c->incoming().hostWindow().active());
+  EXPECT_TRUE(c->incoming().hostWindowExpanded());
+  auto engine = c->sessions().hostSessions().at(0);
   rig.run(engine->end("ended_by_host"));
-  EXPECT_FALSE(c->hostWindowExpanded()) << "the expansion lasts until hosting stops";
+  EXPECT_FALSE(c->incoming().hostWindowExpanded()) << "the expansion lasts until hosting stops";
 
   setSettings([](AppSettings& s) { s.miniWhenHosted = false; s.autoAcceptSessionPassword = true; });
-  ask(rig.request(c->sessionPassword(), ControllerTestRig::kOtherPeerId));
+  ask(rig.request(c->incoming().sessionPassword(), ControllerTestRig::kOtherPeerId));
   connectLatestHost();
-  EXPECT_FALSE(c->hostWindow().active());
+  EXPECT_FALSE(c->incoming().hostWindow().active());
 }
 
 }  // namespace

@@ -20,14 +20,14 @@ class ControllerSessions : public ::testing::Test {
   // A hosted session accepted without asking and connected.
   std::shared_ptr<SessionEngine> hosted(std::vector<SessionRight> rights, const std::string& peer = ControllerTestRig::kPeerId) {
     setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
-    rig.deliver(rig.request(c->sessionPassword(), peer, rights));
+    rig.deliver(rig.request(c->incoming().sessionPassword(), peer, rights));
     auto& pc = rig.stack->pc();
     pc.announce("control");
     pc.announce("files");
     pc.announce("stats");
     pc.setState(webrtc::PeerConnectionState::connected);
     rig.settle();
-    auto engine = c->hostSessions().back();
+    auto engine = c->sessions().hostSessions().back();
     EXPECT_EQ(engine->phase(), SessionPhase::connected);
     return engine;
   }
@@ -43,9 +43,9 @@ class ControllerSessions : public ::testing::Test {
 };
 
 TEST_F(ControllerSessions, ConnectToStartsAClientWithTheDigitsAndTheDefaultRights) {
-  auto engine = rig.run(c->connectTo("111 111 118", "s3cret"));
-  ASSERT_EQ(c->clientSessions().size(), 1u);
-  EXPECT_EQ(c->clientSessions()[0], engine);
+  auto engine = rig.run(c->sessions().connectTo("111 111 118", "s3cret"));
+  ASSERT_EQ(c->sessions().clientSessions().size(), 1u);
+  EXPECT_EQ(c->sessions().clientSessions()[0], engine);
   auto connects = rig.sent("connect");
   ASSERT_EQ(connects.size(), 1u);
   EXPECT_EQ(connects[0]["host_id"], "111111118");
@@ -56,22 +56,22 @@ TEST_F(ControllerSessions, ConnectToStartsAClientWithTheDigitsAndTheDefaultRight
 }
 
 TEST_F(ControllerSessions, SessionToFindsOnlyRunningSessionsToExactlyThatDevice) {
-  auto engine = rig.run(c->connectTo("111111118", "pw"));
+  auto engine = rig.run(c->sessions().connectTo("111111118", "pw"));
   // Before the answer the engine has no peer yet; once accepted it connects.
   rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
                             rig.peerKeys.publicKeyBase64()});
   ASSERT_EQ(engine->phase(), SessionPhase::connecting);
-  EXPECT_EQ(c->sessionTo("111111118"), engine);
-  EXPECT_EQ(c->sessionTo("111 111 118"), nullptr);
+  EXPECT_EQ(c->sessions().sessionTo("111111118"), engine);
+  EXPECT_EQ(c->sessions().sessionTo("111 111 118"), nullptr);
   rig.run(engine->end("ended_by_client"));
-  EXPECT_EQ(c->sessionTo("111111118"), nullptr);
+  EXPECT_EQ(c->sessions().sessionTo("111111118"), nullptr);
 }
 
 TEST_F(ControllerSessions, EndedSessionIsArchivedOnceWithWholeSeconds) {
   Contact peer;
   peer.vxId = ControllerTestRig::kPeerId;
   peer.name = "Peer";
-  rig.run(c->saveContact(peer));
+  rig.run(c->account().saveContact(peer));
   auto engine = hosted({SessionRight::control});
   DateTime connectedAt = *engine->startedAt();
   rig.advance(59900ms);
@@ -80,25 +80,25 @@ TEST_F(ControllerSessions, EndedSessionIsArchivedOnceWithWholeSeconds) {
   rig.run(engine->end("ended_by_host"));
   rig.settle();
 
-  ASSERT_EQ(c->history().size(), 1u);
-  const auto& r = c->history()[0];
+  ASSERT_EQ(c->sessions().history().size(), 1u);
+  const auto& r = c->sessions().history()[0];
   EXPECT_EQ(r.durationS, 59);
   EXPECT_EQ(r.remoteVxId, ControllerTestRig::kPeerId);
   EXPECT_EQ(r.remoteName, "front desk");
   EXPECT_EQ(r.direction, SessionDirection::incoming);
   EXPECT_EQ(r.startedAt, connectedAt);
   EXPECT_EQ(rig.run(c->store()->loadHistory()).size(), 1u);
-  EXPECT_EQ(c->contacts().at(0).lastConnected, connectedAt);
+  EXPECT_EQ(c->account().contacts().at(0).lastConnected, connectedAt);
   EXPECT_EQ(logCount("ended"), 1u);
   EXPECT_EQ(c->telemetry()->counters().count("session_p2p") + c->telemetry()->counters().count("session_relay"), 1u);
-  EXPECT_TRUE(c->archived().count(engine->requestId()));
+  EXPECT_TRUE(c->sessions().archived().count(engine->requestId()));
 }
 
 TEST_F(ControllerSessions, NeverConnectedFailureLeavesOnlyALogLineAndACounter) {
-  auto engine = rig.run(c->connectTo("111111118", "wrong"));
+  auto engine = rig.run(c->sessions().connectTo("111111118", "wrong"));
   rig.deliver(AnswerMessage{engine->requestId(), false, {}, std::string("bad_password"), std::nullopt});
   ASSERT_EQ(engine->phase(), SessionPhase::failed);
-  EXPECT_TRUE(c->history().empty());
+  EXPECT_TRUE(c->sessions().history().empty());
   EXPECT_EQ(logCount("failed"), 1u);
   EXPECT_EQ(c->telemetry()->counters().at("session_failed"), 1);
 }
@@ -114,10 +114,10 @@ TEST_F(ControllerSessions, StoredHistoryKeepsTheNewest500WhileMemoryKeepsAll) {
   }
   rig.run(c->store()->saveHistory(old));
   c = rig.start();
-  ASSERT_EQ(c->history().size(), 599u);
+  ASSERT_EQ(c->sessions().history().size(), 599u);
   auto engine = hosted({SessionRight::files});
   rig.run(engine->end("ended_by_host"));
-  EXPECT_EQ(c->history().size(), 600u);
+  EXPECT_EQ(c->sessions().history().size(), 600u);
   auto stored = rig.run(c->store()->loadHistory());
   ASSERT_EQ(stored.size(), 500u);
   EXPECT_EQ(stored[0].remoteVxId, ControllerTestRig::kPeerId) << "the newest first";
@@ -153,7 +153,7 @@ TEST_F(ControllerSessions, AutoLockAfterBeingControlledAndEndingNormallyOnly) {
     rig.settle();
     ASSERT_EQ(engine->phase(), k.fail ? SessionPhase::failed : SessionPhase::ended);
     EXPECT_EQ(rig.native->count("lockScreen") - before, k.locks ? 1 : 0);
-    c->removeSession(engine);
+    c->sessions().removeSession(engine);
   }
 }
 
@@ -163,8 +163,8 @@ TEST_F(ControllerSessions, SignedInArchiveIsReportedAndClearingHistoryIsLocal) {
   rig.run(engine->end("ended_by_host"));
   ASSERT_EQ(rig.requestsTo("POST", "/sessions").size(), 1u);
   EXPECT_EQ(Json::parse(*rig.requestsTo("POST", "/sessions")[0].body)["remote_vx_id"], ControllerTestRig::kPeerId);
-  rig.run(c->clearHistory());
-  EXPECT_TRUE(c->history().empty());
+  rig.run(c->sessions().clearHistory());
+  EXPECT_TRUE(c->sessions().history().empty());
   EXPECT_TRUE(rig.run(c->store()->loadHistory()).empty());
 }
 
@@ -173,10 +173,10 @@ TEST_F(ControllerSessions, LinkWhenConnectedDecidesOnceAtConnectionAndNotForAnEn
     rig.deliver(AnswerMessage{e->requestId(), true, {SessionRight::control}, std::nullopt,
                               rig.peerKeys.publicKeyBase64()});
   };
-  auto engine = rig.run(c->connectTo("111111118", "pw"));
+  auto engine = rig.run(c->sessions().connectTo("111111118", "pw"));
   std::vector<SessionEvent> notices;
   auto sub = engine->events().listen([&](SessionEvent n) { notices.push_back(n); });
-  c->linkWhenConnected(engine);
+  c->account().linkWhenConnected(engine);
   accepted(engine);
   EXPECT_TRUE(notices.empty()) << "nothing before the session is connected";
   rig.stack->pc().setState(webrtc::PeerConnectionState::connected);
@@ -188,19 +188,19 @@ TEST_F(ControllerSessions, LinkWhenConnectedDecidesOnceAtConnectionAndNotForAnEn
   rig.settle();
   EXPECT_EQ(notices.size(), 1u) << "decided once";
 
-  auto ended = rig.run(c->connectTo("222222226", "pw"));
+  auto ended = rig.run(c->sessions().connectTo("222222226", "pw"));
   std::vector<SessionEvent> endedNotices;
   auto endedSub = ended->events().listen([&](SessionEvent n) { endedNotices.push_back(n); });
-  c->linkWhenConnected(ended);
+  c->account().linkWhenConnected(ended);
   rig.run(ended->end("ended_by_client"));
   EXPECT_TRUE(endedNotices.empty());
 }
 
 TEST_F(ControllerSessions, RemoveSessionDisposesAndForgetsTheEngine) {
-  auto engine = rig.run(c->connectTo("111111118", "pw"));
-  c->removeSession(engine);
+  auto engine = rig.run(c->sessions().connectTo("111111118", "pw"));
+  c->sessions().removeSession(engine);
   EXPECT_TRUE(engine->disposed());
-  EXPECT_TRUE(c->clientSessions().empty());
+  EXPECT_TRUE(c->sessions().clientSessions().empty());
 }
 
 }  // namespace

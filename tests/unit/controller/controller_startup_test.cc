@@ -27,42 +27,42 @@ TEST_F(ControllerStartup, EmptyStoreStartsWithDefaultsAndANewSavedKeyPairBeforeS
   EXPECT_TRUE(c->ready());
   EXPECT_TRUE(readyBeforeConnect) << "ready must be set before the signaling connection is attempted";
   EXPECT_EQ(c->settings(), AppSettings{});
-  EXPECT_TRUE(c->contacts().empty());
-  EXPECT_TRUE(c->history().empty());
-  EXPECT_FALSE(c->account());
-  EXPECT_EQ(c->failedAttempts(), 0);
-  EXPECT_EQ(c->vxId(), "");
-  ASSERT_TRUE(c->deviceKeys());
-  EXPECT_EQ(rig.run(c->store()->loadDeviceKeyPair()), c->deviceKeys());
-  EXPECT_EQ(c->sessionPassword().size(), 6u);
-  EXPECT_EQ(c->platform(), "linux");
-  EXPECT_EQ(c->osVersion(), "24.04");
-  EXPECT_EQ(c->deviceName(), "Ubuntu 24.04 LTS");
-  EXPECT_EQ(c->fingerprint().size(), 64u);
+  EXPECT_TRUE(c->account().contacts().empty());
+  EXPECT_TRUE(c->sessions().history().empty());
+  EXPECT_FALSE(c->account().account());
+  EXPECT_EQ(c->incoming().failedAttempts(), 0);
+  EXPECT_EQ(c->identity().vxId(), "");
+  ASSERT_TRUE(c->identity().deviceKeys());
+  EXPECT_EQ(rig.run(c->store()->loadDeviceKeyPair()), c->identity().deviceKeys());
+  EXPECT_EQ(c->incoming().sessionPassword().size(), 6u);
+  EXPECT_EQ(c->identity().platform(), "linux");
+  EXPECT_EQ(c->identity().osVersion(), "24.04");
+  EXPECT_EQ(c->identity().deviceName(), "Ubuntu 24.04 LTS");
+  EXPECT_EQ(c->identity().fingerprint().size(), 64u);
   EXPECT_TRUE(c->permissions().queried || rig.native->count("permissions") == 1);
   // The session password file holds the current one.
   rig.settleUntil([&] { return rig.dir.exists("config/vexel/session_password"); });
-  EXPECT_EQ(rig.dir.read("config/vexel/session_password"), c->sessionPassword() + "\n");
+  EXPECT_EQ(rig.dir.read("config/vexel/session_password"), c->incoming().sessionPassword() + "\n");
 
   // The registration went out with the device's facts.
   rig.settleUntil([&] { return !rig.sent("register").empty(); });
   auto reg = rig.sent("register").at(0);
-  EXPECT_EQ(reg["pubkey"], c->deviceKeys()->publicKeyBase64());
+  EXPECT_EQ(reg["pubkey"], c->identity().deviceKeys()->publicKeyBase64());
   EXPECT_TRUE(reg["device_token"].is_null());
   EXPECT_EQ(reg["accepts_incoming"], true);
 }
 
 TEST_F(ControllerStartup, RegistrationAdoptsTheServiceIdAndTokenAndAnEmptyIdKeepsTheCurrentOne) {
   auto c = rig.start("123456782");
-  EXPECT_EQ(c->vxId(), "123456782");
+  EXPECT_EQ(c->identity().vxId(), "123456782");
   EXPECT_EQ(rig.run(c->store()->loadVxId()), "123456782");
   EXPECT_EQ(rig.run(c->store()->loadDeviceToken()), "device-token-1");
-  EXPECT_FALSE(c->linked());
+  EXPECT_FALSE(c->identity().linked());
 
   rig.deliverRegistered("", "", true);
-  EXPECT_EQ(c->vxId(), "123456782");
+  EXPECT_EQ(c->identity().vxId(), "123456782");
   EXPECT_EQ(rig.run(c->store()->loadDeviceToken()), "device-token-1") << "an empty token is not saved";
-  EXPECT_TRUE(c->linked());
+  EXPECT_TRUE(c->identity().linked());
 }
 
 TEST_F(ControllerStartup, TrustRefusalFollowsTheRegisteredAnswerOnlyWhileAccountTrustIsOn) {
@@ -83,7 +83,7 @@ TEST_F(ControllerStartup, TrustRefusalFollowsTheRegisteredAnswerOnlyWhileAccount
     SCOPED_TRACE(k.reason + (k.trustOn ? " trust on" : " trust off"));
     rig.run(c->updateSettings(c->settings().copyWith([&](AppSettings& s) { s.trustAccountDevices = k.trustOn; })));
     rig.deliverRegistered("123456782", "", false, k.trusted, k.reason);
-    EXPECT_EQ(c->trustRefusal(), k.refusal);
+    EXPECT_EQ(c->account().trustRefusal(), k.refusal);
   }
 }
 
@@ -92,16 +92,16 @@ TEST_F(ControllerStartup, UnreachableServiceGivesAValidLocalIdThatIsKeptAcrossRe
   rig.connector->refuseWith("connection refused");
   auto c = rig.make();
   rig.run(c->init());
-  rig.settleUntil([&] { return !c->vxId().empty(); });
+  rig.settleUntil([&] { return !c->identity().vxId().empty(); });
   EXPECT_TRUE(c->ready());
-  EXPECT_TRUE(VxIds::isValid(c->vxId()));
+  EXPECT_TRUE(VxIds::isValid(c->identity().vxId()));
   EXPECT_TRUE(logs.contains("signaling connect failed: "));
-  std::string first = c->vxId();
+  std::string first = c->identity().vxId();
 
   auto again = rig.make();
   rig.run(again->init());
   rig.settle();
-  EXPECT_EQ(again->vxId(), first);
+  EXPECT_EQ(again->identity().vxId(), first);
 }
 
 TEST_F(ControllerStartup, LocalPeerNameCombinesAccountAndDeviceNames) {
@@ -124,7 +124,7 @@ TEST_F(ControllerStartup, LocalPeerNameCombinesAccountAndDeviceNames) {
     rig.settle();
     r.run(c->updateSettings(c->settings().copyWith([&](AppSettings& s) { s.displayName = k.displayName; })));
     if (k.account) r.signIn(*k.account);
-    EXPECT_EQ(c->localPeerName(), k.expected);
+    EXPECT_EQ(c->account().localPeerName(), k.expected);
   }
 }
 
@@ -142,13 +142,13 @@ TEST_F(ControllerStartup, DeepLinkReceivedBeforeTheShellStaysPendingUntilConsume
 
 TEST_F(ControllerStartup, DisposeTwiceStopsTimersSessionsAndSignalingOnce) {
   auto c = rig.start();
-  auto engine = rig.run(c->connectTo("111 111 118", "pw"));
+  auto engine = rig.run(c->sessions().connectTo("111 111 118", "pw"));
   int notified = 0;
   auto sub = c->observe([&] { ++notified; });
   c->dispose();
   EXPECT_TRUE(c->disposed());
   EXPECT_TRUE(engine->disposed());
-  EXPECT_TRUE(c->clientSessions().empty());
+  EXPECT_TRUE(c->sessions().clientSessions().empty());
   c->dispose();
   rig.advance(std::chrono::seconds(5));
   EXPECT_EQ(notified, 0) << "the sweep timer no longer runs";
@@ -161,12 +161,12 @@ TEST_F(ControllerStartup, SignalingStatusIsTrackedAndConnectingSubscribesContact
   Contact peer;
   peer.vxId = "111111118";
   peer.name = "Peer";
-  rig.run(c->saveContact(peer));
+  rig.run(c->account().saveContact(peer));
   rig.settleUntil([&] { return !rig.connector->channels().empty(); });
   rig.connector->last().pushText(
       SignalingMessage(RegisteredMessage{"123456782", "t", std::nullopt, IceConfig{}, false, false, ""}).encode());
-  rig.settleUntil([&] { return c->signalingStatus() == SignalingStatus::connected; });
-  EXPECT_EQ(c->signalingStatus(), SignalingStatus::connected);
+  rig.settleUntil([&] { return c->identity().signalingStatus() == SignalingStatus::connected; });
+  EXPECT_EQ(c->identity().signalingStatus(), SignalingStatus::connected);
   auto subs = rig.sent("presence_sub");
   ASSERT_FALSE(subs.empty());
   EXPECT_EQ(subs.back()["ids"], Json::array({"111111118"}));
@@ -174,7 +174,7 @@ TEST_F(ControllerStartup, SignalingStatusIsTrackedAndConnectingSubscribesContact
   PresenceMessage presence;
   presence.items.push_back(PresenceItem{"111111118", true, std::nullopt});
   rig.deliver(presence);
-  EXPECT_TRUE(c->contacts().at(0).online);
+  EXPECT_TRUE(c->account().contacts().at(0).online);
 }
 
 TEST_F(ControllerStartup, ClipboardAndLifecycleReachTheirFacilities) {

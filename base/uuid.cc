@@ -1,0 +1,14 @@
+#include "base/uuid.h"
+
+#include <glib.h>
+
+namespace vx {
+
+std::string newUuid() {
+  gchar* id = g_uuid_string_random();
+  std::string out(id);
+  g_free(id);
+  return out;
+}
+
+}  // namespace vx

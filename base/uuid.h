@@ -1,0 +1,11 @@
+// A random (version 4) UUID in its 36-character text form, for record and
+// transfer ids. Any thread.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+std::string newUuid();
+
+}  // namespace vx
