@@ -53,7 +53,7 @@ void SessionEngine::buildParts() {
 
 SessionEngine::~SessionEngine() {
   // The protocol's pending work may outlive the engine: it must not reach
-  // the link from now on.
+  // the engine from now on.
   control_->dispose();
   // Whatever was not released by dispose() goes now; nothing may run later.
   if (cipher_) cipher_->dispose();
