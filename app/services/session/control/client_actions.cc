@@ -59,7 +59,7 @@ void SessionControl::clientCursor(const Json& message) {
 }
 
 void SessionControl::clientScreenshotData(const Json& message) {
-  if (auto image = screenshotParts_.add(message)) context_.emitScreenshot(std::move(*image));
+  if (auto image = screenshotParts_.add(message)) context_.emitScreenshot(*image);
 }
 
 void SessionControl::clientLinkToken(const Json& message) {
