@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vx::SessionRight all[] = {vx::SessionRight::control, vx::SessionRight::files, vx::SessionRight::clipboard,
                                   vx::SessionRight::audio, vx::SessionRight::record};
   for (int i = 0; i < 5; ++i)
-    if (setup & (2 << i)) context.state.rights.push_back(all[i]);
-  context.state.remotePeerId = "111111118";
+    if (setup & (2 << i)) context.session.rights.push_back(all[i]);
+  context.session.remotePeer = vx::RemotePeer{"111111118", "", "", "", ""};
   vx::SessionCipher own(sessionKey(), host ? vx::SessionCipher::kHostDirection : vx::SessionCipher::kClientDirection);
   vx::SessionCipher peer(sessionKey(), host ? vx::SessionCipher::kClientDirection : vx::SessionCipher::kHostDirection);
-  context.state.cipher = &own;
+  context.cipher = &own;
   auto control = vx::SessionControl::create(context);
   for (int frames = 0; frames < 16 && !input.empty(); ++frames) {
     const bool raw = (input.byte() & 7) == 0;

@@ -7,7 +7,10 @@
 
 namespace vx::test {
 
-FakeSessionControlContext::FakeSessionControlContext(SessionRole role) { state.role = role; }
+FakeSessionControlContext::FakeSessionControlContext(SessionRole role) {
+  session.role = role;
+  session.controlOpen = true;
+}
 
 std::vector<std::string> FakeSessionControlContext::trailOf(const std::string& prefix) const {
   std::vector<std::string> out;
@@ -16,29 +19,15 @@ std::vector<std::string> FakeSessionControlContext::trailOf(const std::string& p
   return out;
 }
 
-void FakeSessionControlContext::setRights(std::vector<SessionRight> rights) {
-  trail.push_back("setRights " + joinRightNames(rights));
-  state.rights = std::move(rights);
-}
-
-void FakeSessionControlContext::setViewOnly(bool value) {
-  trail.push_back(std::string("setViewOnly ") + (value ? "true" : "false"));
-  state.viewOnly = value;
-}
-
-void FakeSessionControlContext::setScreens(std::vector<ScreenInfo> screens) {
-  trail.push_back("setScreens " + std::to_string(screens.size()));
-  state.screens = std::move(screens);
-}
-
-void FakeSessionControlContext::setScreenIndex(std::int64_t index) {
-  trail.push_back("setScreenIndex " + std::to_string(index));
-  state.screenIndex = index;
-}
-
-void FakeSessionControlContext::setCurrentQuality(QualityMode mode) {
-  trail.push_back("setCurrentQuality " + std::string(toName(mode)));
-  state.quality = mode;
+void FakeSessionControlContext::updateState(const std::function<void(SessionState&)>& change) {
+  const SessionState before = session;
+  change(session);
+  if (session.rights != before.rights) trail.push_back("state rights " + joinRightNames(session.rights));
+  if (session.viewOnly != before.viewOnly) trail.push_back(std::string("state viewOnly ") + (session.viewOnly ? "true" : "false"));
+  if (session.screens != before.screens) trail.push_back("state screens " + std::to_string(session.screens.size()));
+  if (session.screenIndex != before.screenIndex) trail.push_back("state screenIndex " + std::to_string(session.screenIndex));
+  if (session.quality != before.quality) trail.push_back("state quality " + std::string(toName(session.quality)));
+  trail.push_back("notify");
 }
 
 Task<void> FakeSessionControlContext::switchScreen(std::int64_t index) {

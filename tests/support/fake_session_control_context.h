@@ -1,7 +1,8 @@
 // FakeSessionControlContext: the engine side of SessionControl for tests.
-// It holds the engine state the protocol reads and writes (`state`), records
+// It holds the session state the protocol reads and writes (`session`), records
 // every request the protocol makes of the engine in `trail` (one line each,
-// in order: "setRights control,files", "setViewOnly true", "notify",
+// in order; a state update as one line per field it changed, then "notify":
+// "state rights control,files", "state viewOnly true", "notify",
 // "event clipboard", "end ended_by_host false", ...), records every frame
 // sent, and drives a real InputInjector over a FakeNativeChannel and a
 // FakeClipboard. Sent frames go to `deliver` (when set) through the
@@ -22,21 +23,13 @@ namespace vx::test {
 
 class FakeSessionControlContext : public SessionControlContext {
  public:
-  struct State {
-    SessionRole role = SessionRole::host;
-    std::string remotePeerId;
-    std::vector<SessionRight> rights;
-    bool viewOnly = false;
-    std::vector<ScreenInfo> screens;
-    std::int64_t screenIndex = 0;
-    QualityMode quality = QualityMode::balanced;
-    SessionCipher* cipher = nullptr;
-    bool controlOpen = true;
-  };
-
   explicit FakeSessionControlContext(SessionRole role);
 
-  State state;
+  // role is the constructor's and the control channel is open; remotePeer
+  // names the other side.
+  SessionState session;
+  // The session cipher (none: nothing can be sent).
+  SessionCipher* cipher = nullptr;
   std::vector<std::string> trail;
   std::vector<Bytes> sentFrames;
   std::vector<Bytes> screenshots;
@@ -55,18 +48,10 @@ class FakeSessionControlContext : public SessionControlContext {
   std::vector<std::string> trailOf(const std::string& prefix) const;
   std::size_t notifications() const { return trailOf("notify").size(); }
 
-  SessionRole role() const override { return state.role; }
-  std::string remotePeerId() const override { return state.remotePeerId; }
-  std::vector<SessionRight> rights() const override { return state.rights; }
-  void setRights(std::vector<SessionRight> rights) override;
-  bool viewOnly() const override { return state.viewOnly; }
-  void setViewOnly(bool value) override;
-  std::vector<ScreenInfo> screens() const override { return state.screens; }
-  void setScreens(std::vector<ScreenInfo> screens) override;
-  std::int64_t screenIndex() const override { return state.screenIndex; }
-  void setScreenIndex(std::int64_t index) override;
-  QualityMode quality() const override { return state.quality; }
-  void setCurrentQuality(QualityMode mode) override;
+  SessionRole role() const override { return session.role; }
+  std::string remotePeerId() const override { return session.remotePeer ? session.remotePeer->vxId : std::string(); }
+  const SessionState& state() const override { return session; }
+  void updateState(const std::function<void(SessionState&)>& change) override;
 
   Task<void> switchScreen(std::int64_t index) override;
   Task<void> applyQuality(QualityMode mode) override;
@@ -80,8 +65,8 @@ class FakeSessionControlContext : public SessionControlContext {
   DeviceTokenForLink deviceTokenForLink() const override { return tokenForLink; }
   OnLinkedByPeer onLinkedByPeer() const override { return linkedByPeer; }
 
-  SessionCipher* sessionCipher() override { return state.cipher; }
-  bool controlOpen() const override { return state.controlOpen; }
+  SessionCipher* sessionCipher() override { return cipher; }
+  bool controlChannelOpen() const override { return session.controlOpen; }
   Task<void> sendControlFrame(Bytes frame) override;
 };
 

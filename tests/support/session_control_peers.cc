@@ -13,10 +13,10 @@ SessionControlPeers::SessionControlPeers() {
   clientCipher_ = crypto.deriveSessionCipher(true, clientKeys, kClientId, kHostId, hostKeys.publicKey, nonce);
   hostCipher_ = crypto.deriveSessionCipher(false, hostKeys, kHostId, kClientId, clientKeys.publicKey, nonce);
 
-  host.state.remotePeerId = kClientId;
-  host.state.cipher = hostCipher_.get();
-  client.state.remotePeerId = kHostId;
-  client.state.cipher = clientCipher_.get();
+  host.session.remotePeer = RemotePeer{kClientId, "", "", "", ""};
+  host.cipher = hostCipher_.get();
+  client.session.remotePeer = RemotePeer{kHostId, "", "", "", ""};
+  client.cipher = clientCipher_.get();
 
   hostControl = SessionControl::create(host);
   clientControl = SessionControl::create(client);

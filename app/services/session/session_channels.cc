@@ -48,7 +48,7 @@ void SessionEngine::wireChannels() {
     };
     // Only the host serves its files: the client browses and asks, and never
     // answers the host's "ls", "get" or "put", whatever the rights say.
-    const bool mayServe = role_ == SessionRole::host && hasRight(SessionRight::files);
+    const bool mayServe = state_.role == SessionRole::host && hasRight(SessionRight::files);
     files_ = fileDirectories_
                  ? FileTransferService::create(filesChannel_, std::move(frames), mayServe, sink, *fileDirectories_)
                  : FileTransferService::create(filesChannel_, std::move(frames), mayServe, sink);
@@ -66,7 +66,7 @@ void SessionEngine::wireChannels() {
 void SessionEngine::onControlState(webrtc::DataChannelState state) {
   if (disposed_) return;
   bool open = state == webrtc::DataChannelState::open;
-  controlOpen_ = open;
+  state_.controlOpen = open;
   log("vexel: " + roleName() + ": control channel " + webrtc::dataChannelStateName(state));
   if (open) onControlOpened();
   notify();

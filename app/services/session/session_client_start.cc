@@ -28,27 +28,26 @@ Task<void> SessionEngine::startAsClient(std::string authKind, std::string hostId
                                         std::vector<SessionRight> requested) {
   auto self = shared_from_this();
   ice_ = iceFromSignaling();
-  requestId_ = newRequestId();
-  remotePeer_ = RemotePeer{hostId, "", "", "", ""};
-  rights_ = requested;
-  requestedRights_ = requested;
-  viewOnly_ = !contains(requested, SessionRight::control);
+  state_.requestId = newRequestId();
+  state_.remotePeer = RemotePeer{hostId, "", "", "", ""};
+  state_.rights = requested;
+  state_.requestedRights = requested;
+  state_.viewOnly = !contains(requested, SessionRight::control);
   nonce_ = crypto_->randomNonce();
   Bytes proof;
   if (authKind != "trusted") proof = crypto_->proof(localId_, hostId, nonce_, password);
 
   if (signaling_->currentStatus() != SignalingStatus::connected) {
-    errorCode_ = "signaling_offline";
+    state_.errorCode = "signaling_offline";
     fail("signaling_offline");
     co_return;
   }
 
-  subscribeSignaling();
+  peerLink_->listen();
   setPhase(SessionPhase::requesting);
-  Completer<AnswerMessage> answerWait;
-  pendingAnswer_ = answerWait;
+  Completer<AnswerMessage> answerWait = peerLink_->expectAnswer();
   RemotePeer me{localId_, localName_, sessionInitials(localName_), keyPair_.publicKeyBase64(), localPlatform_};
-  signaling_->send(ConnectMessage{requestId_, hostId, me, requested,
+  signaling_->send(ConnectMessage{state_.requestId, hostId, me, requested,
                                   ConnectAuth{authKind, base64::encode(nonce_), base64::encode(proof)}});
   setPhase(SessionPhase::waitingAcceptance);
 
@@ -56,20 +55,20 @@ Task<void> SessionEngine::startAsClient(std::string authKind, std::string hostId
   try {
     answer = co_await answerWait.future(kAnswerLimit);
   } catch (const TimeoutError&) {
-    pendingAnswer_.reset();
+    peerLink_->answerSettled();
     if (!stopped()) fail("timeout");
     co_return;
   } catch (const ErrorMessage& e) {
-    pendingAnswer_.reset();
+    peerLink_->answerSettled();
     if (stopped()) co_return;
-    errorCode_ = e.code;
-    retryAfter_ = e.retryAfter;
+    state_.errorCode = e.code;
+    state_.retryAfter = e.retryAfter;
     fail(e.code);
     co_return;
   } catch (const CancelledError&) {
     co_return;  // ended or disposed while waiting
   }
-  pendingAnswer_.reset();
+  peerLink_->answerSettled();
   if (stopped()) co_return;
   if (!answer.accepted) {
     fail(answer.reason.value_or("declined"));
@@ -78,12 +77,12 @@ Task<void> SessionEngine::startAsClient(std::string authKind, std::string hostId
 
   // The answer cannot grant what was not asked for: a right this side did
   // not request (files, say) would let the host use this device.
-  rights_ = withinRequest(answer.rights);
-  viewOnly_ = !contains(rights_, SessionRight::control);
-  controlDenied_ = contains(requested, SessionRight::control) && viewOnly_;
+  state_.rights = withinRequest(requested, answer.rights);
+  state_.viewOnly = !contains(state_.rights, SessionRight::control);
+  state_.controlDenied = contains(requested, SessionRight::control) && state_.viewOnly;
   std::string hostKey = answer.hostPubkey.value_or("");
   remotePublicKey_ = base64::decode(hostKey);
-  remotePeer_ = RemotePeer{hostId, "", "", hostKey, ""};
+  state_.remotePeer = RemotePeer{hostId, "", "", hostKey, ""};
   deriveKeys();  // raises on a malformed key; the phase stays waitingAcceptance
   setPhase(SessionPhase::connecting);
 
@@ -105,7 +104,7 @@ Task<void> SessionEngine::startAsClient(std::string authKind, std::string hostId
   webrtc::SessionDescription offer = co_await pc->createOffer();
   co_await pc->setLocalDescription(offer);
   if (stopped()) co_return;
-  sendSdp(offer);
+  peerLink_->sendDescription(offer);
 }
 
 }  // namespace vx

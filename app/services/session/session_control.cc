@@ -1,13 +1,26 @@
 // The engine's side of the control protocol: it hands the channel's frames
-// and openings to SessionControl and forwards the screens' operations and
-// state queries to it. The protocol itself (messages, rights, actions,
-// chat, cursor, link request) lives in control/.
+// and openings to SessionControl, forwards the screens' operations and
+// state queries to it, and is its SessionControlContext (the session state,
+// the media side, the services and the control channel). The protocol
+// itself (messages, rights, actions, chat, cursor, link request) lives in
+// control/.
 #include "app/services/session/control/session_control.h"
 
-#include "app/services/session/session_control_link.h"
+#include <stdexcept>
+
 #include "app/services/session/session_engine.h"
 
 namespace vx {
+namespace {
+
+// Stands in for a missing clipboard: the peer's text goes nowhere.
+class NoClipboard final : public Clipboard {
+ public:
+  Task<std::optional<std::string>> readText() override { co_return std::nullopt; }
+  Task<void> writeText(std::string) override { co_return; }
+};
+
+}  // namespace
 
 void SessionEngine::onControlFrame(const Bytes& frame) {
   if (disposed_) return;
@@ -15,7 +28,7 @@ void SessionEngine::onControlFrame(const Bytes& frame) {
 }
 
 void SessionEngine::onControlOpened() {
-  if (role_ == SessionRole::host) {
+  if (state_.role == SessionRole::host) {
     control_->sendHostState();
   } else {
     control_->sendHello();
@@ -59,6 +72,57 @@ void SessionEngine::markChatRead() { control_->markChatRead(); }
 void SessionEngine::requestScreenshot() { control_->requestScreenshot(); }
 Task<std::optional<std::string>> SessionEngine::requestLinkToken() { return control_->requestLinkToken(); }
 void SessionEngine::notifyLinked() { control_->notifyLinked(); }
+
+std::string SessionEngine::remotePeerId() const {
+  return state_.remotePeer ? state_.remotePeer->vxId : std::string();
+}
+
+void SessionEngine::updateState(const std::function<void(SessionState&)>& change) {
+  change(state_);
+  notify();
+}
+
+void SessionEngine::publishEvent(SessionEvent event) {
+  if (!disposed_) events_.emit(event);
+}
+
+void SessionEngine::emitScreenshot(const Bytes& png) {
+  if (!disposed_) screenshots_.emit(png);
+}
+
+InputInjector& SessionEngine::injector() {
+  if (!injector_) throw std::logic_error("no input injector on this side");
+  return *injector_;
+}
+
+Clipboard& SessionEngine::clipboard() {
+  if (clipboard_) return *clipboard_;
+  if (!noClipboard_) noClipboard_ = std::make_unique<NoClipboard>();
+  return *noClipboard_;
+}
+
+SessionControlContext::DeviceTokenForLink SessionEngine::deviceTokenForLink() const {
+  if (!deviceTokenForLink_) return {};
+  // Bound to this session: the code is issued for its request.
+  return [tokenFor = deviceTokenForLink_, req = state_.requestId] { return tokenFor(req); };
+}
+
+bool SessionEngine::controlChannelOpen() const {
+  return state_.controlOpen && controlChannel_ && controlChannel_->state() == webrtc::DataChannelState::open;
+}
+
+Task<void> SessionEngine::sendControlFrame(Bytes frame) {
+  // The channel is held by the task, so a clean-up meanwhile cannot free it.
+  auto channel = controlChannel_;
+  if (!channel) co_return;
+  co_await channel->send(std::move(frame));
+}
+
+Task<void> SessionEngine::sendCursor(std::int64_t serial, RemoteCursor cursor) {
+  return control_->sendCursor(serial, std::move(cursor));
+}
+const std::string& SessionEngine::lastClipboardText() const { return control_->lastClipboardText(); }
+void SessionEngine::sendClipboard(std::string text) { control_->sendClipboard(std::move(text)); }
 
 bool SessionEngine::privacyOn() const { return control_->privacyOn(); }
 bool SessionEngine::remoteRecording() const { return control_->remoteRecording(); }

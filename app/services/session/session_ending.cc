@@ -7,45 +7,37 @@
 #include "app/services/session/control/session_control.h"
 
 namespace vx {
-namespace {
-
-void stopTracks(const std::shared_ptr<webrtc::MediaStream>& stream) {
-  if (!stream) return;
-  for (const auto& track : stream->tracks()) {
-    try {
-      track->stop();
-    } catch (const std::exception&) {
-      // A track that cannot stop is released with its stream below.
-    }
-  }
-  try {
-    stream->dispose();
-  } catch (const std::exception&) {
-  }
-}
-
-}  // namespace
 
 Task<void> SessionEngine::end(std::string reason, bool notifyRemote) {
   auto self = shared_from_this();
   // A second end while the first still sends its goodbyes does nothing.
-  if (isFinal(phase_) || ending_) co_return;
+  if (isFinal(state_.phase) || ending_) co_return;
   ending_ = true;
-  reason_ = reason;
-  endedAt_ = DateTime::now();
+  state_.reason = reason;
+  state_.endedAt = DateTime::now();
   if (notifyRemote) {
     co_await control_->sendEnd(reason);
-    if (remotePeer_) signaling_->send(ByeMessage{requestId_, remotePeer_->vxId, reason});
+    if (state_.remotePeer) signaling_->send(ByeMessage{state_.requestId, state_.remotePeer->vxId, reason});
   }
   setPhase(SessionPhase::ended);
   co_await cleanup();
 }
 
+void SessionEngine::signalingFailed(const std::string& code) {
+  state_.errorCode = code;
+  fail(code);
+}
+
+void SessionEngine::peerLeft(const std::string& reason) {
+  state_.reason = reason;
+  spawn(end(reason, false), "vexel: " + roleName() + ": end failed: ");
+}
+
 void SessionEngine::fail(const std::string& reason) {
-  if (isFinal(phase_)) return;
-  if (!errorCode_) errorCode_ = reason;
-  reason_ = reason;
-  endedAt_ = DateTime::now();
+  if (isFinal(state_.phase)) return;
+  if (!state_.errorCode) state_.errorCode = reason;
+  state_.reason = reason;
+  state_.endedAt = DateTime::now();
   setPhase(SessionPhase::failed);
   spawn(cleanup(), "vexel: " + roleName() + ": clean-up failed: ");
 }
@@ -54,36 +46,22 @@ Task<void> SessionEngine::cleanup() {
   auto self = shared_from_this();
   if (cleanedUp_) co_return;
   cleanedUp_ = true;
-  bool host = role_ == SessionRole::host;
+  bool host = state_.role == SessionRole::host;
   bool control = hasRight(SessionRight::control);
 
-  statsTimer_.cancel();
-  cursorTimer_.cancel();
+  statsFeed_->stop();
+  cursorFeed_->stop();
   if (host && control && injector_) co_await injector_->releaseAll();
-  clipboardTimer_.cancel();
+  clipboardSync_->stop();
   reconnectTimer_.cancel();
-  signalingSub_.cancel();
-  if (pendingAnswer_) pendingAnswer_->fail(CancelledError("session ended"));
+  peerLink_->close();
   // No recorder runs on this platform (recording is refused).
   if (host && control_->privacyOn() && injector_) co_await injector_->setPrivacyScreen(false);
   if (host && control && injector_) co_await injector_->blockInput(false);
   if (files_) files_->dispose();
 
-  stopTracks(cameraStream_);
-  stopTracks(micStream_);
-  cameraStream_.reset();
-  micStream_.reset();
-  cameraSender_.reset();
-  micSender_.reset();
-  bool mediaWasOn = cameraOn_ || micOn_;
-  cameraOn_ = false;
-  micOn_ = false;
-  remoteCameraStream_.reset();
-  if (cameraRenderer_) cameraRenderer_->setStream(nullptr);
-  stopTracks(captureStream_);
-  captureStream_.reset();
-  for (const auto& stream : retiredCaptureStreams_) stopTracks(stream);
-  retiredCaptureStreams_.clear();
+  bool mediaWasOn = clientMedia_->release();
+  hostMedia_->release();
 
   std::vector<std::shared_ptr<webrtc::DataChannel>> channels{controlChannel_, filesChannel_, statsChannel_};
   try {

@@ -5,12 +5,13 @@
 #include "base/scheduler.h"
 #include "base/base64.h"
 #include "app/services/session/control/session_control.h"
-#include "app/services/session/session_control_link.h"
 
 namespace vx {
 
 std::shared_ptr<SessionEngine> SessionEngine::create(Params params) {
-  return std::shared_ptr<SessionEngine>(new SessionEngine(std::move(params)));
+  auto engine = std::shared_ptr<SessionEngine>(new SessionEngine(std::move(params)));
+  engine->buildParts();
+  return engine;
 }
 
 SessionEngine::SessionEngine(Params p)
@@ -20,7 +21,6 @@ SessionEngine::SessionEngine(Params p)
       keyPair_(p.keyPair),
       localName_(std::move(p.localName)),
       localPlatform_(std::move(p.localPlatform)),
-      role_(p.role),
       signaling_(std::move(p.signaling)),
       stack_(std::move(p.webrtc)),
       clipboard_(std::move(p.clipboard)),
@@ -30,63 +30,76 @@ SessionEngine::SessionEngine(Params p)
       defaultIce_(std::move(p.defaultIce)),
       fileDirectories_(std::move(p.fileDirectories)),
       ice_(defaultIce_),
-      controlLink_(std::make_unique<SessionControlLink>(*this)),
-      control_(SessionControl::create(*controlLink_)) {}
+      control_(SessionControl::create(*this)) {
+  state_.role = p.role;
+}
+
+template <typename Face>
+std::weak_ptr<Face> SessionEngine::weakAs() {
+  // The faces are private bases: the conversion is spelled out here, where
+  // it is allowed, and shares the engine's ownership.
+  std::shared_ptr<SessionEngine> self = shared_from_this();
+  return std::shared_ptr<Face>(self, static_cast<Face*>(self.get()));
+}
+
+void SessionEngine::buildParts() {
+  peerLink_ = PeerLink::create(signaling_, weakAs<PeerLink::Session>());
+  statsFeed_ = StatsFeed::create(state_.role == SessionRole::host, weakAs<StatsFeed::Session>());
+  cursorFeed_ = CursorFeed::create(injector_, weakAs<CursorFeed::Session>());
+  clipboardSync_ = ClipboardSync::create(clipboard_, weakAs<ClipboardSync::Session>());
+  hostMedia_ = HostMedia::create(stack_, injector_, audioEnabled_, weakAs<MediaSession>());
+  clientMedia_ = ClientMedia::create(stack_, weakAs<MediaSession>());
+}
 
 SessionEngine::~SessionEngine() {
   // The protocol's pending work may outlive the engine: it must not reach
-  // the link from now on.
+  // the engine from now on.
   control_->dispose();
   // Whatever was not released by dispose() goes now; nothing may run later.
   if (cipher_) cipher_->dispose();
 }
 
-bool SessionEngine::hasRight(SessionRight r) const {
-  return std::find(rights_.begin(), rights_.end(), r) != rights_.end();
-}
-
-std::vector<SessionRight> SessionEngine::withinRequest(const std::vector<SessionRight>& granted) const {
-  std::vector<SessionRight> out;
-  for (SessionRight r : granted) {
-    bool asked = std::find(requestedRights_.begin(), requestedRights_.end(), r) != requestedRights_.end();
-    if (asked && std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
-  }
-  return out;
-}
-
-bool SessionEngine::canControl() const { return hasRight(SessionRight::control) && !viewOnly_; }
+bool SessionEngine::canControl() const { return hasRight(SessionRight::control) && !state_.viewOnly; }
 
 bool SessionEngine::controlUnavailable() const {
-  if (phase_ == SessionPhase::connected && canControl() && !controlOpen_) return controlWatchExpired_;
+  if (state_.phase == SessionPhase::connected && canControl() && !state_.controlOpen) return state_.controlWatchExpired;
   return false;
 }
 
 std::chrono::microseconds SessionEngine::elapsed() const {
-  if (!startedAt_) return std::chrono::microseconds(0);
-  std::int64_t end = endedAt_ ? endedAt_->micros() : DateTime::now().micros();
-  return std::chrono::microseconds(std::max<std::int64_t>(0, end - startedAt_->micros()));
+  if (!state_.startedAt) return std::chrono::microseconds(0);
+  std::int64_t end = state_.endedAt ? state_.endedAt->micros() : DateTime::now().micros();
+  return std::chrono::microseconds(std::max<std::int64_t>(0, end - state_.startedAt->micros()));
 }
 
 void SessionEngine::setViewOnly(bool value) {
-  if (viewOnly_ == value) return;
-  viewOnly_ = value;
+  if (state_.viewOnly == value) return;
+  state_.viewOnly = value;
   notify();
 }
 
 void SessionEngine::setClipboardSharing(bool allowed) {
-  if (role_ != SessionRole::client || clipboardSharing_ == allowed) return;
-  clipboardSharing_ = allowed;
+  if (state_.role != SessionRole::client || state_.clipboardSharing == allowed) return;
+  state_.clipboardSharing = allowed;
   if (!allowed) {
-    clipboardTimer_.cancel();
-  } else if (phase_ == SessionPhase::connected || phase_ == SessionPhase::reconnecting) {
+    clipboardSync_->stop();
+  } else if (state_.phase == SessionPhase::connected || state_.phase == SessionPhase::reconnecting) {
     startClipboardSync();
   }
   notify();
 }
 
+void SessionEngine::startClipboardSync() {
+  clipboardSync_->stop();
+  if (!(hasRight(SessionRight::clipboard) || hasRight(SessionRight::control))) return;
+  // The client's clipboard goes to the host only when the user allowed it.
+  if (state_.role == SessionRole::client && !state_.clipboardSharing) return;
+  clipboardSync_->start();
+}
+
 void SessionEngine::setPhase(SessionPhase p) {
-  if (disposed_ || phase_ == p) return;
-  phase_ = p;
+  if (disposed_ || state_.phase == p) return;
+  state_.phase = p;
   notify();
 }
 
@@ -100,8 +113,8 @@ IceConfig SessionEngine::iceFromSignaling() const {
 }
 
 void SessionEngine::deriveKeys() {
-  bool isClient = role_ == SessionRole::client;
-  std::string remoteId = remotePeer_ ? remotePeer_->vxId : std::string();
+  bool isClient = state_.role == SessionRole::client;
+  std::string remoteId = state_.remotePeer ? state_.remotePeer->vxId : std::string();
   if (nonce_.size() != CryptoService::kNonceSize) throw CryptoError("request nonce must be 16 bytes");
   std::unique_ptr<SessionCipher> cipher =
       crypto_->deriveSessionCipher(isClient, keyPair_, localId_, remoteId, remotePublicKey_, nonce_);
@@ -109,7 +122,7 @@ void SessionEngine::deriveKeys() {
   std::string code = isClient ? crypto_->fingerprint(keyPair_.publicKey, remotePublicKey_)
                               : crypto_->fingerprint(remotePublicKey_, keyPair_.publicKey);
   cipher_ = std::shared_ptr<SessionCipher>(std::move(cipher));
-  fingerprint_ = std::move(code);
+  state_.fingerprint = std::move(code);
 }
 
 bool SessionEngine::isWellFormedRequest(const IncomingMessage& incoming) {
@@ -147,8 +160,8 @@ void SessionEngine::dispose() {
   spawn(cleanup(), "vexel: " + roleName() + ": clean-up failed: ");
   events_.close();
   screenshots_.close();
-  if (screenRenderer_) screenRenderer_->dispose();
-  if (cameraRenderer_) cameraRenderer_->dispose();
+  clientMedia_->dispose();
+  hostMedia_->dispose();
   filesChanges_.cancel();
 }
 

@@ -2,21 +2,33 @@
 // answers an accepted request, captures the selected monitor, streams it and
 // executes the client's input; on the client it sends the request, waits for
 // the answer, makes the WebRTC offer, shows the remote screen and sends
-// input. It owns the peer connection, the "control", "files" and "stats"
-// data channels, the session cipher and the FileTransferService; the
+// input. It owns the session state (SessionState, published through
+// state()), the peer connection, the "control", "files" and "stats" data
+// channels, the session cipher, the FileTransferService and its parts; the
 // signaling client, the injector, the WebRTC stack and the clipboard are
 // shared.
 //
-// The class is split by concern over several files: construction, state and
-// disposal (session_engine.cc), the two starts (session_client_start.cc,
-// session_host_start.cc), signaling messages (session_signaling.cc), the peer
-// connection and the phase table (session_peer.cc), data-channel wiring
-// (session_channels.cc), the control protocol's feeding and forwarding
-// (session_control.cc; the protocol itself is SessionControl, which reaches
-// the engine through the private SessionControlLink), ending and
-// clean-up (session_ending.cc), capture, quality, screens, camera and
-// microphone (session_media.cc), statistics (session_stats.cc), cursor
-// images (session_cursor.cc) and clipboard polling (session_clipboard.cc).
+// The parts own their timers and their state and reach the engine only
+// through the small interface each declares (a private base of the engine,
+// held weakly by the part):
+//   - PeerLink: the signaling traffic of the request (answer, errors,
+//     descriptions and candidates in order, held local candidates, "bye",
+//     the client's renegotiation);
+//   - HostMedia / ClientMedia: capture, quality, screen switch and the
+//     client's camera on the host; the remote screen, camera and microphone
+//     on the client;
+//   - ClipboardSync, CursorFeed, StatsFeed: the 2 s clipboard poll, the
+//     50 ms cursor images, the 1 s statistics;
+//   - SessionControl (control/): the control protocol, which sees the engine
+//     as its SessionControlContext.
+// The engine itself keeps the phase table and the orchestration, split by
+// concern over several files: construction, state and the parts' wiring
+// (session_engine.cc), the two starts (session_client_start.cc,
+// session_host_start.cc), the peer connection and the connection-state half
+// of the phase table (session_peer.cc), data-channel wiring
+// (session_channels.cc), the control protocol's feeding and its context
+// (session_control.cc), ending and clean-up (session_ending.cc) and the
+// media operations (session_media.cc).
 //
 // Observers are notified after every phase change and every change the
 // screens show. Owned through shared_ptr (create()); every coroutine that
@@ -50,26 +62,39 @@
 #include "protocol/control/chat_message.h"
 #include "protocol/control/remote_cursor.h"
 #include "protocol/stats/session_stats.h"
+#include "app/services/session/client_media.h"
+#include "app/services/session/clipboard_sync.h"
+#include "app/services/session/control/session_control_context.h"
+#include "app/services/session/cursor_feed.h"
+#include "app/services/session/host_media.h"
+#include "app/services/session/peer_link.h"
 #include "app/services/session/session_event.h"
-#include "app/services/session/session_stats_collector.h"
+#include "app/services/session/session_state.h"
+#include "app/services/session/stats_feed.h"
 #include "app/services/signaling/signaling_client.h"
 #include "app/services/webrtc/webrtc_stack.h"
 
 namespace vx {
 
 class SessionControl;
-class SessionControlLink;
 
-class SessionEngine : public Observable, public std::enable_shared_from_this<SessionEngine> {
+class SessionEngine : public Observable,
+                      public std::enable_shared_from_this<SessionEngine>,
+                      private SessionControlContext,
+                      private PeerLink::Session,
+                      private MediaSession,
+                      private StatsFeed::Session,
+                      private CursorFeed::Session,
+                      private ClipboardSync::Session {
  public:
   static constexpr Duration kAnswerLimit = std::chrono::seconds(65);
   static constexpr Duration kReconnectWindow = std::chrono::seconds(30);
   static constexpr Duration kControlWatch = std::chrono::seconds(3);
-  static constexpr Duration kStatsPeriod = std::chrono::seconds(1);
-  static constexpr Duration kCursorPeriod = std::chrono::milliseconds(50);
-  static constexpr Duration kClipboardPeriod = std::chrono::seconds(2);
+  static constexpr Duration kStatsPeriod = StatsFeed::kPeriod;
+  static constexpr Duration kCursorPeriod = CursorFeed::kPeriod;
+  static constexpr Duration kClipboardPeriod = ClipboardSync::kPeriod;
   // Clipboard text of this many characters or more is never sent.
-  static constexpr std::size_t kClipboardLimit = 262144;
+  static constexpr std::size_t kClipboardLimit = ClipboardSync::kLimit;
   // While the remote control is in use (input sent by the client or
   // carried out by the host within the last kInteractiveWindow), file data
   // is paced at kInteractivePacing so that input and video keep their
@@ -135,14 +160,14 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   // Ends the session: with notifyRemote the control message "end" (awaited)
   // and a "bye"; then phase ended and the whole clean-up. Does nothing once
   // ended or failed.
-  Task<void> end(std::string reason, bool notifyRemote = true);
+  Task<void> end(std::string reason, bool notifyRemote = true) override;
   void setViewOnly(bool value);
   // Client: whether this device's clipboard text is sent to the host. Off
   // until the user allows it for this session (the host could otherwise read
   // whatever the user copies); the host's own clipboard follows the rights
   // its user granted. Takes effect at once while connected.
   void setClipboardSharing(bool allowed);
-  bool clipboardSharing() const { return clipboardSharing_; }
+  bool clipboardSharing() const { return state_.clipboardSharing; }
   // Releases everything; from then on the phase stays and nobody is told.
   void dispose();
 
@@ -162,11 +187,10 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   // capture of its rectangle replaces the video track on every video sender
   // (no renegotiation). Ignores an index outside the list or equal to the
   // current one; a failed capture keeps the old monitor for both.
-  Task<void> switchScreen(std::int64_t index);
+  Task<void> switchScreen(std::int64_t index) override;
   // Applies the mode's encoder parameters to every video encoding (the
   // stored `quality` is not changed here).
-  Task<void> applyQuality(QualityMode mode);
-  void setCurrentQuality(QualityMode mode) { quality_ = mode; }
+  Task<void> applyQuality(QualityMode mode) override;
 
   // ---- Control protocol (client operations; see SessionControl) ----
 
@@ -189,45 +213,47 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
 
   // ---- State ----
 
-  SessionRole role() const { return role_; }
-  SessionPhase phase() const { return phase_; }
-  const std::string& requestId() const { return requestId_; }
-  const std::optional<RemotePeer>& remotePeer() const { return remotePeer_; }
-  const std::vector<SessionRight>& rights() const { return rights_; }
-  bool hasRight(SessionRight r) const;
-  bool viewOnly() const { return viewOnly_; }
-  bool controlDenied() const { return controlDenied_; }
-  const std::optional<std::string>& errorCode() const { return errorCode_; }
-  std::int64_t retryAfter() const { return retryAfter_; }
-  const std::optional<std::string>& reason() const { return reason_; }
-  const std::string& fingerprint() const { return fingerprint_; }
-  const std::optional<DateTime>& startedAt() const { return startedAt_; }
-  const std::optional<DateTime>& endedAt() const { return endedAt_; }
-  bool controlOpen() const { return controlOpen_; }
-  bool controlWatchExpired() const { return controlWatchExpired_; }
+  // Everything the screens show of the session; the getters below read it.
+  const SessionState& state() const override { return state_; }
+  SessionRole role() const override { return state_.role; }
+  SessionPhase phase() const { return state_.phase; }
+  const std::string& requestId() const { return state_.requestId; }
+  const std::optional<RemotePeer>& remotePeer() const { return state_.remotePeer; }
+  const std::vector<SessionRight>& rights() const { return state_.rights; }
+  bool hasRight(SessionRight r) const { return state_.hasRight(r); }
+  bool viewOnly() const { return state_.viewOnly; }
+  bool controlDenied() const { return state_.controlDenied; }
+  const std::optional<std::string>& errorCode() const { return state_.errorCode; }
+  std::int64_t retryAfter() const { return state_.retryAfter; }
+  const std::optional<std::string>& reason() const { return state_.reason; }
+  const std::string& fingerprint() const { return state_.fingerprint; }
+  const std::optional<DateTime>& startedAt() const { return state_.startedAt; }
+  const std::optional<DateTime>& endedAt() const { return state_.endedAt; }
+  bool controlOpen() const { return state_.controlOpen; }
+  bool controlWatchExpired() const { return state_.controlWatchExpired; }
   bool canControl() const;
   bool controlUnavailable() const;
   std::chrono::microseconds elapsed() const;
-  bool disposed() const { return disposed_; }
+  bool disposed() const override { return disposed_; }
 
-  const SessionStats& stats() const { return stats_; }
-  const std::vector<ScreenInfo>& screens() const { return screens_; }
-  std::int64_t screenIndex() const { return screenIndex_; }
-  QualityMode quality() const { return quality_; }
+  const SessionStats& stats() const { return statsFeed_->stats(); }
+  const std::vector<ScreenInfo>& screens() const { return state_.screens; }
+  std::int64_t screenIndex() const { return state_.screenIndex; }
+  QualityMode quality() const { return state_.quality; }
   bool privacyOn() const;
-  bool recording() const { return recording_; }
+  bool recording() const { return state_.recording; }
   bool remoteRecording() const;
   const std::vector<ChatMessage>& chatMessages() const;
   std::int64_t unreadChat() const;
   const std::optional<RemoteCursor>& remoteCursor() const;
   const std::string& remotePlatform() const;
-  bool cameraOn() const { return cameraOn_; }
-  bool micOn() const { return micOn_; }
+  bool cameraOn() const { return state_.cameraOn; }
+  bool micOn() const { return state_.micOn; }
   bool audioEnabled() const { return audioEnabled_; }
   // Client: the remote screen. Initialised with the peer connection.
-  const std::shared_ptr<webrtc::VideoRenderer>& screenRenderer() const { return screenRenderer_; }
+  const std::shared_ptr<webrtc::VideoRenderer>& screenRenderer() const { return clientMedia_->screenRenderer(); }
   // Host: the client's camera. Initialised on first use.
-  const std::shared_ptr<webrtc::VideoRenderer>& cameraRenderer() const { return cameraRenderer_; }
+  const std::shared_ptr<webrtc::VideoRenderer>& cameraRenderer() const { return hostMedia_->cameraRenderer(); }
   // The session's file service, once the files channel and the key exist.
   const std::shared_ptr<FileTransferService>& files() const { return files_; }
   // One-off happenings for the screen (SessionEvent).
@@ -236,36 +262,38 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   Stream<Bytes>& screenshots() { return screenshots_; }
 
  private:
-  friend class SessionControlLink;
-
   explicit SessionEngine(Params params);
 
   // ---- State helpers (session_engine.cc) ----
   void setPhase(SessionPhase p);
   void notify();
-  std::string roleName() const { return std::string(toName(role_)); }
+  std::string roleName() const { return std::string(toName(state_.role)); }
   IceConfig iceFromSignaling() const;
   void deriveKeys();
-  bool stopped() const { return disposed_ || isFinal(phase_); }
-  // Client: the rights of `granted` that this side asked for. A host may
-  // only narrow the request, never widen it.
-  std::vector<SessionRight> withinRequest(const std::vector<SessionRight>& granted) const;
+  bool stopped() const override { return disposed_ || isFinal(state_.phase); }
+  // Builds the parts; they reach the engine through weak references to the
+  // face each sees.
+  void buildParts();
+  template <typename Face>
+  std::weak_ptr<Face> weakAs();
 
-  // ---- Signaling (session_signaling.cc) ----
-  void subscribeSignaling();
-  void onSignalingMessage(const SignalingMessage& message);
-  Task<void> onRemoteSdp(SdpDescription desc);
-  Task<void> addRemoteCandidate(IceCandidate candidate);
-  // Applies remote descriptions and candidates one after the other, in the
-  // order they arrived (webrtcbin refuses a candidate while the description
-  // before it is still being set, like a browser's operations chain).
-  void chainRemoteOp(std::function<Task<void>()> op, std::string errorPrefix);
-  Task<void> runRemoteOp(Completer<void> previous, Completer<void> done, std::function<Task<void>()> op,
-                         std::string errorPrefix);
-  void sendSdp(const webrtc::SessionDescription& d);
-  void sendLocalCandidate(const IceCandidate& c);
-  // Client: a fresh offer after the camera or microphone changed.
-  Task<void> renegotiate();
+  // ---- The engine as its parts see it (session_engine.cc, session_ending.cc,
+  // session_control.cc) ----
+  std::shared_ptr<webrtc::PeerConnection> peerConnection() const override { return pc_; }
+  void signalingFailed(const std::string& code) override;
+  void peerLeft(const std::string& reason) override;
+  std::shared_ptr<webrtc::DataChannel> statsChannel() const override { return statsChannel_; }
+  std::shared_ptr<SessionCipher> sessionKey() const override { return cipher_; }
+  void statsChanged() override { notify(); }
+  bool controlReady() const override { return cipher_ && state_.controlOpen; }
+  Task<void> sendCursor(std::int64_t serial, RemoteCursor cursor) override;
+  const std::string& lastClipboardText() const override;
+  void sendClipboard(std::string text) override;
+  // Polls the clipboard when the rights and, on the client, its user allow it.
+  void startClipboardSync();
+  void storeState(const std::function<void(SessionState&)>& change) override { change(state_); }
+  void mediaChanged() override { notify(); }
+  Task<void> renegotiate() override { return peerLink_->renegotiate(); }
 
   // ---- Peer connection (session_peer.cc) ----
   Task<void> createPeer();
@@ -288,28 +316,28 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   // The control channel opened: the host describes itself, the client greets.
   void onControlOpened();
 
+  // ---- The engine as the control protocol sees it (session_control.cc) ----
+  std::string remotePeerId() const override;
+  void updateState(const std::function<void(SessionState&)>& change) override;
+  void publishEvent(SessionEvent event) override;
+  void emitScreenshot(const Bytes& png) override;
+  void notifyObservers() override { notify(); }
+  void inputArriving() override { noteInteraction(); }
+  // Raises on an engine built without an injector (client side: the host's
+  // actions never run there).
+  InputInjector& injector() override;
+  // The engine's clipboard, or one that reads nothing and drops writes when
+  // the engine has none.
+  Clipboard& clipboard() override;
+  SessionControlContext::DeviceTokenForLink deviceTokenForLink() const override;
+  OnLinkedByPeer onLinkedByPeer() const override { return onLinkedByPeer_; }
+  SessionCipher* sessionCipher() override { return cipher_.get(); }
+  bool controlChannelOpen() const override;
+  Task<void> sendControlFrame(Bytes frame) override;
+
   // ---- Ending (session_ending.cc) ----
   void fail(const std::string& reason);
   Task<void> cleanup();
-
-  // ---- Media (session_media.cc) ----
-  Task<void> captureScreen();
-  std::optional<webrtc::CaptureRegion> regionOf(std::int64_t index) const;
-  Task<void> applyQuality() { return applyQuality(quality_); }
-  Task<std::optional<std::string>> toggleUserMedia(bool camera);
-  Task<void> removeLocalMedia(std::shared_ptr<webrtc::RtpSender> sender, std::shared_ptr<webrtc::MediaStream> stream);
-
-  // ---- Statistics (session_stats.cc) ----
-  void startStats();
-  Task<void> collectStats();
-
-  // ---- Cursor (session_cursor.cc) ----
-  void startCursorTimer(bool separateCursor);
-  Task<void> sendCursorShape();
-
-  // ---- Clipboard (session_clipboard.cc) ----
-  void startClipboardSync();
-  Task<void> pollClipboard();
 
   // Construction parameters.
   std::shared_ptr<CryptoService> crypto_;
@@ -318,7 +346,6 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   DeviceKeyPair keyPair_;
   std::string localName_;
   std::string localPlatform_;
-  SessionRole role_;
   std::shared_ptr<SignalingClient> signaling_;
   std::shared_ptr<webrtc::WebRtcStack> stack_;
   std::shared_ptr<Clipboard> clipboard_;
@@ -329,31 +356,7 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   std::optional<FileTransferService::Directories> fileDirectories_;
 
   // Observable state.
-  SessionPhase phase_ = SessionPhase::idle;
-  std::string requestId_;
-  std::optional<RemotePeer> remotePeer_;
-  std::vector<SessionRight> rights_;
-  std::vector<SessionRight> requestedRights_;  // client: what "connect" asked for
-  bool clipboardSharing_ = false;
-  bool viewOnly_ = false;
-  bool controlDenied_ = false;
-  std::optional<std::string> errorCode_;
-  std::int64_t retryAfter_ = 0;
-  std::optional<std::string> reason_;
-  std::string fingerprint_;
-  std::optional<DateTime> startedAt_;
-  std::optional<DateTime> endedAt_;
-  bool controlOpen_ = false;
-  bool controlWatchExpired_ = false;
-  SessionStats stats_;
-  std::vector<ScreenInfo> screens_;
-  std::int64_t screenIndex_ = 0;
-  QualityMode quality_ = QualityMode::balanced;
-  bool recording_ = false;
-  bool cameraOn_ = false;
-  bool micOn_ = false;
-  std::shared_ptr<webrtc::VideoRenderer> screenRenderer_;
-  std::shared_ptr<webrtc::VideoRenderer> cameraRenderer_;
+  SessionState state_;
   std::shared_ptr<FileTransferService> files_;
   // Input was sent or carried out: pace file data for a while.
   void noteInteraction();
@@ -373,42 +376,22 @@ class SessionEngine : public Observable, public std::enable_shared_from_this<Ses
   std::shared_ptr<webrtc::DataChannel> statsChannel_;
   std::shared_ptr<webrtc::DataChannel> wiredControl_;  // the control channel being listened to
   std::vector<Subscription> controlSubscriptions_;
-  Subscription signalingSub_;
-  std::optional<Completer<AnswerMessage>> pendingAnswer_;
-  bool renegotiating_ = false;
-  // webrtcbin gathers during setLocalDescription, before the description is
-  // sent; the peer drops candidates that precede its remote description, so
-  // they wait here until this side's description has gone out.
-  bool localDescriptionSent_ = false;
-  std::vector<IceCandidate> heldCandidates_;
-  std::optional<Completer<void>> remoteOpsTail_;  // completes when the latest remote operation has run
   bool ending_ = false;
   bool cleanedUp_ = false;
   bool disposed_ = false;
-  // The control protocol and the engine as it sees it; the link outlives
-  // the protocol's use of it (the protocol is disposed first).
-  std::unique_ptr<SessionControlLink> controlLink_;
+  // The control protocol; it reaches the engine as its context and is
+  // disposed before the engine goes.
   std::shared_ptr<SessionControl> control_;
+  std::unique_ptr<Clipboard> noClipboard_;
 
-  std::shared_ptr<webrtc::MediaStream> captureStream_;
-  // Streams replaced by a screen switch whose audio may still be on a sender.
-  std::vector<std::shared_ptr<webrtc::MediaStream>> retiredCaptureStreams_;
-  bool separateCursor_ = false;
-  std::shared_ptr<webrtc::MediaStream> cameraStream_;
-  std::shared_ptr<webrtc::RtpSender> cameraSender_;
-  std::shared_ptr<webrtc::MediaStream> micStream_;
-  std::shared_ptr<webrtc::RtpSender> micSender_;
-  std::shared_ptr<webrtc::MediaStream> remoteCameraStream_;  // host: the client's camera
-  bool remoteVideoShown_ = false;                             // client: a video track arrived
+  // The parts, built by create() and never null afterwards.
+  std::shared_ptr<PeerLink> peerLink_;
+  std::shared_ptr<StatsFeed> statsFeed_;
+  std::shared_ptr<CursorFeed> cursorFeed_;
+  std::shared_ptr<ClipboardSync> clipboardSync_;
+  std::shared_ptr<HostMedia> hostMedia_;
+  std::shared_ptr<ClientMedia> clientMedia_;
 
-  SessionStatsCollector statsCollector_;
-  std::int64_t cursorSerial_ = -1;
-  bool cursorSending_ = false;
-  bool clipboardPolling_ = false;
-
-  Timer statsTimer_;
-  Timer cursorTimer_;
-  Timer clipboardTimer_;
   Timer reconnectTimer_;
   Timer controlWatchTimer_;
   // Ends the interactive pacing once no input came for kInteractiveWindow.

@@ -9,29 +9,30 @@ namespace vx {
 Task<void> SessionEngine::startAsHost(IncomingMessage incoming, std::vector<SessionRight> granted) {
   auto self = shared_from_this();
   ice_ = iceFromSignaling();
-  requestId_ = incoming.req;
-  remotePeer_ = incoming.from;
-  rights_ = granted;
+  state_.requestId = incoming.req;
+  state_.remotePeer = incoming.from;
+  state_.rights = granted;
   nonce_ = base64::decode(incoming.auth.nonce);
   remotePublicKey_ = base64::decode(incoming.from.pubkey);
   deriveKeys();  // raises on a malformed key or nonce; the phase stays idle
 
-  subscribeSignaling();
+  peerLink_->listen();
   setPhase(SessionPhase::connecting);
   co_await createPeer();
   if (stopped()) co_return;
 
   try {
-    co_await captureScreen();
+    const bool captured = co_await hostMedia_->capture();
+    if (captured) cursorFeed_->start(hostMedia_->separateCursor());
   } catch (const std::exception& e) {
     if (stopped()) co_return;
     log(LogLevel::kWarning, std::string("capture failed: ") + e.what());
-    signaling_->send(AnswerMessage{requestId_, false, {}, std::string("busy"), std::nullopt});
+    signaling_->send(AnswerMessage{state_.requestId, false, {}, std::string("busy"), std::nullopt});
     fail("capture_failed");
     co_return;
   }
   if (stopped()) co_return;
-  signaling_->send(AnswerMessage{requestId_, true, rights_, std::nullopt, keyPair_.publicKeyBase64()});
+  signaling_->send(AnswerMessage{state_.requestId, true, state_.rights, std::nullopt, keyPair_.publicKeyBase64()});
 }
 
 }  // namespace vx

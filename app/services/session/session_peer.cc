@@ -34,7 +34,7 @@ webrtc::IceServer toIceServer(const Json& dict) {
 
 Task<void> SessionEngine::createPeer() {
   auto self = shared_from_this();
-  if (!screenRenderer_) screenRenderer_ = stack_->createVideoRenderer();
+  clientMedia_->prepareRenderer();
   webrtc::PeerConnectionConfig config;
   for (const auto& dict : ice_.iceServers) {
     webrtc::IceServer server = toIceServer(dict);
@@ -44,7 +44,7 @@ Task<void> SessionEngine::createPeer() {
   config.iceTransportPolicy = "all";
   config.bundlePolicy = "max-bundle";
   auto pc = co_await stack_->createPeerConnection(config);
-  if (disposed_ || isFinal(phase_)) {
+  if (disposed_ || isFinal(state_.phase)) {
     // Ended while the stack was busy: the clean-up has already run.
     try {
       co_await pc->close();
@@ -56,21 +56,20 @@ Task<void> SessionEngine::createPeer() {
 
   std::weak_ptr<SessionEngine> weak = weak_from_this();
   pcSubscriptions_.clear();
-  localDescriptionSent_ = false;
-  heldCandidates_.clear();
+  peerLink_->newPeerConnection();
   pcSubscriptions_.push_back(pc->iceCandidates().listen([weak](const webrtc::IceCandidate& c) {
     auto s = weak.lock();
-    if (!s || c.candidate.empty() || !s->remotePeer_) return;
+    if (!s || c.candidate.empty() || !s->state_.remotePeer) return;
     IceCandidate cand{c.candidate, c.sdpMid, std::nullopt};
     if (c.sdpMLineIndex) cand.sdpMLineIndex = *c.sdpMLineIndex;
-    s->sendLocalCandidate(cand);
+    s->peerLink_->sendCandidate(cand);
   }));
   pcSubscriptions_.push_back(pc->connectionStates().listen([weak](webrtc::PeerConnectionState st) {
     if (auto s = weak.lock()) s->onConnectionState(st);
   }));
   pcSubscriptions_.push_back(pc->dataChannels().listen([weak](const std::shared_ptr<webrtc::DataChannel>& ch) {
     auto s = weak.lock();
-    if (!s || s->role_ != SessionRole::host) return;
+    if (!s || s->state_.role != SessionRole::host) return;
     s->keepChannel(ch);
     s->wireChannels();
   }));
@@ -85,16 +84,16 @@ Task<void> SessionEngine::createPeer() {
 void SessionEngine::onConnectionState(webrtc::PeerConnectionState state) {
   using S = webrtc::PeerConnectionState;
   log(std::string("pc state ") + webrtc::peerConnectionStateName(state));
-  if (disposed_ || isFinal(phase_)) return;
+  if (disposed_ || isFinal(state_.phase)) return;
   switch (state) {
     case S::connected:
-      if (phase_ == SessionPhase::connecting || phase_ == SessionPhase::reconnecting) onConnected();
+      if (state_.phase == SessionPhase::connecting || state_.phase == SessionPhase::reconnecting) onConnected();
       break;
     case S::disconnected:
-      if (phase_ == SessionPhase::connected) onDisconnected();
+      if (state_.phase == SessionPhase::connected) onDisconnected();
       break;
     case S::failed:
-      if (role_ == SessionRole::client && phase_ == SessionPhase::reconnecting) {
+      if (state_.role == SessionRole::client && state_.phase == SessionPhase::reconnecting) {
         spawn(restartIce(), "vexel: client: ICE restart failed: ");
       } else {
         spawn(end("network", false), "vexel: " + roleName() + ": end failed: ");
@@ -109,10 +108,10 @@ void SessionEngine::onConnectionState(webrtc::PeerConnectionState state) {
 
 void SessionEngine::onConnected() {
   reconnectTimer_.cancel();
-  if (!startedAt_) startedAt_ = DateTime::now();
-  phase_ = SessionPhase::connected;
+  if (!state_.startedAt) state_.startedAt = DateTime::now();
+  state_.phase = SessionPhase::connected;
   startControlWatch();
-  startStats();
+  statsFeed_->start();
   startClipboardSync();
   notify();
 }
@@ -121,11 +120,11 @@ void SessionEngine::onDisconnected() {
   std::weak_ptr<SessionEngine> weak = weak_from_this();
   reconnectTimer_ = Timer::once(kReconnectWindow, [weak] {
     auto s = weak.lock();
-    if (!s || s->phase_ != SessionPhase::reconnecting) return;
+    if (!s || s->state_.phase != SessionPhase::reconnecting) return;
     spawn(s->end("network", false), "vexel: " + s->roleName() + ": end failed: ");
   });
   setPhase(SessionPhase::reconnecting);
-  if (role_ == SessionRole::client) spawn(restartIce(), "vexel: client: ICE restart failed: ");
+  if (state_.role == SessionRole::client) spawn(restartIce(), "vexel: client: ICE restart failed: ");
 }
 
 Task<void> SessionEngine::restartIce() {
@@ -134,15 +133,15 @@ Task<void> SessionEngine::restartIce() {
 }
 
 void SessionEngine::startControlWatch() {
-  controlWatchExpired_ = false;
+  state_.controlWatchExpired = false;
   std::weak_ptr<SessionEngine> weak = weak_from_this();
   controlWatchTimer_ = Timer::once(kControlWatch, [weak] {
     auto s = weak.lock();
     if (!s || s->disposed_) return;
-    s->controlWatchExpired_ = true;
-    if (s->phase_ == SessionPhase::connected && !s->controlOpen_) {
+    s->state_.controlWatchExpired = true;
+    if (s->state_.phase == SessionPhase::connected && !s->state_.controlOpen) {
       log("vexel: " + s->roleName() + ": control channel still not open 3 s after connection (rights=" +
-          joinRightNames(s->rights_) + ")");
+          joinRightNames(s->state_.rights) + ")");
     }
     s->notify();
   });
@@ -150,22 +149,17 @@ void SessionEngine::startControlWatch() {
 
 void SessionEngine::onTrackAdded(const webrtc::TrackEvent& e) {
   if (disposed_ || !e.track || e.track->kind() != webrtc::TrackKind::video || e.streams.empty()) return;
-  if (role_ == SessionRole::host) {
-    if (!cameraRenderer_) cameraRenderer_ = stack_->createVideoRenderer();
-    remoteCameraStream_ = e.streams.front();
-    cameraRenderer_->setStream(remoteCameraStream_);
+  if (state_.role == SessionRole::host) {
+    hostMedia_->showRemoteCamera(e.streams.front());
   } else {
-    if (!screenRenderer_) screenRenderer_ = stack_->createVideoRenderer();
-    screenRenderer_->setStream(e.streams.front());
-    remoteVideoShown_ = true;
+    clientMedia_->showRemoteVideo(e.streams.front());
   }
   notify();
 }
 
 void SessionEngine::onTrackRemoved(const std::shared_ptr<webrtc::MediaTrack>& track) {
-  if (disposed_ || role_ != SessionRole::host || !track || track->kind() != webrtc::TrackKind::video) return;
-  remoteCameraStream_.reset();
-  if (cameraRenderer_) cameraRenderer_->setStream(nullptr);
+  if (disposed_ || state_.role != SessionRole::host || !track || track->kind() != webrtc::TrackKind::video) return;
+  hostMedia_->hideRemoteCamera();
   notify();
 }
 

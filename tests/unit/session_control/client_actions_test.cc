@@ -54,9 +54,9 @@ TEST_F(ClientActionsTest, InputIsSentOnlyWhileTheSessionMayControl) {
     SCOPED_TRACE(c.name);
     ScopedVirtualScheduler scope;
     test::SessionControlPeers p;
-    p.client.state.rights = c.rights;
-    p.client.state.viewOnly = c.viewOnly;
-    p.host.state.rights = {SessionRight::control};
+    p.client.session.rights = c.rights;
+    p.client.session.viewOnly = c.viewOnly;
+    p.host.session.rights = {SessionRight::control};
     auto& ctl = *p.clientControl;
     ctl.mouseMove(0.5, 0.25);
     ctl.mouseButton(MouseButton::right, true, 0.5, 0.25);
@@ -70,7 +70,7 @@ TEST_F(ClientActionsTest, InputIsSentOnlyWhileTheSessionMayControl) {
 }
 
 TEST_F(ClientActionsTest, InputMessagesCarryTheirFieldsInWireOrder) {
-  peers.client.state.rights = {SessionRight::control};
+  peers.client.session.rights = {SessionRight::control};
   sendAllInput();
   settle();
   std::vector<std::string> sent;
@@ -93,7 +93,7 @@ TEST_F(ClientActionsTest, RequestsUpdateTheLocalStateAndNotifyOnce) {
   for (const Json& m : peers.sentByClient()) sent.push_back(m.dump());
   EXPECT_THAT(sent, ElementsAre(R"({"t":"select_screen","index":1})", R"({"t":"quality","mode":"fluid"})",
                                 R"({"t":"privacy","on":true})"));
-  EXPECT_THAT(peers.client.trail, ElementsAre("setScreenIndex 1", "notify", "setCurrentQuality fluid", "notify",
+  EXPECT_THAT(peers.client.trail, ElementsAre("state screenIndex 1", "notify", "state quality fluid", "notify",
                                               "notify"));
   EXPECT_TRUE(peers.clientControl->privacyOn());
   // The host switched and applied (no right needed); privacy needs control.
@@ -103,12 +103,12 @@ TEST_F(ClientActionsTest, RequestsUpdateTheLocalStateAndNotifyOnce) {
 }
 
 TEST_F(ClientActionsTest, NothingIsSentWithoutAnOpenChannelOrACipher) {
-  peers.client.state.rights = {SessionRight::control};
-  peers.client.state.controlOpen = false;
+  peers.client.session.rights = {SessionRight::control};
+  peers.client.session.controlOpen = false;
   sendAllInput();
   peers.clientControl->sendChat("hi");
-  peers.client.state.controlOpen = true;
-  peers.client.state.cipher = nullptr;
+  peers.client.session.controlOpen = true;
+  peers.client.cipher = nullptr;
   sendAllInput();
   peers.clientControl->sendHello();
   settle();
@@ -140,28 +140,28 @@ TEST_F(ClientActionsTest, RightsGrantingControlKeepViewOnlyAndWithdrawingItSetsI
     SCOPED_TRACE(c.rights);
     ScopedVirtualScheduler scope;
     test::SessionControlPeers p;
-    p.client.state.viewOnly = c.viewOnlyBefore;
+    p.client.session.viewOnly = c.viewOnlyBefore;
     p.fromHost(parse(std::string(R"({"t":"rights","rights":)") + c.rights + "}"));
     scope->advance(std::chrono::microseconds(0));
-    EXPECT_EQ(p.client.state.rights, c.expected);
-    EXPECT_EQ(p.client.state.viewOnly, c.viewOnlyAfter);
+    EXPECT_EQ(p.client.session.rights, c.expected);
+    EXPECT_EQ(p.client.session.viewOnly, c.viewOnlyAfter);
     EXPECT_EQ(p.client.notifications(), 1u);
   }
 }
 
 TEST_F(ClientActionsTest, HostInfoAndScreensReplaceTheirState) {
-  peers.client.state.screens = {ScreenInfo{}};
+  peers.client.session.screens = {ScreenInfo{}};
   peers.fromHost(parse(R"({"t":"host_info"})"));
   peers.fromHost(parse(R"({"t":"screens"})"));
   settle();
   EXPECT_EQ(peers.clientControl->remotePlatform(), "");
-  EXPECT_THAT(peers.client.state.screens, IsEmpty());
+  EXPECT_THAT(peers.client.session.screens, IsEmpty());
   peers.fromHost(parse(R"({"t":"host_info","platform":"linux"})"));
   peers.fromHost(parse(R"({"t":"screens","items":[{"index":0,"name":"A","width":800.0,"height":600}]})"));
   settle();
   EXPECT_EQ(peers.clientControl->remotePlatform(), "linux");
-  ASSERT_EQ(peers.client.state.screens.size(), 1u);
-  EXPECT_EQ(peers.client.state.screens[0], (ScreenInfo{0, "A", 800, 600, false, {}}));
+  ASSERT_EQ(peers.client.session.screens.size(), 1u);
+  EXPECT_EQ(peers.client.session.screens[0], (ScreenInfo{0, "A", 800, 600, false, {}}));
 }
 
 TEST_F(ClientActionsTest, CursorIsTakenOnlyWhenEveryFieldButSwIsWellFormed) {
@@ -227,7 +227,7 @@ TEST_F(ClientActionsTest, ChatFromTheHostCountsAsUnreadUntilMarkedRead) {
 }
 
 TEST_F(ClientActionsTest, ClipboardTravelsBothWaysAndIsRememberedSoItIsNotSentBack) {
-  peers.host.state.rights = {SessionRight::clipboard};
+  peers.host.session.rights = {SessionRight::clipboard};
   peers.clientControl->sendClipboard("from client");
   EXPECT_EQ(peers.clientControl->lastClipboardText(), "from client");
   settle();
@@ -237,7 +237,7 @@ TEST_F(ClientActionsTest, ClipboardTravelsBothWaysAndIsRememberedSoItIsNotSentBa
   EXPECT_THAT(peers.host.trail, ElementsAre("event clipboard"));
 
   // The client checks no rights.
-  peers.client.state.rights = {};
+  peers.client.session.rights = {};
   peers.hostControl->sendClipboard("from host");
   settle();
   peers.fromHost(parse(R"({"t":"clipboard","mime":"text/plain"})"));
@@ -273,7 +273,7 @@ TEST_F(ClientActionsTest, EndFromTheHostEndsWithoutNotifyingBack) {
 }
 
 TEST_F(ClientActionsTest, MessagesForTheHostAreIgnored) {
-  peers.client.state.rights = {SessionRight::control};
+  peers.client.session.rights = {SessionRight::control};
   for (const char* m : {R"({"t":"mouse_move","x":0,"y":0})", R"({"t":"hello"})", R"({"t":"record","on":true})",
                         R"({"t":"link_request"})", R"({"t":"linked"})", R"({"t":"screenshot"})"}) {
     peers.fromHost(parse(m));

@@ -27,8 +27,8 @@ class FramesTest : public ::testing::Test {
 
 TEST_F(FramesTest, FramesBeforeTheSessionKeyAreCountedAndOnlyTheFirstFiveLogged) {
   test::LogCapture log;
-  peers.host.state.rights = {SessionRight::control};
-  peers.host.state.cipher = nullptr;
+  peers.host.session.rights = {SessionRight::control};
+  peers.host.cipher = nullptr;
   for (std::size_t n = 30; n < 37; ++n) peers.frameToHost(Bytes(n, 0x41));
   settle();
   EXPECT_THAT(log.lines(), ElementsAre("control frame before session key (30 bytes)",
@@ -40,7 +40,7 @@ TEST_F(FramesTest, FramesBeforeTheSessionKeyAreCountedAndOnlyTheFirstFiveLogged)
   EXPECT_THAT(peers.host.channel->calls, IsEmpty());
 
   // Once the key exists, frames are handled.
-  peers.host.state.cipher = &peers.hostCipher();
+  peers.host.cipher = &peers.hostCipher();
   peers.fromClient(control::keyCombo("lock"));
   settle();
   EXPECT_EQ(peers.host.channel->callsOf("keyCombo").size(), 1u);
@@ -48,7 +48,7 @@ TEST_F(FramesTest, FramesBeforeTheSessionKeyAreCountedAndOnlyTheFirstFiveLogged)
 }
 
 TEST_F(FramesTest, BadFramesAreLoggedAndDroppedAndTheNextFrameIsHandled) {
-  peers.host.state.rights = {SessionRight::control};
+  peers.host.session.rights = {SessionRight::control};
   // Each frame is made when it is sent: the host takes only counters above
   // the last one it accepted.
   SessionCipher& cipher = peers.clientCipher();
@@ -95,7 +95,7 @@ TEST_F(FramesTest, BadFramesAreLoggedAndDroppedAndTheNextFrameIsHandled) {
 
 TEST_F(FramesTest, AMalformedFieldFailsThatMessageOnly) {
   test::LogCapture log;
-  peers.host.state.rights = {SessionRight::control};
+  peers.host.session.rights = {SessionRight::control};
   peers.fromClient(Json::parse(R"({"t":"mouse_move","x":"left","y":0})"));
   peers.fromClient(Json::parse(R"({"t":"privacy","on":"yes"})"));
   peers.fromClient(control::mouseMove(0.5, 0.5));
@@ -136,7 +136,7 @@ TEST_F(FramesTest, FailedWritesAreLoggedAndEndingStillCompletes) {
 }
 
 TEST_F(FramesTest, TextThatIsNotUtf8IsSentWithReplacementCharacters) {
-  peers.host.state.rights = {SessionRight::clipboard};
+  peers.host.session.rights = {SessionRight::clipboard};
   peers.clientControl->sendClipboard(std::string("a\xff") + "b");
   settle();
   EXPECT_THAT(peers.host.systemClipboard.writes, ElementsAre("a\xEF\xBF\xBD" "b"));

@@ -77,7 +77,7 @@ TEST_F(HostActionsTest, InputReachesTheInjectorOnlyWithTheControlRightButAlwaysC
       SCOPED_TRACE(std::string(c.message) + " rights=" + joinRightNames(rights));
       ScopedVirtualScheduler scope;
       test::SessionControlPeers p;
-      p.host.state.rights = rights;
+      p.host.session.rights = rights;
       p.fromClient(parse(c.message));
       scope->advance(std::chrono::microseconds(0));
       const bool control = !rights.empty() && rights.front() == SessionRight::control;
@@ -127,7 +127,7 @@ TEST_F(HostActionsTest, RequestsNeedOnlyTheRightsTheyName) {
     SCOPED_TRACE(std::string(c.message) + " rights=" + joinRightNames(c.rights));
     ScopedVirtualScheduler scope;
     test::SessionControlPeers p;
-    p.host.state.rights = c.rights;
+    p.host.session.rights = c.rights;
     p.fromClient(parse(c.message));
     scope->advance(std::chrono::microseconds(0));
     EXPECT_EQ(p.host.trail, c.expectedTrail);
@@ -139,7 +139,7 @@ TEST_F(HostActionsTest, RequestsNeedOnlyTheRightsTheyName) {
 }
 
 TEST_F(HostActionsTest, PrivacyAndRecordingAreKeptAsState) {
-  peers.host.state.rights = {SessionRight::control};
+  peers.host.session.rights = {SessionRight::control};
   peers.fromClient(parse(R"({"t":"privacy","on":true})"));
   peers.fromClient(parse(R"({"t":"record","on":true})"));
   settle();
@@ -156,7 +156,7 @@ TEST_F(HostActionsTest, PrivacyAndRecordingAreKeptAsState) {
 // --- Pointer coalescing ------------------------------------------------------------
 
 TEST_F(HostActionsTest, MovesDuringAnInjectionCollapseIntoOneWithTheLastPosition) {
-  peers.host.state.rights = {SessionRight::control};
+  peers.host.session.rights = {SessionRight::control};
   channel().hold = {"mouseMove"};
   peers.fromClient(control::mouseMove(0.0, 0.0));
   settle();
@@ -183,7 +183,7 @@ TEST_F(HostActionsTest, MovesDuringAnInjectionCollapseIntoOneWithTheLastPosition
 }
 
 TEST_F(HostActionsTest, AButtonDropsTheQueuedMoveButNotTheOneInFlight) {
-  peers.host.state.rights = {SessionRight::control};
+  peers.host.session.rights = {SessionRight::control};
   channel().hold = {"mouseMove"};
   peers.fromClient(control::mouseMove(0.1, 0.1));
   peers.fromClient(control::mouseMove(0.2, 0.2));
@@ -198,7 +198,7 @@ TEST_F(HostActionsTest, AButtonDropsTheQueuedMoveButNotTheOneInFlight) {
 }
 
 TEST_F(HostActionsTest, AFailedInjectionEndsThatActionOnly) {
-  peers.host.state.rights = {SessionRight::control};
+  peers.host.session.rights = {SessionRight::control};
   test::LogCapture log;
   channel().hold = {"mouseMove"};
   peers.fromClient(control::mouseMove(0.1, 0.1));
@@ -232,7 +232,7 @@ TEST_F(HostActionsTest, AWronglyTypedScreenshotAnswerIsLoggedAndNothingIsSent) {
 
 // --- Engine actions -------------------------------------------------------------------
 
-TEST_F(HostActionsTest, QualityStoresAppliesThenNotifiesAndUnknownModesAreBalanced) {
+TEST_F(HostActionsTest, QualityAppliesThenStoresAndNotifiesAndUnknownModesAreBalanced) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {R"({"t":"quality","mode":"fluid"})", "fluid"},
       {R"({"t":"quality","mode":"quality"})", "quality"},
@@ -245,17 +245,20 @@ TEST_F(HostActionsTest, QualityStoresAppliesThenNotifiesAndUnknownModesAreBalanc
     SCOPED_TRACE(message);
     ScopedVirtualScheduler scope;
     test::SessionControlPeers p;
-    p.host.state.quality = QualityMode::quality;
+    p.host.session.quality = QualityMode::quality;
     p.fromClient(parse(message));
     scope->advance(std::chrono::microseconds(0));
-    EXPECT_THAT(p.host.trail, ElementsAre(std::string("setCurrentQuality ") + mode,
-                                          std::string("applyQuality ") + mode, "notify"));
+    // The mode is applied to the encoders before the session shows it.
+    ASSERT_GE(p.host.trail.size(), 2u);
+    EXPECT_EQ(p.host.trail.front(), std::string("applyQuality ") + mode);
+    EXPECT_EQ(p.host.trail.back(), "notify");
+    EXPECT_EQ(toName(p.host.session.quality), mode);
   }
 }
 
 TEST_F(HostActionsTest, HostStateIsSentInOrderOnOpenAndAgainOnEveryHello) {
-  peers.host.state.rights = {SessionRight::control, SessionRight::files};
-  peers.host.state.screens = {ScreenInfo{0, "DP-1", 1920, 1080, true, "src-0"}, ScreenInfo{1, "HDMI-1", 1280, 1024, false, {}}};
+  peers.host.session.rights = {SessionRight::control, SessionRight::files};
+  peers.host.session.screens = {ScreenInfo{0, "DP-1", 1920, 1080, true, "src-0"}, ScreenInfo{1, "HDMI-1", 1280, 1024, false, {}}};
   peers.hostControl->sendHostState();
   settle();
   peers.clientControl->sendHello();
@@ -272,9 +275,9 @@ TEST_F(HostActionsTest, HostStateIsSentInOrderOnOpenAndAgainOnEveryHello) {
   EXPECT_EQ(sent, state + state + state);
   // The client took the host's state.
   EXPECT_EQ(peers.clientControl->remotePlatform(), "linux");
-  EXPECT_EQ(peers.client.state.screens.size(), 2u);
-  EXPECT_EQ(peers.client.state.screens[1].name, "HDMI-1");
-  EXPECT_EQ(peers.client.state.rights, peers.host.state.rights);
+  EXPECT_EQ(peers.client.session.screens.size(), 2u);
+  EXPECT_EQ(peers.client.session.screens[1].name, "HDMI-1");
+  EXPECT_EQ(peers.client.session.rights, peers.host.session.rights);
 }
 
 TEST_F(HostActionsTest, ScreenshotRepliesOnlyWithBytesAndTheClientPublishesThem) {
@@ -332,7 +335,7 @@ TEST_F(HostActionsTest, LinkedPublishesTheEventBeforeRunningTheCallback) {
 
 TEST_F(HostActionsTest, EndFromTheClientEndsWithoutNotifyingBack) {
   test::LogCapture log;
-  peers.client.state.rights = {SessionRight::control};
+  peers.client.session.rights = {SessionRight::control};
   spawn(peers.clientControl->sendEnd("user_left"));
   settle();
   EXPECT_EQ(peers.sentByClient()[0].dump(), R"({"t":"end","reason":"user_left"})");
@@ -354,7 +357,7 @@ TEST_F(HostActionsTest, InputLogWritesOnTheFirstInputThenAtMostEveryTenSeconds) 
   EXPECT_THAT(log.lines(), ElementsAre("vexel: host: 1 input(s) received from 123456782 (last mouse_move, "
                                        "control=false, injector=true)"));
   sched->advance(std::chrono::milliseconds(1));
-  peers.host.state.rights = {SessionRight::control};
+  peers.host.session.rights = {SessionRight::control};
   peers.fromClient(control::key(4, std::nullopt, {}, true));
   settle();
   EXPECT_THAT(log.lines(),
@@ -394,7 +397,7 @@ TEST_F(HostActionsTest, LinkRequestIsAnsweredWithTheTokenOnlyWithControlAndACall
     SCOPED_TRACE(c.name);
     ScopedVirtualScheduler scope;
     test::SessionControlPeers p;
-    if (c.control) p.host.state.rights = {SessionRight::control};
+    if (c.control) p.host.session.rights = {SessionRight::control};
     int asked = 0;
     const std::optional<std::string> token = c.token;
     if (c.callback) p.host.tokenForLink = [token, &asked] { return giveToken(token, &asked); };

@@ -2,7 +2,6 @@
 // updates the session state. The client checks no rights: the host decides
 // what it sends.
 
-#include <algorithm>
 #include <utility>
 
 #include "base/json_read.h"
@@ -22,8 +21,7 @@ Task<void> SessionControl::runClientAction(std::string type, Json message) {
     if (const Json* items = readArray(message, "items")) {
       for (const Json& item : *items) screens.push_back(ScreenInfo::fromJson(item));
     }
-    context_.setScreens(std::move(screens));
-    context_.notifyObservers();
+    context_.updateState([&screens](SessionState& state) { state.screens = std::move(screens); });
   } else if (type == "rights") {
     clientRights(message);
   } else if (type == "cursor") {
@@ -43,14 +41,14 @@ Task<void> SessionControl::runClientAction(std::string type, Json message) {
 }
 
 void SessionControl::clientRights(const Json& message) {
-  context_.setRights(readRights(message, "rights"));
-  // Read back: the session may narrow what the message names.
-  const std::vector<SessionRight> rights = context_.rights();
-  const bool control = std::find(rights.begin(), rights.end(), SessionRight::control) != rights.end();
-  // Granting control does not end a view-only choice the user made;
-  // withdrawing it stops input at once.
-  if (!control) context_.setViewOnly(true);
-  context_.notifyObservers();
+  std::vector<SessionRight> named = readRights(message, "rights");
+  context_.updateState([&named](SessionState& state) {
+    // The host may narrow what this side asked for, never widen it.
+    state.rights = state.requestedRights ? withinRequest(*state.requestedRights, named) : std::move(named);
+    // Granting control does not end a view-only choice the user made;
+    // withdrawing it stops input at once.
+    if (!state.hasRight(SessionRight::control)) state.viewOnly = true;
+  });
 }
 
 void SessionControl::clientCursor(const Json& message) {
@@ -61,7 +59,7 @@ void SessionControl::clientCursor(const Json& message) {
 }
 
 void SessionControl::clientScreenshotData(const Json& message) {
-  if (auto image = screenshotParts_.add(message)) context_.emitScreenshot(std::move(*image));
+  if (auto image = screenshotParts_.add(message)) context_.emitScreenshot(*image);
 }
 
 void SessionControl::clientLinkToken(const Json& message) {

@@ -113,10 +113,9 @@ Task<void> SessionControl::hostKey(Json message, bool down) {
 Task<void> SessionControl::hostQuality(Json message) {
   auto self = shared_from_this();
   const QualityMode mode = control::readQualityMode(message);
-  context_.setCurrentQuality(mode);
   co_await context_.applyQuality(mode);
   if (disposed_) co_return;
-  context_.notifyObservers();
+  context_.updateState([mode](SessionState& state) { state.quality = mode; });
 }
 
 Task<void> SessionControl::hostPrivacy(Json message) {

@@ -33,15 +33,12 @@ void SessionControl::dispose() {
   link_.cancel();
 }
 
-bool SessionControl::hasRight(SessionRight right) const {
-  const auto rights = context_.rights();
-  return std::find(rights.begin(), rights.end(), right) != rights.end();
-}
+bool SessionControl::hasRight(SessionRight right) const { return context_.state().hasRight(right); }
 
-bool SessionControl::canControl() const { return hasRight(SessionRight::control) && !context_.viewOnly(); }
+bool SessionControl::canControl() const { return hasRight(SessionRight::control) && !context_.state().viewOnly; }
 
 Task<void> SessionControl::send(const Json& message) {
-  if (disposed_ || !context_.controlOpen()) return nothingToSend();
+  if (disposed_ || !context_.controlChannelOpen()) return nothingToSend();
   SessionCipher* cipher = context_.sessionCipher();
   if (!cipher) return nothingToSend();
   return context_.sendControlFrame(cipher->encryptText(control::encode(message)));
@@ -75,15 +72,13 @@ void SessionControl::keyCombo(std::string name) {
 void SessionControl::selectScreen(std::int64_t index) {
   if (disposed_) return;
   post(control::selectScreen(index));
-  context_.setScreenIndex(index);
-  context_.notifyObservers();
+  context_.updateState([index](SessionState& state) { state.screenIndex = index; });
 }
 
 void SessionControl::setQuality(QualityMode mode) {
   if (disposed_) return;
   post(control::quality(mode));
-  context_.setCurrentQuality(mode);
-  context_.notifyObservers();
+  context_.updateState([mode](SessionState& state) { state.quality = mode; });
 }
 
 void SessionControl::setPrivacy(bool on) {
@@ -131,8 +126,8 @@ void SessionControl::sendHello() { post(control::hello()); }
 void SessionControl::sendHostState() {
   if (disposed_) return;
   post(control::hostInfo(kPlatform));
-  post(control::screens(context_.screens()));
-  post(control::rights(context_.rights()));
+  post(control::screens(context_.state().screens));
+  post(control::rights(context_.state().rights));
 }
 
 Task<void> SessionControl::sendEnd(std::string reason) {

@@ -4,9 +4,10 @@
 // reaches the engine's state, media side, services and transport only
 // through this seam, so that it can be tested alone with a fake.
 //
-// The setters only store: the engine notifies its observers when the
-// protocol calls notifyObservers(), once per handled message or operation.
-// Main thread only.
+// The protocol reads the session's published state (state()) and changes it
+// through updateState(), which applies the change and notifies the engine's
+// observers once; notifyObservers() tells them of a change to the protocol's
+// own state. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "app/services/desktop/input_injector.h"
 #include "app/services/crypto/session_cipher.h"
 #include "app/services/session/session_event.h"
+#include "app/services/session/session_state.h"
 
 namespace vx {
 
@@ -42,18 +44,9 @@ class SessionControlContext {
   virtual std::string remotePeerId() const = 0;
 
   // --- Engine state read and written by the protocol ------------------------
-  virtual std::vector<SessionRight> rights() const = 0;
-  virtual void setRights(std::vector<SessionRight> rights) = 0;
-  virtual bool viewOnly() const = 0;
-  virtual void setViewOnly(bool value) = 0;
-  virtual std::vector<ScreenInfo> screens() const = 0;
-  virtual void setScreens(std::vector<ScreenInfo> screens) = 0;
-  virtual std::int64_t screenIndex() const = 0;
-  virtual void setScreenIndex(std::int64_t index) = 0;
-  virtual QualityMode quality() const = 0;
-  // Stores the mode only (the engine's own setQuality(mode) is the sending
-  // operation, which the protocol implements).
-  virtual void setCurrentQuality(QualityMode mode) = 0;
+  virtual const SessionState& state() const = 0;
+  // Applies `change` to the session state, then notifies the observers once.
+  virtual void updateState(const std::function<void(SessionState&)>& change) = 0;
 
   // --- Engine actions -------------------------------------------------------
   // Host: switches the captured screen; ignores an index outside the screen
@@ -82,8 +75,9 @@ class SessionControlContext {
   // --- Transport -----------------------------------------------------------
   // The session cipher, or nullptr before it is derived and after clean-up.
   virtual SessionCipher* sessionCipher() = 0;
-  // The control data channel exists and is open (the engine's controlOpen).
-  virtual bool controlOpen() const = 0;
+  // The control data channel exists and is open (the state's controlOpen
+  // says only that it opened).
+  virtual bool controlChannelOpen() const = 0;
   // Sends one binary message on the control channel; completes once the
   // channel took it, raises when it refused it.
   virtual Task<void> sendControlFrame(Bytes frame) = 0;
