@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "base/scheduler.h"
 #include "base/json_read.h"
+#include "base/scheduler.h"
 
 namespace vx {
 namespace {
@@ -131,8 +131,7 @@ bool parseFields(std::string_view text, Fields& f) {
 // Calendar fields to seconds since the epoch, read as UTC; false when the
 // fields do not name a real date and time (timegm would normalise them).
 bool utcSeconds(const Fields& f, std::int64_t& out) {
-  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 || f.hour > 23 || f.minute > 59 ||
-      f.second > 59) {
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 || f.hour > 23 || f.minute > 59 || f.second > 59) {
     return false;
   }
   std::tm tm{};
@@ -220,8 +219,8 @@ std::string DateTime::toIso8601() const {
                       static_cast<long long>(year < 0 ? -year : year));
   }
   std::string out(buf, static_cast<std::size_t>(n));
-  n = std::snprintf(buf, sizeof buf, "-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_mon + 1, tm.tm_mday,
-                    tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(micro / 1000));
+  n = std::snprintf(buf, sizeof buf, "-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                    tm.tm_sec, static_cast<int>(micro / 1000));
   out.append(buf, static_cast<std::size_t>(n));
   if (micro % 1000 != 0) {
     n = std::snprintf(buf, sizeof buf, "%03d", static_cast<int>(micro % 1000));

@@ -53,9 +53,7 @@ class DateTime {
 
   constexpr std::int64_t micros() const { return micros_; }
   // Milliseconds since the epoch, rounded toward negative infinity.
-  constexpr std::int64_t millis() const {
-    return micros_ >= 0 ? micros_ / 1000 : -((-(micros_ + 1)) / 1000) - 1;
-  }
+  constexpr std::int64_t millis() const { return micros_ >= 0 ? micros_ / 1000 : -((-(micros_ + 1)) / 1000) - 1; }
   constexpr bool isUtc() const { return utc_; }
 
   constexpr DateTime toUtc() const { return DateTime(micros_, true); }

@@ -42,9 +42,9 @@ class JsonLimitError : public JsonDecodeError {
 // walks it, and an object with tens of thousands of keys costs quadratic time
 // in an order-keeping object.
 struct JsonLimits {
-  std::size_t maxDepth = 32;            // nested arrays and objects
-  std::size_t maxObjectMembers = 1024;  // keys of one object
-  std::size_t maxArrayElements = 16384; // elements of one array
+  std::size_t maxDepth = 32;             // nested arrays and objects
+  std::size_t maxObjectMembers = 1024;   // keys of one object
+  std::size_t maxArrayElements = 16384;  // elements of one array
 };
 
 // Parses JSON text. Any malformed text (truncated, trailing garbage, invalid

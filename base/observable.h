@@ -19,7 +19,9 @@ class Observable {
   ListenerId addListener(std::function<void()> fn);
   void removeListener(ListenerId id);
   // RAII form of addListener.
-  Subscription observe(std::function<void()> fn) { return changes_.listen([f = std::move(fn)](const Unit&) { f(); }); }
+  Subscription observe(std::function<void()> fn) {
+    return changes_.listen([f = std::move(fn)](const Unit&) { f(); });
+  }
 
  protected:
   void notifyListeners() { changes_.emit(Unit{}); }

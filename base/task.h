@@ -65,9 +65,7 @@ template <typename T = void>
 class [[nodiscard]] Task {
  public:
   struct promise_type : detail::Promise<T> {
-    Task get_return_object() {
-      return Task(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -90,9 +88,7 @@ class [[nodiscard]] Task {
   bool failed() const { return done() && h_.promise().error; }
 
   bool await_ready() const noexcept { return h_.done(); }
-  void await_suspend(std::coroutine_handle<> awaiting) noexcept {
-    h_.promise().continuation = awaiting;
-  }
+  void await_suspend(std::coroutine_handle<> awaiting) noexcept { h_.promise().continuation = awaiting; }
   T await_resume() {
     auto& p = h_.promise();
     if (p.error) std::rethrow_exception(p.error);

@@ -39,12 +39,12 @@
 #include <string>
 #include <vector>
 
-#include "base/scheduler.h"
-#include "base/timer.h"
-#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/session/session_engine.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/signaling/signaling_client.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
+#include "base/scheduler.h"
+#include "base/timer.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"
 #include "bench/session_client.h"
@@ -158,12 +158,12 @@ struct Phase {
 };
 
 void printPhase(const char* name, const Phase& p) {
-  std::printf("%-22s video p50 %6.1f p95 %6.1f max %6.1f ms (n=%zu)  input p50 %5.2f p95 %6.2f ms (n=%zu)"
-              "  cpu client %3.0f %% host %3.0f %%  load %s\n",
-              name, percentile(p.video, 0.5), percentile(p.video, 0.95),
-              p.video.empty() ? 0 : *std::max_element(p.video.begin(), p.video.end()), p.video.size(),
-              percentile(p.input, 0.5), percentile(p.input, 0.95), p.input.size(), p.clientCpu, p.hostCpu,
-              p.load.c_str());
+  std::printf(
+      "%-22s video p50 %6.1f p95 %6.1f max %6.1f ms (n=%zu)  input p50 %5.2f p95 %6.2f ms (n=%zu)"
+      "  cpu client %3.0f %% host %3.0f %%  load %s\n",
+      name, percentile(p.video, 0.5), percentile(p.video, 0.95),
+      p.video.empty() ? 0 : *std::max_element(p.video.begin(), p.video.end()), p.video.size(), percentile(p.input, 0.5),
+      percentile(p.input, 0.95), p.input.size(), p.clientCpu, p.hostCpu, p.load.c_str());
   std::fflush(stdout);
 }
 
@@ -179,10 +179,12 @@ double rawChannelMibps(const std::string& self, std::uint64_t size) {
   if (!child.start({self, "--role=raw-send"})) return 0;
   bench::RawDataChannelPeer peer(true, [&child](const std::string& line) { child.writeLine(line); });
   std::size_t seen = 0;
-  if (!test::runLoopUntil([&] {
-        relayLines(child, seen, peer);
-        return peer.open();
-      }, 30s)) {
+  if (!test::runLoopUntil(
+          [&] {
+            relayLines(child, seen, peer);
+            return peer.open();
+          },
+          30s)) {
     for (const auto& l : child.lines()) std::fprintf(stderr, "raw sender: %s\n", l.c_str());
     return 0;
   }
@@ -205,21 +207,24 @@ int runRawSender() {
     bench::RawDataChannelPeer* peer;
     std::uint64_t* pending;
   } ctx{&peer, &pending};
-  g_io_add_watch(in, GIOCondition(G_IO_IN | G_IO_HUP), +[](GIOChannel* ch, GIOCondition, gpointer data) -> gboolean {
-    auto* c = static_cast<Ctx*>(data);
-    gchar* line = nullptr;
-    gsize len = 0;
-    if (g_io_channel_read_line(ch, &line, &len, nullptr, nullptr) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
-    std::string text(line, len);
-    g_free(line);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    if (text.rfind("go ", 0) == 0) {
-      *c->pending = std::stoull(text.substr(3));
-    } else {
-      c->peer->handleLine(text);
-    }
-    return G_SOURCE_CONTINUE;
-  }, &ctx);
+  g_io_add_watch(
+      in, GIOCondition(G_IO_IN | G_IO_HUP),
+      +[](GIOChannel* ch, GIOCondition, gpointer data) -> gboolean {
+        auto* c = static_cast<Ctx*>(data);
+        gchar* line = nullptr;
+        gsize len = 0;
+        if (g_io_channel_read_line(ch, &line, &len, nullptr, nullptr) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
+        std::string text(line, len);
+        g_free(line);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        if (text.rfind("go ", 0) == 0) {
+          *c->pending = std::stoull(text.substr(3));
+        } else {
+          c->peer->handleLine(text);
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &ctx);
   test::runLoopUntil([&] { return pending > 0 && peer.open(); }, 60s);
   bool sent = false;
   peer.send(pending, [&sent] { sent = true; });
@@ -264,8 +269,9 @@ int runBench(int argc, char** argv) {
   test::ServerProcess server;
   if (!server.start({"--db=" + dir.file("vexel.db"), "--listen=127.0.0.1:0"})) throw std::runtime_error("no server");
   test::ChildProcess host;
-  std::vector<std::string> hostArgv{std::string(VX_BUILD_DIR) + "/tests/test_host_peer", "--server=" + server.signalingUrl(),
-                                    std::string("--password=") + kPassword, "--print-input",
+  std::vector<std::string> hostArgv{std::string(VX_BUILD_DIR) + "/tests/test_host_peer",
+                                    "--server=" + server.signalingUrl(), std::string("--password=") + kPassword,
+                                    "--print-input",
                                     "--screen=" + std::to_string(kWidth) + "x" + std::to_string(kHeight)};
   if (!host.start(hostArgv)) throw std::runtime_error("the host did not start");
   auto idLine = host.waitForLine("id ", 20s);
@@ -276,15 +282,18 @@ int runBench(int argc, char** argv) {
   const std::int64_t c0 = nowUs();
   spawn(engine->startAsClient("session", idLine->substr(3), kPassword, {SessionRight::control, SessionRight::files}),
         "client: ");
-  if (!test::runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); }, 60s) ||
+  if (!test::runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); },
+                          60s) ||
       engine->phase() != SessionPhase::connected)
     throw std::runtime_error("the session did not connect");
-  if (!test::runLoopUntil([&] {
-        auto& r = engine->screenRenderer();
-        if (!r || !engine->files()) return false;
-        auto f = r->currentFrame();
-        return f && f->width == kWidth;
-      }, 30s))
+  if (!test::runLoopUntil(
+          [&] {
+            auto& r = engine->screenRenderer();
+            if (!r || !engine->files()) return false;
+            auto f = r->currentFrame();
+            return f && f->width == kWidth;
+          },
+          30s))
     throw std::runtime_error("no 1280x720 video or no file service on the client");
   std::printf("connected, first frame in %lld ms\n", static_cast<long long>((nowUs() - c0) / 1000));
 
@@ -324,7 +333,8 @@ int runBench(int argc, char** argv) {
 
   busy = true;
   const std::int64_t idleEnd = nowUs() + idleSeconds * 1000000LL + 300000;
-  printPhase("video only, no files", runPhase([&] { return nowUs() >= idleEnd; }, std::chrono::seconds(idleSeconds + 5)));
+  printPhase("video only, no files",
+             runPhase([&] { return nowUs() >= idleEnd; }, std::chrono::seconds(idleSeconds + 5)));
 
   for (const std::string mode : {"still", "video"}) {
     if (modes.find(mode) == std::string::npos) continue;
@@ -337,10 +347,12 @@ int runBench(int argc, char** argv) {
         if (t.xfer == started.xfer) return t;
       return std::nullopt;
     };
-    Phase during = runPhase([&] {
-      auto t = transfer();
-      return t && t->status != TransferStatus::running && t->status != TransferStatus::pending;
-    }, 60min);
+    Phase during = runPhase(
+        [&] {
+          auto t = transfer();
+          return t && t->status != TransferStatus::running && t->status != TransferStatus::pending;
+        },
+        60min);
     const auto end = transfer();
     if (!end || end->status != TransferStatus::done)
       throw std::runtime_error("the transfer did not finish: " + std::string(end ? toName(end->status) : "?"));

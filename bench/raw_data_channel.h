@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -78,7 +78,8 @@ class RawDataChannelPeer {
       gst_sdp_message_new_from_text(std::string(reinterpret_cast<char*>(raw), len).c_str(), &sdp);
       g_free(raw);
       const bool isOffer = line.compare(4, 5, "offer") == 0;
-      auto* desc = gst_webrtc_session_description_new(isOffer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
+      auto* desc =
+          gst_webrtc_session_description_new(isOffer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, sdp);
       GstPromise* p = gst_promise_new();
       g_signal_emit_by_name(webrtc_, "set-remote-description", desc, p);
       gst_promise_wait(p);
@@ -117,10 +118,13 @@ class RawDataChannelPeer {
     toSend_ = total;
     done_ = std::move(done);
     g_object_set(channel_, "buffered-amount-low-threshold", static_cast<guint64>(kLowMark), nullptr);
-    backstop_ = g_timeout_add(10, +[](gpointer self) -> gboolean {
-      static_cast<RawDataChannelPeer*>(self)->pump();
-      return G_SOURCE_CONTINUE;
-    }, this);
+    backstop_ = g_timeout_add(
+        10,
+        +[](gpointer self) -> gboolean {
+          static_cast<RawDataChannelPeer*>(self)->pump();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
     pump();
   }
 
@@ -131,24 +135,30 @@ class RawDataChannelPeer {
 
   // Runs f on the main loop (webrtcbin signals arrive on its threads).
   static void toMain(std::function<void()> f) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer p) -> gboolean {
-      (*static_cast<std::function<void()>*>(p))();
-      return G_SOURCE_REMOVE;
-    }, new std::function<void()>(std::move(f)), +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer p) -> gboolean {
+          (*static_cast<std::function<void()>*>(p))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(f)), +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
   }
 
   void adopt(GstWebRTCDataChannel* ch) {
     channel_ = ch;
     g_signal_connect(ch, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer self) {
-      static_cast<RawDataChannelPeer*>(self)->open_ = true;
-    }), this);
+                       static_cast<RawDataChannelPeer*>(self)->open_ = true;
+                     }),
+                     this);
     g_signal_connect(ch, "on-message-data", G_CALLBACK(+[](GstWebRTCDataChannel*, GBytes* b, gpointer self) {
-      static_cast<RawDataChannelPeer*>(self)->received_ += b ? g_bytes_get_size(b) : 0;
-    }), this);
+                       static_cast<RawDataChannelPeer*>(self)->received_ += b ? g_bytes_get_size(b) : 0;
+                     }),
+                     this);
     g_signal_connect(ch, "on-buffered-amount-low", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer self) {
-      auto* peer = static_cast<RawDataChannelPeer*>(self);
-      toMain([peer] { peer->pump(); });
-    }), this);
+                       auto* peer = static_cast<RawDataChannelPeer*>(self);
+                       toMain([peer] { peer->pump(); });
+                     }),
+                     this);
     GstWebRTCDataChannelState state{};
     g_object_get(ch, "ready-state", &state, nullptr);
     if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) open_ = true;

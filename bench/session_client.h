@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/services/crypto/crypto_service.h"
-#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/session/session_engine.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/signaling/signaling_client.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/loop.h"

@@ -13,11 +13,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "base/scheduler.h"
 #include "base/timer.h"
-#include "app/services/webrtc/gst/gst_webrtc_stack.h"
-#include "tests/support/loop.h"
 #include "bench/measures.h"
+#include "tests/support/loop.h"
 #include "tests/support/webrtc_loopback_pair.h"
 // Last: Xlib's macros.
 #include "bench/screen_probe.h"
@@ -66,7 +66,6 @@ std::map<std::string, long> threadTicks() {
   closedir(d);
   return out;
 }
-
 
 struct Result {
   std::string name;
@@ -176,7 +175,7 @@ int main(int argc, char** argv) {
     full.frameRate = 30;
     if (wanted("webrtc1080"))
       print(runWebRtc(screen, "webrtc 1920x1080@30 (12 Mbit/s)", full, RtpEncoding{12000000, 2000000, 30.0, 1.0},
-                    seconds));
+                      seconds));
     DisplayMediaOptions hd;
     hd.frameRate = 60;
     hd.region = CaptureRegion{0, 0, 1280, 720};
@@ -186,8 +185,8 @@ int main(int argc, char** argv) {
     // default mode (1080p, 30 frames per second), then 60 frames per second
     // scaled down by 1.5.
     if (wanted("smooth"))
-      print(runWebRtc(screen, "webrtc 1080p->720p@60 (Smooth)", full, RtpEncoding{8000000, 1000000, 60.0, 1.5},
-                      seconds));
+      print(
+          runWebRtc(screen, "webrtc 1080p->720p@60 (Smooth)", full, RtpEncoding{8000000, 1000000, 60.0, 1.5}, seconds));
     if (wanted("floor1080")) print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
     if (wanted("floor720")) print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
   } catch (const std::exception& e) {

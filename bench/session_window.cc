@@ -86,8 +86,8 @@ struct Latency {
 
 // The host's screen changes colour; the time until the client's display
 // shows it at `spot`.
-Latency frameLatency(vx::test::X11InputProbe& host, vx::test::XScreen& client, ScreenRect spot, int samples,
-                     int width, int height) {
+Latency frameLatency(vx::test::X11InputProbe& host, vx::test::XScreen& client, ScreenRect spot, int samples, int width,
+                     int height) {
   Latency out;
   std::mt19937 gen(3);
   for (int i = 0; i < samples; ++i) {
@@ -152,11 +152,13 @@ bool chooseSmooth(vx::test::XScreen& client) {
   if (!active) return false;
   client.click(active->x + active->width + 40, 19);
   std::optional<ScreenRect> sheet;
-  if (!waitFor([&] {
-        ScreenImage now = client.grab();
-        sheet = now.find(kSheet, 2, 20000, ScreenRect{0, 60, now.width, now.height - 60});
-        return sheet.has_value();
-      }, 10s))
+  if (!waitFor(
+          [&] {
+            ScreenImage now = client.grab();
+            sheet = now.find(kSheet, 2, 20000, ScreenRect{0, 60, now.width, now.height - 60});
+            return sheet.has_value();
+          },
+          10s))
     return false;
   client.click(sheet->centerX(), sheet->y + 30);
   return true;
@@ -257,17 +259,20 @@ int main(int argc, char** argv) {
     const std::string launch = "ximagesrc display-name=" + hostDisplay.name() +
                                " use-damage=false show-pointer=false ! " + caps + " ! videoconvert" + scale +
                                " ! x264enc tune=zerolatency speed-preset=ultrafast ! avdec_h264 ! videoconvert ! "
-                               "ximagesink sync=false display=" + clientDisplay.name();
+                               "ximagesink sync=false display=" +
+                               clientDisplay.name();
     std::vector<std::string> args{"gst-launch-1.0", "-q"};
     std::istringstream words(launch);
     for (std::string w; words >> w;) args.push_back(w);
     pipeline.start(args);
     std::optional<ScreenRect> floorView;
     probe.fillRect(0, 0, 1920, 1080, kBlue);
-    waitFor([&] {
-      floorView = screen.grab().find(kBlue, 28, 50000);
-      return floorView.has_value();
-    }, 20s);
+    waitFor(
+        [&] {
+          floorView = screen.grab().find(kBlue, 28, 50000);
+          return floorView.has_value();
+        },
+        20s);
     if (!floorView) {
       std::printf("floor %s: the pipeline showed nothing\n", mode);
       continue;

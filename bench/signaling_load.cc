@@ -22,15 +22,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -110,8 +109,7 @@ class WorkerProcess {
 
   void send(const std::string& line) {
     const std::string text = line + "\n";
-    g_output_stream_write_all(g_subprocess_get_stdin_pipe(proc_), text.data(), text.size(), nullptr, nullptr,
-                              nullptr);
+    g_output_stream_write_all(g_subprocess_get_stdin_pipe(proc_), text.data(), text.size(), nullptr, nullptr, nullptr);
     g_output_stream_flush(g_subprocess_get_stdin_pipe(proc_), nullptr, nullptr);
     reply_.clear();
     replied_ = false;
@@ -207,8 +205,8 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int n
   result.core = core;
   vx::test::TempDir dir;
   // Limits raised so that the load, not the abuse protection, is measured.
-  std::vector<std::string> args{"--core=" + core, "--connect-rate=1000000", "--host-rate=1000000",
-                                "--message-rate=10000", "--idle-timeout=600", "--device-rate=1000000"};
+  std::vector<std::string> args{"--core=" + core,       "--connect-rate=1000000", "--host-rate=1000000",
+                                "--message-rate=10000", "--idle-timeout=600",     "--device-rate=1000000"};
   std::unique_ptr<vx::test::RedisProcess> redis;
   if (nodes > 1) {
     vx::test::PgCluster& pg = vx::test::PgCluster::shared();
@@ -293,7 +291,8 @@ CoreResult measure(const std::string& core, const std::string& serverPath, int n
     r.p99 = percentile(all, 0.99);
     r.max = all.empty() ? 0 : all.back() / 1000.0;
     std::printf("[%s] %6d relays/s: %7zu relays, p50 %.2f ms, p99 %.2f ms, max %.2f ms%s\n", core.c_str(), rate,
-                r.relays, r.p50, r.p99, r.max, r.lost ? (" (" + std::to_string(r.lost) + " not delivered)").c_str() : "");
+                r.relays, r.p50, r.p99, r.max,
+                r.lost ? (" (" + std::to_string(r.lost) + " not delivered)").c_str() : "");
     std::fflush(stdout);
     result.rates.push_back(r);
   }
@@ -345,8 +344,7 @@ int main(int argc, char** argv) {
        "VX_SERVER_SOUP_CORE)",
        "LIST"},
       {"nodes", 0, 0, G_OPTION_ARG_INT, &nodes,
-       "Server nodes sharing PostgreSQL and Redis (default 1: one node on SQLite; 2: every relay crosses nodes)",
-       "N"},
+       "Server nodes sharing PostgreSQL and Redis (default 1: one node on SQLite; 2: every relay crosses nodes)", "N"},
       {"server", 0, 0, G_OPTION_ARG_FILENAME, &serverPath, "vexel-server binary (default: this build's)", "PATH"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
   GOptionContext* ctx = g_option_context_new("- signaling relay load on loopback");
@@ -363,8 +361,8 @@ int main(int argc, char** argv) {
   raiseFileLimit();
 
   std::vector<CoreResult> results;
-  for (const auto& core : cores) results.push_back(measure(core, serverPath ? serverPath : "", nodes, clients,
-                                                           workerCount, seconds, rates));
+  for (const auto& core : cores)
+    results.push_back(measure(core, serverPath ? serverPath : "", nodes, clients, workerCount, seconds, rates));
 
   std::printf("\n%-8s %-28s %8s %9s %9s %9s\n", "core", "connected and registered", "rate/s", "p50 ms", "p99 ms",
               "max ms");

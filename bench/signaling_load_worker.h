@@ -77,7 +77,8 @@ struct Worker {
 
   // Runs the loop until pred() holds or limitSeconds pass.
   bool runUntil(const std::function<bool()>& pred, double limitSeconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long>(limitSeconds * 1e6));
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(static_cast<long>(limitSeconds * 1e6));
     while (!pred() && std::chrono::steady_clock::now() < end) {
       io.run_for(std::chrono::milliseconds(5));
       if (io.stopped()) io.restart();
@@ -128,8 +129,10 @@ inline void Client::start(const tcp::endpoint& ep, const tcp::endpoint& from, co
       Json reg{{"t", "register"},
                {"pubkey", randomPubkey()},
                {"device_token", nullptr},
-               {"device", Json{{"name", "bench " + std::to_string(self->index)}, {"platform", "linux"},
-                               {"os_version", "12"}, {"app_version", "1.0.0"}}},
+               {"device", Json{{"name", "bench " + std::to_string(self->index)},
+                               {"platform", "linux"},
+                               {"os_version", "12"},
+                               {"app_version", "1.0.0"}}},
                {"accepts_incoming", true},
                {"trusted", false}};
       self->send(reg.dump());
@@ -184,8 +187,8 @@ inline void Client::onFrame(const std::string& text) {
     }
     if (t == "incoming") {
       // The host refuses at once, which ends the request on the server.
-      Json answer{{"t", "answer"}, {"req", req}, {"accepted", false}, {"rights", Json::array()},
-                  {"reason", "declined"}};
+      Json answer{
+          {"t", "answer"}, {"req", req}, {"accepted", false}, {"rights", Json::array()}, {"reason", "declined"}};
       w.sentAt[req + "/a"] = nowMicros();
       send(answer.dump());
     }

@@ -47,8 +47,8 @@ using namespace std::chrono_literals;
 using namespace vx;
 using bench::percentile;
 using bench::processCpuSeconds;
-using bench::selfCpuSeconds;
 using bench::ScreenProbe;
+using bench::selfCpuSeconds;
 constexpr const char* kPassword = "Hq4Zt7mW";
 
 std::int64_t nowUs() { return g_get_monotonic_time(); }
@@ -89,8 +89,8 @@ Run measure(ScreenProbe& screen, int seconds, const std::function<std::uint64_t(
 
 void print(const std::string& what, const Run& r, const Run* floor) {
   std::printf("%-34s p50 %6.1f p95 %6.1f ms (n=%zu)  %5.1f frames/s  cpu client %3.0f %% host %3.0f %%  load %s\n",
-              what.c_str(), percentile(r.latency, 0.5), percentile(r.latency, 0.95), r.latency.size(), r.fps,
-              r.cpuHere, r.cpuThere, r.load.c_str());
+              what.c_str(), percentile(r.latency, 0.5), percentile(r.latency, 0.95), r.latency.size(), r.fps, r.cpuHere,
+              r.cpuThere, r.load.c_str());
   if (floor && !floor->latency.empty() && !r.latency.empty()) {
     const double f = percentile(floor->latency, 0.5), m = percentile(r.latency, 0.5);
     std::printf("%-34s ratio to the floor %.2f, %+.1f ms over it\n", "", m / f, m - f);
@@ -113,11 +113,13 @@ std::vector<Run> runSession(ScreenProbe& screen, int seconds) {
   auto engine = client.engine;
   spawn(engine->startAsClient("session", idLine->substr(3), kPassword, {SessionRight::control}), "client: ");
   auto framesOf = [&](int width) {
-    return test::runLoopUntil([&] {
-      auto& r = engine->screenRenderer();
-      auto f = r ? r->currentFrame() : std::nullopt;
-      return f && f->width == width;
-    }, 30s);
+    return test::runLoopUntil(
+        [&] {
+          auto& r = engine->screenRenderer();
+          auto f = r ? r->currentFrame() : std::nullopt;
+          return f && f->width == width;
+        },
+        30s);
   };
   if (!framesOf(1920)) throw std::runtime_error("no 1920x1080 video on the client");
   auto& renderer = engine->screenRenderer();
@@ -145,8 +147,8 @@ Run runFloor(ScreenProbe& screen, const Mode& m, int seconds) {
       "/1 ! queue leaky=downstream max-size-buffers=2 ! videoconvertscale ! video/x-raw,format=I420,width=" +
       std::to_string(m.width) + ",height=" + std::to_string(m.height) +
       " ! x264enc tune=zerolatency speed-preset=ultrafast bitrate=" + std::to_string(m.kbps) +
-      " key-int-max=" + std::to_string(2 * m.fps) + " ! rtph264pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=" +
-      std::to_string(port) + " sync=false";
+      " key-int-max=" + std::to_string(2 * m.fps) +
+      " ! rtph264pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=" + std::to_string(port) + " sync=false";
   const std::string receive = "udpsrc port=" + std::to_string(port) +
                               " buffer-size=4194304 caps=application/x-rtp,media=video,clock-rate=90000,"
                               "encoding-name=H264,payload=96 ! rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! "
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
   }
   try {
     ScreenProbe screen(1500, 800, 300, 200);
-    std::printf("load average %s (1 / 5 min), %ld cores\n", bench::loadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("load average %s (1 / 5 min), %ld cores\n", bench::loadAverage().c_str(),
+                sysconf(_SC_NPROCESSORS_ONLN));
     std::vector<Run> floorRuns;
     if (floors)
       for (const Mode& m : kModes) {

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vx::fuzz::FuzzInput input(data, size);
   const vx::rt::Value args = valueFrom(input, 0);
   const vx::shell::InputArgs read(args);
-  for (const char* key : {"x", "y", "dx", "dy", "code", "text", "mods", "button", "down", "on", "index", "name",
-                          "since", "serial"}) {
+  for (const char* key :
+       {"x", "y", "dx", "dy", "code", "text", "mods", "button", "down", "on", "index", "name", "since", "serial"}) {
     (void)read.number(key);
     (void)read.integer(key);
     (void)read.integer32(key);

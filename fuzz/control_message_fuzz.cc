@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/virtual_scheduler.h"
 #include "app/services/session/control/session_control.h"
+#include "base/virtual_scheduler.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/fake_session_control_context.h"
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/virtual_scheduler.h"
-#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/file_transfer_service.h"
+#include "base/virtual_scheduler.h"
 #include "fuzz/fuzz_support.h"
+#include "protocol/files/file_frame_codec.h"
 #include "tests/support/fake_data_channel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -26,13 +26,26 @@ struct Route {
   const char* path;  // "{}" is replaced by the input's parameter
 };
 constexpr Route kRoutes[] = {
-    {"POST", "/v1/auth/refresh"},    {"POST", "/v1/auth/oauth/{}"},  {"POST", "/v1/auth/totp/setup"},
-    {"POST", "/v1/auth/totp/confirm"}, {"POST", "/v1/auth/totp/disable"}, {"GET", "/v1/me"},
-    {"GET", "/v1/contacts"},         {"POST", "/v1/contacts"},       {"PATCH", "/v1/contacts/{}"},
-    {"DELETE", "/v1/contacts/{}"},   {"GET", "/v1/sessions"},        {"POST", "/v1/sessions"},
-    {"PUT", "/v1/blocklist"},        {"GET", "/v1/blocklist"},       {"GET", "/v1/devices"},
-    {"POST", "/v1/devices"},         {"PATCH", "/v1/devices/{}"},    {"DELETE", "/v1/devices/{}"},
-    {"POST", "/v1/telemetry"},       {"GET", "/v1/{}"},
+    {"POST", "/v1/auth/refresh"},
+    {"POST", "/v1/auth/oauth/{}"},
+    {"POST", "/v1/auth/totp/setup"},
+    {"POST", "/v1/auth/totp/confirm"},
+    {"POST", "/v1/auth/totp/disable"},
+    {"GET", "/v1/me"},
+    {"GET", "/v1/contacts"},
+    {"POST", "/v1/contacts"},
+    {"PATCH", "/v1/contacts/{}"},
+    {"DELETE", "/v1/contacts/{}"},
+    {"GET", "/v1/sessions"},
+    {"POST", "/v1/sessions"},
+    {"PUT", "/v1/blocklist"},
+    {"GET", "/v1/blocklist"},
+    {"GET", "/v1/devices"},
+    {"POST", "/v1/devices"},
+    {"PATCH", "/v1/devices/{}"},
+    {"DELETE", "/v1/devices/{}"},
+    {"POST", "/v1/telemetry"},
+    {"GET", "/v1/{}"},
 };
 
 struct Service {
@@ -49,15 +62,16 @@ struct Service {
     limits.failuresPerAccount = 1 << 28;
     limits.failuresPerAddress = 1 << 28;
     limits.telemetryPerAddressPerHour = 1 << 28;
-    service = std::make_unique<vx::server::AccountService>(accounts, devices, limits, vx::server::AccountService::Hooks{});
+    service =
+        std::make_unique<vx::server::AccountService>(accounts, devices, limits, vx::server::AccountService::Hooks{});
     service->addRoutes(router);
     vx::server::AccountRecord a;
     a.id = "00000000-0000-4000-8000-000000000001";
     a.email = "fuzz@example.org";
     a.passwordHash = "not a hash";
     accounts.createAccount(a);
-    accounts.addAccessToken(vx::server::TokenRecord{vx::server::DeviceTokens::hash(kToken), a.id, "family-1",
-                                                    INT64_C(1) << 60, false});
+    accounts.addAccessToken(
+        vx::server::TokenRecord{vx::server::DeviceTokens::hash(kToken), a.id, "family-1", INT64_C(1) << 60, false});
     vx::server::DeviceProfile p;
     p.pubkey = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
     devices.create("111111118", vx::server::DeviceTokens::hash("device-token"), p, 0);

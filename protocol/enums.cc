@@ -2,9 +2,7 @@
 
 namespace vx {
 
-std::optional<SessionRight> sessionRightFromName(std::string_view name) {
-  return enumFromName<SessionRight>(name);
-}
+std::optional<SessionRight> sessionRightFromName(std::string_view name) { return enumFromName<SessionRight>(name); }
 
 Transport transportFromName(std::string_view name) {
   return enumFromName<Transport>(name).value_or(Transport::unknown);

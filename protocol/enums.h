@@ -37,39 +37,32 @@ enum class SignalingStatus { disconnected, connecting, connected };
 template <class E>
 struct EnumNames;
 
-#define VX_ENUM_NAMES(E, ...)                                                   \
-  template <>                                                                    \
-  struct EnumNames<E> {                                                          \
-    static constexpr std::pair<E, std::string_view> table[] = {__VA_ARGS__};     \
+#define VX_ENUM_NAMES(E, ...)                                                \
+  template <>                                                                \
+  struct EnumNames<E> {                                                      \
+    static constexpr std::pair<E, std::string_view> table[] = {__VA_ARGS__}; \
   };
 
 VX_ENUM_NAMES(SessionRight, {SessionRight::control, "control"}, {SessionRight::files, "files"},
-              {SessionRight::clipboard, "clipboard"}, {SessionRight::audio, "audio"},
-              {SessionRight::record, "record"})
+              {SessionRight::clipboard, "clipboard"}, {SessionRight::audio, "audio"}, {SessionRight::record, "record"})
 VX_ENUM_NAMES(SessionRole, {SessionRole::host, "host"}, {SessionRole::client, "client"})
-VX_ENUM_NAMES(SessionDirection, {SessionDirection::incoming, "incoming"},
-              {SessionDirection::outgoing, "outgoing"})
+VX_ENUM_NAMES(SessionDirection, {SessionDirection::incoming, "incoming"}, {SessionDirection::outgoing, "outgoing"})
 VX_ENUM_NAMES(SessionPhase, {SessionPhase::idle, "idle"}, {SessionPhase::requesting, "requesting"},
-              {SessionPhase::waitingAcceptance, "waitingAcceptance"},
-              {SessionPhase::connecting, "connecting"}, {SessionPhase::connected, "connected"},
-              {SessionPhase::reconnecting, "reconnecting"}, {SessionPhase::ended, "ended"},
-              {SessionPhase::failed, "failed"})
+              {SessionPhase::waitingAcceptance, "waitingAcceptance"}, {SessionPhase::connecting, "connecting"},
+              {SessionPhase::connected, "connected"}, {SessionPhase::reconnecting, "reconnecting"},
+              {SessionPhase::ended, "ended"}, {SessionPhase::failed, "failed"})
 VX_ENUM_NAMES(QualityMode, {QualityMode::fluid, "fluid"}, {QualityMode::balanced, "balanced"},
               {QualityMode::quality, "quality"})
-VX_ENUM_NAMES(Transport, {Transport::p2p, "p2p"}, {Transport::relay, "relay"},
-              {Transport::unknown, "unknown"})
-VX_ENUM_NAMES(MouseButton, {MouseButton::left, "left"}, {MouseButton::right, "right"},
-              {MouseButton::middle, "middle"})
-VX_ENUM_NAMES(TransferDirection, {TransferDirection::upload, "upload"},
-              {TransferDirection::download, "download"})
-VX_ENUM_NAMES(TransferStatus, {TransferStatus::pending, "pending"},
-              {TransferStatus::running, "running"}, {TransferStatus::done, "done"},
-              {TransferStatus::failed, "failed"}, {TransferStatus::cancelled, "cancelled"})
+VX_ENUM_NAMES(Transport, {Transport::p2p, "p2p"}, {Transport::relay, "relay"}, {Transport::unknown, "unknown"})
+VX_ENUM_NAMES(MouseButton, {MouseButton::left, "left"}, {MouseButton::right, "right"}, {MouseButton::middle, "middle"})
+VX_ENUM_NAMES(TransferDirection, {TransferDirection::upload, "upload"}, {TransferDirection::download, "download"})
+VX_ENUM_NAMES(TransferStatus, {TransferStatus::pending, "pending"}, {TransferStatus::running, "running"},
+              {TransferStatus::done, "done"}, {TransferStatus::failed, "failed"},
+              {TransferStatus::cancelled, "cancelled"})
 VX_ENUM_NAMES(ProofResult, {ProofResult::invalid, "invalid"}, {ProofResult::session, "session"},
               {ProofResult::permanent, "permanent"}, {ProofResult::trusted, "trusted"})
 VX_ENUM_NAMES(SignalingStatus, {SignalingStatus::disconnected, "disconnected"},
-              {SignalingStatus::connecting, "connecting"},
-              {SignalingStatus::connected, "connected"})
+              {SignalingStatus::connecting, "connecting"}, {SignalingStatus::connected, "connected"})
 
 #undef VX_ENUM_NAMES
 
@@ -110,9 +103,7 @@ std::string joinRightNames(const std::vector<SessionRight>& rights);
 
 // Phase groups.
 constexpr bool isBeforeConnection(SessionPhase p) { return p <= SessionPhase::connecting; }
-constexpr bool isLive(SessionPhase p) {
-  return p == SessionPhase::connected || p == SessionPhase::reconnecting;
-}
+constexpr bool isLive(SessionPhase p) { return p == SessionPhase::connected || p == SessionPhase::reconnecting; }
 constexpr bool isFinal(SessionPhase p) { return p == SessionPhase::ended || p == SessionPhase::failed; }
 
 }  // namespace vx

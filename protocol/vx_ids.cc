@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "protocol/native_identity.h"
 #include "base/random_source.h"
+#include "protocol/native_identity.h"
 
 namespace vx {
 

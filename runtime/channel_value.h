@@ -78,10 +78,10 @@ class Value {
 struct MethodResult {
   enum class Kind { Success, Error, NotImplemented, NoHandler };
   Kind kind = Kind::Success;
-  Value value;            // Success
-  std::string code;       // Error
-  std::string message;    // Error
-  Value details;          // Error
+  Value value;          // Success
+  std::string code;     // Error
+  std::string message;  // Error
+  Value details;        // Error
 
   static MethodResult success(Value v = {}) { return {Kind::Success, std::move(v), {}, {}, {}}; }
   static MethodResult error(std::string code, std::string message = {}, Value details = {}) {

@@ -24,9 +24,7 @@ gboolean GtkWindowManager::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-void GtkWindowManager::onDestroy(GtkWidget*, gpointer data) {
-  static_cast<GtkWindowManager*>(data)->destroyed_ = true;
-}
+void GtkWindowManager::onDestroy(GtkWidget*, gpointer data) { static_cast<GtkWindowManager*>(data)->destroyed_ = true; }
 
 void GtkWindowManager::show(bool activate) {
   auto* w = live();
@@ -106,8 +104,8 @@ Rect GtkWindowManager::workArea() const {
   auto* w = live();
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
   GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(w));
-  GdkMonitor* monitor = gdkWindow ? gdk_display_get_monitor_at_window(display, gdkWindow)
-                                  : gdk_display_get_primary_monitor(display);
+  GdkMonitor* monitor =
+      gdkWindow ? gdk_display_get_monitor_at_window(display, gdkWindow) : gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   GdkRectangle area{};
   if (monitor) gdk_monitor_get_workarea(monitor, &area);

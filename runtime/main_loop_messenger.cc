@@ -61,8 +61,7 @@ struct MainLoopMessenger::Core : std::enable_shared_from_this<Core> {
     };
   }
 
-  void deliver(const std::string& channel, const std::string& method, const Value& args,
-               Reply reply) {
+  void deliver(const std::string& channel, const std::string& method, const Value& args, Reply reply) {
     auto it = handlers.find(channel);
     if (it == handlers.end()) {
       reply(MethodResult::noHandler());
@@ -86,8 +85,8 @@ MainLoopMessenger::~MainLoopMessenger() {
   core_->source = 0;
 }
 
-void MainLoopMessenger::invokeMethod(const std::string& channel, const std::string& method,
-                                     const Value& args, Reply reply) {
+void MainLoopMessenger::invokeMethod(const std::string& channel, const std::string& method, const Value& args,
+                                     Reply reply) {
   std::weak_ptr<Core> weak = core_;
   Reply answer = Core::deferredReply(weak, std::move(reply));
   // The arguments are copied here: later changes by the caller do not reach

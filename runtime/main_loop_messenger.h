@@ -18,8 +18,7 @@ class MainLoopMessenger : public Messenger {
   MainLoopMessenger(const MainLoopMessenger&) = delete;
   MainLoopMessenger& operator=(const MainLoopMessenger&) = delete;
 
-  void invokeMethod(const std::string& channel, const std::string& method, const Value& args,
-                    Reply reply) override;
+  void invokeMethod(const std::string& channel, const std::string& method, const Value& args, Reply reply) override;
   void setMethodHandler(const std::string& channel, MethodHandler handler) override;
 
   struct Core;

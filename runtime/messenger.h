@@ -20,8 +20,7 @@ class Messenger {
 
   // Calls `method` on `channel`; `reply` is called exactly once with the
   // answer (unless the messenger itself is destroyed first).
-  virtual void invokeMethod(const std::string& channel, const std::string& method,
-                            const Value& args, Reply reply) = 0;
+  virtual void invokeMethod(const std::string& channel, const std::string& method, const Value& args, Reply reply) = 0;
 
   // Installs the handler of a channel, replacing any earlier one; an empty
   // handler removes it. Calls already queued go to the handler installed

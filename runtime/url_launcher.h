@@ -15,8 +15,7 @@ class UrlLauncher {
 
   // done(true) once a handler was started, done(false, error) otherwise;
   // always later on the main loop.
-  virtual void launch(const std::string& url,
-                      std::function<void(bool ok, const std::string& error)> done) = 0;
+  virtual void launch(const std::string& url, std::function<void(bool ok, const std::string& error)> done) = 0;
 };
 
 }  // namespace vx::rt

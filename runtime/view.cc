@@ -73,8 +73,8 @@ GtkWidget* vx_rt_view_new(std::shared_ptr<vx::rt::Project> project) {
   ViewState& s = *self->state;
   s.project = std::move(project);
   s.messenger = std::make_shared<vx::rt::MainLoopMessenger>();
-  s.registry = std::make_shared<vx::rt::PluginRegistry>(GTK_WIDGET(self), s.messenger,
-                                                        s.project->entrypointArguments());
+  s.registry =
+      std::make_shared<vx::rt::PluginRegistry>(GTK_WIDGET(self), s.messenger, s.project->entrypointArguments());
   if (!s.loader.load(s.project->appLibraryPath())) {
     s.appState = VxRtAppState::Failed;
     g_warning("Failed to load the app from %s: %s", s.project->appLibraryPath().c_str(), s.loader.error().c_str());

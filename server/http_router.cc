@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "base/log.h"
 #include "base/json_write.h"
+#include "base/log.h"
 
 namespace vx::server {
 

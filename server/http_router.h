@@ -20,7 +20,7 @@ namespace vx::server {
 struct HttpRequest {
   std::string method;  // "GET", "POST", ...
   std::string path;
-  std::map<std::string, std::string> params;   // captured "{name}" segments
+  std::map<std::string, std::string> params;  // captured "{name}" segments
   std::map<std::string, std::string> query;
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;

@@ -99,8 +99,7 @@ void LocalSignalingState::forgetDevices(const std::vector<std::string>& vxIds) {
   for (const auto& vxId : vxIds) sessionGivers_.erase(vxId);
 }
 
-Task<std::optional<std::string>> LocalSignalingState::issueLinkCode(const std::string& req,
-                                                                   const std::string& hostId) {
+Task<std::optional<std::string>> LocalSignalingState::issueLinkCode(const std::string& req, const std::string& hostId) {
   const RequestTable::Entry* entry = requests_.find(req);
   if (!entry || entry->hostId != hostId || !entry->accepted) co_return std::nullopt;
   co_return linkCodes_.issue(hostId, nowWallMillis());

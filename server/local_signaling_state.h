@@ -45,8 +45,8 @@ class LocalSignalingState : public SignalingState {
 
   std::function<bool(const std::string&)> onlineHere_;
   RequestTable requests_;
-  RateLimiter connectLimiter_;  // per sending device
-  RateLimiter hostLimiter_;     // per receiving host
+  RateLimiter connectLimiter_;    // per sending device
+  RateLimiter hostLimiter_;       // per receiving host
   RateLimiter newDeviceLimiter_;  // per address key (IPv6: /64)
   LinkCodes linkCodes_;
   // Client device -> hosts that accepted one of its requests (in memory,

@@ -36,8 +36,7 @@ void RequestTable::answered(const std::string& req, bool accepted) {
 
 void RequestTable::touch(const std::string& req) {
   auto it = entries_.find(req);
-  if (it != entries_.end() && it->second.accepted)
-    it->second.expiresAtMicros = nowMonotonicMicros() + sessionMicros_;
+  if (it != entries_.end() && it->second.accepted) it->second.expiresAtMicros = nowMonotonicMicros() + sessionMicros_;
 }
 
 void RequestTable::remove(const std::string& req) { entries_.erase(req); }

@@ -25,9 +25,9 @@ struct IceServerEntry {
 // Limits of the signaling service. Rates are "count per window"; a device
 // may spend a whole window's count in one burst.
 struct SignalingLimits {
-  int connectsPerMinute = 20;         // "connect" messages from one device
-  int requestsPerHostPerMinute = 30;  // "connect" messages reaching one host
-  int messagesPerSecond = 50;         // frames on one connection (burst: two seconds' worth)
+  int connectsPerMinute = 20;                     // "connect" messages from one device
+  int requestsPerHostPerMinute = 30;              // "connect" messages reaching one host
+  int messagesPerSecond = 50;                     // frames on one connection (burst: two seconds' worth)
   std::chrono::milliseconds idleTimeout{60'000};  // no frame for this long closes the socket
   std::uint64_t maxFrameBytes = 64 * 1024;
   // Frames waiting for a device that does not read them; past this the

@@ -125,8 +125,7 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
 
   const GOptionEntry entries[] = {
       {"listen", 'l', 0, G_OPTION_ARG_STRING, &listen,
-       "Address to listen on, HOST:PORT or [IPV6]:PORT (default 127.0.0.1:7700; port 0 picks a free port)",
-       "ADDR"},
+       "Address to listen on, HOST:PORT or [IPV6]:PORT (default 127.0.0.1:7700; port 0 picks a free port)", "ADDR"},
       {"db", 'd', 0, G_OPTION_ARG_FILENAME, &db, "SQLite database file, created when missing (default vexel-server.db)",
        "PATH"},
       {"postgres", 0, 0, G_OPTION_ARG_STRING, &postgres,
@@ -137,14 +136,13 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "Redis server through which several nodes share who is online where, presence, session requests, "
        "rate limits and relays (redis://[:PASSWORD@]HOST[:PORT][/DB]; needs --postgres; default: one node)",
        "URL"},
-      {"tls-cert", 0, 0, G_OPTION_ARG_FILENAME, &cert,
-       "PEM certificate (chain) for HTTPS/WSS; needs --tls-key", "FILE"},
+      {"tls-cert", 0, 0, G_OPTION_ARG_FILENAME, &cert, "PEM certificate (chain) for HTTPS/WSS; needs --tls-key",
+       "FILE"},
       {"tls-key", 0, 0, G_OPTION_ARG_FILENAME, &key, "PEM private key of --tls-cert", "FILE"},
       {"stun", 0, 0, G_OPTION_ARG_STRING_ARRAY, &stun,
        "STUN server handed to devices, stun:HOST[:PORT] (repeatable; default none)", "URL"},
       {"turn", 0, 0, G_OPTION_ARG_STRING_ARRAY, &turn,
-       "TURN server handed to devices, [USER:PASSWORD@]turn:HOST[:PORT][?transport=udp|tcp] (repeatable)",
-       "URL"},
+       "TURN server handed to devices, [USER:PASSWORD@]turn:HOST[:PORT][?transport=udp|tcp] (repeatable)", "URL"},
       {"turn-secret", 0, 0, G_OPTION_ARG_STRING, &turnSecret,
        "Shared secret of the TURN relay (coturn use-auth-secret): --turn URLs without USER:PASSWORD@ get "
        "time-limited credentials per device",
@@ -180,8 +178,7 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
       {"core", 0, 0, G_OPTION_ARG_STRING, &core,
        "Network core: beast (default), or soup when built with VX_SERVER_SOUP_CORE (for comparison)", "NAME"},
       {ConfigFile::kFlag, 0, 0, G_OPTION_ARG_FILENAME, &configFile,
-       "Read flags from FILE, one KEY = VALUE per line with the flags' names as keys; flags given here win",
-       "FILE"},
+       "Read flags from FILE, one KEY = VALUE per line with the flags' names as keys; flags given here win", "FILE"},
       {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Print the version and exit", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -207,8 +204,7 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   args.reset(left);
   g_option_context_free(ctx);
   GStr listenS(listen), dbS(db), certS(cert), keyS(key), coreS(core), turnSecretS(turnSecret),
-      turnSecretFileS(turnSecretFile), postgresS(postgres), redisS(redis),
-      configS(configFile);
+      turnSecretFileS(turnSecretFile), postgresS(postgres), redisS(redis), configS(configFile);
   Strv stunV(stun), turnV(turn);
   if (!ok) {
     std::string msg = error ? error->message : "invalid arguments";
@@ -255,7 +251,8 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.limits.newDevicesPerAddressPerHour = positive(deviceRate, "--device-rate");
   config.networkThreads = positive(networkThreads, "--network-threads");
   config.turnCredentialTtl = std::chrono::seconds(positive(turnTtl, "--turn-ttl"));
-  if (turnSecretS && turnSecretFileS) throw std::invalid_argument("--turn-secret and --turn-secret-file exclude each other");
+  if (turnSecretS && turnSecretFileS)
+    throw std::invalid_argument("--turn-secret and --turn-secret-file exclude each other");
   if (turnSecretS) config.turnSecret = turnSecretS.get();
   if (turnSecretFileS) {
     gchar* text = nullptr;
@@ -268,8 +265,7 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   if (turnSecretS || turnSecretFileS) {
     if (config.turnSecret.empty()) throw std::invalid_argument("the TURN secret is empty");
     bool anyTimeLimited = false;
-    for (const auto& e : config.iceServers)
-      anyTimeLimited |= e.url.rfind("turn", 0) == 0 && e.username.empty();
+    for (const auto& e : config.iceServers) anyTimeLimited |= e.url.rfind("turn", 0) == 0 && e.username.empty();
     if (!anyTimeLimited) throw std::invalid_argument("--turn-secret needs a --turn URL without USER:PASSWORD@");
   }
   if (coreS) {

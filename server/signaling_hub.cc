@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "base/log.h"
-#include "base/scheduler.h"
 #include "base/date_time.h"
 #include "base/json_read.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 #include "server/address_key.h"
 #include "server/local_signaling_state.h"
 #include "server/sqlite_statement.h"
@@ -72,7 +72,8 @@ ConnId SignalingHub::open(std::shared_ptr<SignalingPeer> peer) {
   if (!openSockets_.tryAdd(addressKey(c.address))) {
     // One address (or one IPv6 /64) holding this many sockets is a flood,
     // not a household; its further sockets cost no more than this.
-    log(LogLevel::kWarning, "connection refused: " + tag(c.id) + " from " + c.address + " (too many sockets from this address)");
+    log(LogLevel::kWarning,
+        "connection refused: " + tag(c.id) + " from " + c.address + " (too many sockets from this address)");
     c.peer->close(close_code::kPolicy, "too many connections from this address");
     return c.id;
   }
@@ -320,7 +321,8 @@ void SignalingHub::announce(const std::string& vxId, bool online, std::int64_t l
   const auto watchers = presence_.watchersOf(vxId);
   if (watchers.empty()) return;
   const std::string frame =
-      SignalingMessage(PresenceMessage{{PresenceItem{vxId, online, DateTime::fromMillis(lastSeenMillis, true)}}}).encode();
+      SignalingMessage(PresenceMessage{{PresenceItem{vxId, online, DateTime::fromMillis(lastSeenMillis, true)}}})
+          .encode();
   for (ConnId w : watchers) {
     if (Connection* c = find(w)) c->peer->send(frame);
   }
@@ -347,13 +349,12 @@ std::size_t SignalingHub::removeAbsentDevices() {
   constexpr std::size_t kBatch = 1000;  // per transaction; the next sweep takes the rest
   const std::int64_t cutoff =
       nowWallMillis() - std::chrono::duration_cast<std::chrono::milliseconds>(limits_.deviceRetention).count();
-  const auto removed = store_.removeAbsentSince(cutoff, kBatch, [this](const std::string& vxId) {
-    return isOnline(vxId);
-  });
+  const auto removed =
+      store_.removeAbsentSince(cutoff, kBatch, [this](const std::string& vxId) { return isOnline(vxId); });
   if (removed.empty()) return 0;
   state_->forgetDevices(removed);
-  log("devices removed after " + std::to_string(limits_.deviceRetention.count() / 24) + " days away: " +
-      std::to_string(removed.size()));
+  log("devices removed after " + std::to_string(limits_.deviceRetention.count() / 24) +
+      " days away: " + std::to_string(removed.size()));
   if (devicesRemoved_) devicesRemoved_(removed);
   return removed.size();
 }

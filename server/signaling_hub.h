@@ -113,11 +113,11 @@ class SignalingHub {
     ConnId id = 0;
     std::shared_ptr<SignalingPeer> peer;
     std::string address;
-    std::string vxId;       // "" until registered
-    std::string tokenHash;  // of the token this socket proved
-    std::string pubkey;     // as registered
-    bool trustedOptIn = false;        // as registered
-    std::optional<TrustView> sentTrust;  // what the last "registered" said
+    std::string vxId;                              // "" until registered
+    std::string tokenHash;                         // of the token this socket proved
+    std::string pubkey;                            // as registered
+    bool trustedOptIn = false;                     // as registered
+    std::optional<TrustView> sentTrust;            // what the last "registered" said
     std::optional<std::int64_t> iceRenewAtMillis;  // when its relay credentials need renewing
     std::int64_t lastFrameMicros = 0;
     int droppedInARow = 0;  // frames refused by the message rate since the last accepted one
@@ -186,8 +186,8 @@ class SignalingHub {
   PresenceRegistry presence_;
   std::unique_ptr<SignalingState> ownState_;  // one node: in memory
   SignalingState* state_;
-  RateLimiter frameLimiter_;      // per connection
-  AddressCounter openSockets_;    // per address key (IPv6: /64), on this node
+  RateLimiter frameLimiter_;    // per connection
+  AddressCounter openSockets_;  // per address key (IPv6: /64), on this node
   Timer sweepTimer_;
   Timer retentionTimer_;
   std::function<void(const std::vector<std::string>&)> devicesRemoved_;

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "base/base64.h"
+#include "base/date_time.h"
 #include "base/log.h"
 #include "base/scheduler.h"
-#include "base/date_time.h"
 #include "protocol/vx_ids.h"
 #include "server/address_key.h"
 #include "server/device_tokens.h"
@@ -127,8 +127,7 @@ Task<void> SignalingHub::bindDevice(ConnId id, std::string vxId) {
     // one was noticed dead): the newest one speaks for it.
     const ConnId old = other->second;
     wasOnline = true;
-    log("connection replaced: " + std::string("#") + std::to_string(old) + " " + vxId + " by #" +
-        std::to_string(id));
+    log("connection replaced: " + std::string("#") + std::to_string(old) + " " + vxId + " by #" + std::to_string(id));
     drop(old, close_code::kReplaced, "device registered on another connection", Leave::kReplaced);
   }
   c->vxId = vxId;
@@ -139,7 +138,8 @@ Task<void> SignalingHub::bindDevice(ConnId id, std::string vxId) {
 void SignalingHub::onPing(Connection& c) { c.peer->send(SignalingMessage(PongMessage{nowWallMillis()}).encode()); }
 
 PresenceItem SignalingHub::presenceOf(const std::string& vxId, bool onlineElsewhere) {
-  if (onlineElsewhere || online_.count(vxId)) return PresenceItem{vxId, true, DateTime::fromMillis(nowWallMillis(), true)};
+  if (onlineElsewhere || online_.count(vxId))
+    return PresenceItem{vxId, true, DateTime::fromMillis(nowWallMillis(), true)};
   PresenceItem e{vxId, false, std::nullopt};
   if (VxIds::isValid(vxId, nullptr)) {
     if (auto rec = store_.find(vxId); rec && rec->lastSeenMillis)
@@ -247,8 +247,7 @@ Task<void> SignalingHub::onAnswer(ConnId id, AnswerMessage msg, std::string text
   relayed(where.delivery, where.vxId, text);
 }
 
-Task<void> SignalingHub::onPeerRelay(ConnId id, std::string req, std::string to, std::string type,
-                                      std::string text) {
+Task<void> SignalingHub::onPeerRelay(ConnId id, std::string req, std::string to, std::string type, std::string text) {
   WeakToken alive = lifetime_.token();
   const std::string sender = find(id)->vxId;
   // Either device of the request may write, and only to the other one.

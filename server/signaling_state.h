@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/task.h"
-#include "server/presence_registry.h"
 #include "protocol/signaling/signaling_values.h"
+#include "server/presence_registry.h"
 
 namespace vx::server {
 

@@ -3,16 +3,14 @@
 namespace vx::server {
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
-  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                              &stmt_, nullptr);
+  int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   if (rc != SQLITE_OK) fail("prepare", rc);
 }
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
 void SqliteStatement::fail(const char* what, int rc) const {
-  throw StoreError(std::string("sqlite ") + what + " failed: " + sqlite3_errstr(rc) + " (" +
-                   sqlite3_errmsg(db_) + ")");
+  throw StoreError(std::string("sqlite ") + what + " failed: " + sqlite3_errstr(rc) + " (" + sqlite3_errmsg(db_) + ")");
 }
 
 SqliteStatement::Use::Use(SqliteStatement& s) : s_(s) {
@@ -69,14 +67,13 @@ bool SqliteStatement::Use::run() {
 std::string SqliteStatement::Use::text(int column) const {
   const auto* p = sqlite3_column_text(s_.stmt_, column);
   if (!p) return {};
-  return std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(s_.stmt_, column)));
+  return std::string(reinterpret_cast<const char*>(p),
+                     static_cast<std::size_t>(sqlite3_column_bytes(s_.stmt_, column)));
 }
 
 std::int64_t SqliteStatement::Use::integer(int column) const { return sqlite3_column_int64(s_.stmt_, column); }
 
-bool SqliteStatement::Use::isNull(int column) const {
-  return sqlite3_column_type(s_.stmt_, column) == SQLITE_NULL;
-}
+bool SqliteStatement::Use::isNull(int column) const { return sqlite3_column_type(s_.stmt_, column) == SQLITE_NULL; }
 
 std::optional<std::int64_t> SqliteStatement::Use::optionalInteger(int column) const {
   if (isNull(column)) return std::nullopt;

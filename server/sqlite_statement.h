@@ -17,7 +17,6 @@
 
 namespace vx::server {
 
-
 class SqliteStatement {
  public:
   SqliteStatement(sqlite3* db, std::string_view sql);

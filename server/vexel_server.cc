@@ -98,8 +98,7 @@ std::string VexelServer::baseUrl() const {
 }
 
 std::string VexelServer::signalingUrl() const {
-  return std::string(config_.tlsEnabled() ? "wss://" : "ws://") + hostForUrl() + ":" + std::to_string(port_) +
-         "/v1/ws";
+  return std::string(config_.tlsEnabled() ? "wss://" : "ws://") + hostForUrl() + ":" + std::to_string(port_) + "/v1/ws";
 }
 
 }  // namespace vx::server

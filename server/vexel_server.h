@@ -12,13 +12,13 @@
 
 #include "server/accounts/account_device_trust.h"
 #include "server/accounts/account_service.h"
+#include "server/device_store.h"
 #include "server/http_router.h"
+#include "server/pg/pg_db.h"
 #include "server/server_config.h"
 #include "server/server_transport.h"
 #include "server/signaling_hub.h"
 #include "server/signaling_state.h"
-#include "server/device_store.h"
-#include "server/pg/pg_db.h"
 #include "server/sqlite_db.h"
 
 namespace vx::server {

@@ -9,8 +9,7 @@ namespace {
 
 // Asks for the plugin's registrar, lets the plugin register and releases the
 // registrar again.
-void RegisterPlugin(vx::rt::PluginRegistry* registry, const char* name,
-                    void (*entry)(vx::rt::PluginRegistrar*)) {
+void RegisterPlugin(vx::rt::PluginRegistry* registry, const char* name, void (*entry)(vx::rt::PluginRegistrar*)) {
   std::unique_ptr<vx::rt::PluginRegistrar> registrar = registry->registrarForPlugin(name);
   entry(registrar.get());
 }

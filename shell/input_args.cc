@@ -28,13 +28,9 @@ double InputArgs::number(const std::string& key) const {
   return *n;
 }
 
-std::int64_t InputArgs::integer(const std::string& key) const {
-  return truncateClamped<std::int64_t>(number(key));
-}
+std::int64_t InputArgs::integer(const std::string& key) const { return truncateClamped<std::int64_t>(number(key)); }
 
-std::int32_t InputArgs::integer32(const std::string& key) const {
-  return truncateClamped<std::int32_t>(number(key));
-}
+std::int32_t InputArgs::integer32(const std::string& key) const { return truncateClamped<std::int32_t>(number(key)); }
 
 std::string InputArgs::string(const std::string& key) const {
   const rt::Value* v = args_.find(key);

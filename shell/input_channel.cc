@@ -23,8 +23,8 @@ constexpr const char* kLockCommand = "loginctl lock-session";
 
 // Methods that exist for other platforms and do nothing here.
 bool isNoOp(const std::string& m) {
-  return m == "setPrivacyScreen" || m == "blockInput" || m == "requestPermission" ||
-         m == "openPermissionSettings" || m == "hostService" || m == "overlayBanner";
+  return m == "setPrivacyScreen" || m == "blockInput" || m == "requestPermission" || m == "openPermissionSettings" ||
+         m == "hostService" || m == "overlayBanner";
 }
 
 }  // namespace

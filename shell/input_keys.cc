@@ -41,8 +41,7 @@ std::optional<unsigned long> KeyInjector::WantedKeysym(const std::string& text, 
   return c < 0x100 ? static_cast<KeySym>(c) : static_cast<KeySym>(c) + 0x01000000;
 }
 
-void KeyInjector::key(std::int32_t code, const std::string& text, const std::vector<std::string>& mods,
-                      bool down) {
+void KeyInjector::key(std::int32_t code, const std::string& text, const std::vector<std::string>& mods, bool down) {
   if (!display_.canInject()) return;
   Display* dpy = display_.get();
   if (!down) {

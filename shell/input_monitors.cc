@@ -2,8 +2,7 @@
 
 namespace vx::shell {
 
-MonitorList::MonitorList(InputDisplay& display, Clock clock)
-    : display_(display), clock_(std::move(clock)) {}
+MonitorList::MonitorList(InputDisplay& display, Clock clock) : display_(display), clock_(std::move(clock)) {}
 
 const std::vector<Monitor>& MonitorList::monitors() {
   if (cache_.empty() || clock_() - readAt_ > kMaxAgeMicros) read();

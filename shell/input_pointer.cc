@@ -10,9 +10,7 @@ namespace vx::shell {
 namespace {
 
 // Root coordinates travel as 16-bit values: anything beyond would wrap.
-int toCoordinate(double v) {
-  return static_cast<int>(std::clamp(v, -32768.0, 32767.0));
-}
+int toCoordinate(double v) { return static_cast<int>(std::clamp(v, -32768.0, 32767.0)); }
 
 }  // namespace
 

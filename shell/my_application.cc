@@ -120,8 +120,7 @@ static void my_application_open(GApplication* application, GFile**, gint, const 
   if (GtkWindow* window = FirstWindow(application)) gtk_window_present(window);
 }
 
-static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
-                                                  int* exit_status) {
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
   g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
   // Everything after the program name goes to the app, unchanged.

@@ -18,12 +18,11 @@ std::optional<std::vector<std::uint8_t>> EncodePng(GdkPixbuf* image) {
   return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-std::optional<std::vector<std::uint8_t>> EncodeRgbaPng(const std::vector<std::uint8_t>& rgba, int width,
-                                                       int height) {
+std::optional<std::vector<std::uint8_t>> EncodeRgbaPng(const std::vector<std::uint8_t>& rgba, int width, int height) {
   if (width < 1 || height < 1 || rgba.size() != static_cast<std::size_t>(width) * height * 4) return std::nullopt;
   // The pixbuf borrows the pixels; they outlive it within this call.
-  GObjectPtr<GdkPixbuf> image(gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width, height,
-                                                       width * 4, nullptr, nullptr));
+  GObjectPtr<GdkPixbuf> image(
+      gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4, nullptr, nullptr));
   return EncodePng(image.get());
 }
 

@@ -13,7 +13,6 @@ namespace vx::shell {
 std::optional<std::vector<std::uint8_t>> EncodePng(GdkPixbuf* image);
 
 // A PNG of straight (not premultiplied) RGBA pixels, rows of width * 4 bytes.
-std::optional<std::vector<std::uint8_t>> EncodeRgbaPng(const std::vector<std::uint8_t>& rgba, int width,
-                                                       int height);
+std::optional<std::vector<std::uint8_t>> EncodeRgbaPng(const std::vector<std::uint8_t>& rgba, int width, int height);
 
 }  // namespace vx::shell

@@ -13,8 +13,7 @@ std::optional<std::vector<std::uint8_t>> Screenshot(const Monitor& monitor) {
   if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
   if (monitor.width < 1 || monitor.height < 1) return std::nullopt;
   GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
-  GObjectPtr<GdkPixbuf> image(
-      gdk_pixbuf_get_from_window(root, monitor.x, monitor.y, monitor.width, monitor.height));
+  GObjectPtr<GdkPixbuf> image(gdk_pixbuf_get_from_window(root, monitor.x, monitor.y, monitor.width, monitor.height));
   if (!image) return std::nullopt;
   return EncodePng(image.get());
 }

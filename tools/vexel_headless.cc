@@ -21,10 +21,10 @@
 #include <set>
 #include <string>
 
-#include "base/task.h"
-#include "protocol/vx_ids.h"
 #include "app/services/desktop/runtime_native_channel.h"
 #include "app/state/app_controller.h"
+#include "base/task.h"
+#include "protocol/vx_ids.h"
 #include "runtime/main_loop_messenger.h"
 #include "shell/input_channel.h"
 
@@ -43,7 +43,9 @@ class HeadlessHost {
  private:
   void follow() {
     say(shownId_, controller_->identity().vxId().empty() ? "" : "id " + VxIds::format(controller_->identity().vxId()));
-    say(shownPassword_, controller_->incoming().sessionPassword().empty() ? "" : "password " + controller_->incoming().sessionPassword());
+    say(shownPassword_, controller_->incoming().sessionPassword().empty()
+                            ? ""
+                            : "password " + controller_->incoming().sessionPassword());
     say(shownStatus_, std::string("signaling ") + std::string(toName(controller_->identity().signalingStatus())));
     for (const IncomingRequest& r : controller_->incoming().requests()) {
       if (!seenRequests_.insert(r.message.req).second) continue;
@@ -94,10 +96,13 @@ int main(int argc, char** argv) {
   }
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   for (int signo : {SIGINT, SIGTERM}) {
-    g_unix_signal_add(signo, +[](gpointer l) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(l));
-      return G_SOURCE_REMOVE;
-    }, loop);
+    g_unix_signal_add(
+        signo,
+        +[](gpointer l) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(l));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
   }
   {
     // The input channel as the desktop program has it: XTest, in process.

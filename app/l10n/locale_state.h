@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "base/observable.h"
 #include "app/l10n/app_localizations.h"
+#include "base/observable.h"
 
 namespace vx {
 

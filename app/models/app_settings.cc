@@ -52,8 +52,7 @@ AppSettings AppSettings::fromJson(const Json& json) {
   s.miniWhenHosted = readBool(json, "mini_when_hosted", d.miniWhenHosted);
   s.touchPointerMode = readString(json, "touch_pointer_mode", d.touchPointerMode);
   s.trustAccountDevices = readBool(json, "trust_account_devices_opt_in", d.trustAccountDevices);
-  s.autoAcceptSessionPassword =
-      readBool(json, "auto_accept_session_password", d.autoAcceptSessionPassword);
+  s.autoAcceptSessionPassword = readBool(json, "auto_accept_session_password", d.autoAcceptSessionPassword);
   return s;
 }
 

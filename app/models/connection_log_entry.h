@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
 #include "base/date_time.h"
+#include "base/json.h"
 
 namespace vx {
 

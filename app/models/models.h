@@ -4,16 +4,16 @@
 // AppSettings and Contact) that they hand to its owner, the controller.
 #pragma once
 
-#include "protocol/account/account.h"
 #include "app/models/app_settings.h"
 #include "app/models/connection_log_entry.h"
-#include "protocol/account/contact.h"
-#include "base/date_time.h"
 #include "app/models/device_key_pair.h"
-#include "protocol/enums.h"
 #include "app/models/incoming_request.h"
-#include "base/json_read.h"
 #include "app/models/permission_status.h"
-#include "protocol/files/remote_file_entry.h"
-#include "protocol/control/screen_info.h"
+#include "base/date_time.h"
+#include "base/json_read.h"
+#include "protocol/account/account.h"
+#include "protocol/account/contact.h"
 #include "protocol/account/session_record.h"
+#include "protocol/control/screen_info.h"
+#include "protocol/enums.h"
+#include "protocol/files/remote_file_entry.h"

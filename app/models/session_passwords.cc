@@ -1,7 +1,7 @@
 #include "app/models/session_passwords.h"
 
-#include "protocol/native_identity.h"
 #include "base/random_source.h"
+#include "protocol/native_identity.h"
 
 namespace vx {
 

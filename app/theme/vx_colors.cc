@@ -55,18 +55,21 @@ VxSemantic VxSemantic::light() { return fromArray(kLight); }
 VxSemantic VxSemantic::dark() { return fromArray(kDark); }
 
 VxSemantic VxSemantic::lerp(const VxSemantic& f, const VxSemantic& t, double x) {
-  return {VxColor::lerp(f.background, t.background, x), VxColor::lerp(f.surface, t.surface, x),
-          VxColor::lerp(f.surfaceRaised, t.surfaceRaised, x), VxColor::lerp(f.outline, t.outline, x),
-          VxColor::lerp(f.text, t.text, x),           VxColor::lerp(f.textMuted, t.textMuted, x),
+  return {VxColor::lerp(f.background, t.background, x),
+          VxColor::lerp(f.surface, t.surface, x),
+          VxColor::lerp(f.surfaceRaised, t.surfaceRaised, x),
+          VxColor::lerp(f.outline, t.outline, x),
+          VxColor::lerp(f.text, t.text, x),
+          VxColor::lerp(f.textMuted, t.textMuted, x),
           VxColor::lerp(f.selection, t.selection, x)};
 }
 
 const std::vector<VxColors::Entry>& VxColors::table() {
   static const std::vector<Entry> entries = [] {
     std::vector<Entry> e = {
-        {"vx_background", kLight[0], kDark[0], true},   {"vx_surface", kLight[1], kDark[1], true},
+        {"vx_background", kLight[0], kDark[0], true},     {"vx_surface", kLight[1], kDark[1], true},
         {"vx_surface_raised", kLight[2], kDark[2], true}, {"vx_outline", kLight[3], kDark[3], true},
-        {"vx_text", kLight[4], kDark[4], true},         {"vx_text_muted", kLight[5], kDark[5], true},
+        {"vx_text", kLight[4], kDark[4], true},           {"vx_text_muted", kLight[5], kDark[5], true},
         {"vx_selection", kLight[6], kDark[6], true},
     };
     auto fixed = [&e](std::string_view name, VxColor c) { e.push_back({name, c, c, false}); };

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
-#include "base/completer.h"
-#include "base/scheduler.h"
-#include "base/timer.h"
 #include "app/theme/vx_animated_bin.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_transitions.h"
+#include "base/completer.h"
+#include "base/scheduler.h"
+#include "base/timer.h"
 
 namespace vx {
 
@@ -39,14 +39,15 @@ struct VxDialogHandle::State : std::enable_shared_from_this<VxDialogHandle::Stat
     if (closing) return;
     closing = true;
     std::weak_ptr<State> weak = weak_from_this();
-    anim.run(*bin, anim.running() ? anim.value() : 1.0, 0.0, kVxDialogDuration, VxCurves::easeIn,
-             [this](double v) { setProgress(v); },
-             [weak, result] {
-               // Tear down outside the frame-clock callback that got here.
-               currentScheduler()->post([weak, result] {
-                 if (auto s = weak.lock()) s->finish(result);
-               });
-             });
+    anim.run(
+        *bin, anim.running() ? anim.value() : 1.0, 0.0, kVxDialogDuration, VxCurves::easeIn,
+        [this](double v) { setProgress(v); },
+        [weak, result] {
+          // Tear down outside the frame-clock callback that got here.
+          currentScheduler()->post([weak, result] {
+            if (auto s = weak.lock()) s->finish(result);
+          });
+        });
   }
 
   // Removes the dialog and completes; the state may die at the end.
@@ -95,8 +96,8 @@ void showInHost(const std::shared_ptr<VxDialogHandle::State>& s, VxOverlayHost& 
     int by = 0;
     st->barrier->translate_coordinates(*st->bin, int(event->x), int(event->y), bx, by);
     auto* panel = st->bin->child();
-    const bool inside = panel && bx >= 0 && by >= 0 && bx < st->bin->get_allocated_width() &&
-                        by < st->bin->get_allocated_height();
+    const bool inside =
+        panel && bx >= 0 && by >= 0 && bx < st->bin->get_allocated_width() && by < st->bin->get_allocated_height();
     if (!inside && st->dismissible) st->close(kVxDialogDismissed);
     return true;
   });
@@ -119,9 +120,8 @@ void showInWindow(const std::shared_ptr<VxDialogHandle::State>& s, Gtk::Window& 
     return true;
   });
   windowDialogs().push_back(s);
-  s->done.whenComplete([raw = s.get()] {
-    std::erase_if(windowDialogs(), [raw](const auto& p) { return p.get() == raw; });
-  });
+  s->done.whenComplete(
+      [raw = s.get()] { std::erase_if(windowDialogs(), [raw](const auto& p) { return p.get() == raw; }); });
   s->window->show_all();
 }
 

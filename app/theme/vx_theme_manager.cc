@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "base/log.h"
 #include "app/theme/vx_transitions.h"
+#include "base/log.h"
 
 namespace vx {
 
@@ -17,8 +17,9 @@ constexpr std::chrono::milliseconds kFrame{16};
 
 VxThemeManager::VxThemeManager(Glib::RefPtr<Gdk::Screen> screen)
     : screen_(std::move(screen)), provider_(Gtk::CssProvider::create()) {
-  provider_->signal_parsing_error().connect(
-      [](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error& e) { log(LogLevel::kWarning, std::string("theme css error: ") + std::string(e.what())); });
+  provider_->signal_parsing_error().connect([](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error& e) {
+    log(LogLevel::kWarning, std::string("theme css error: ") + std::string(e.what()));
+  });
   gCurrent = this;
 }
 

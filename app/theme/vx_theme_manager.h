@@ -12,9 +12,9 @@
 
 #include <string>
 
+#include "app/theme/vx_theme.h"
 #include "base/observable.h"
 #include "base/timer.h"
-#include "app/theme/vx_theme.h"
 
 namespace vx {
 

@@ -59,8 +59,8 @@ void VxAnimation::stop() {
   widget_ = nullptr;
 }
 
-void VxAnimation::run(Gtk::Widget& widget, double from, double to, std::chrono::milliseconds duration,
-                      VxCurve curve, OnValue onValue, std::function<void()> onDone) {
+void VxAnimation::run(Gtk::Widget& widget, double from, double to, std::chrono::milliseconds duration, VxCurve curve,
+                      OnValue onValue, std::function<void()> onDone) {
   stop();
   from_ = from;
   to_ = to;
@@ -78,9 +78,8 @@ void VxAnimation::run(Gtk::Widget& widget, double from, double to, std::chrono::
   if (onValue_) onValue_(value_);
   widget_ = &widget;
   startMicros_ = -1;
-  tickId_ = widget.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    return onTick(clock->get_frame_time());
-  });
+  tickId_ = widget.add_tick_callback(
+      [this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return onTick(clock->get_frame_time()); });
 }
 
 bool VxAnimation::onTick(long long frameMicros) {

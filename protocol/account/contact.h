@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/json.h"
 #include "base/date_time.h"
+#include "base/json.h"
 
 namespace vx {
 

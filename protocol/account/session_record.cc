@@ -5,9 +5,7 @@
 
 namespace vx {
 
-std::string_view directionStoredName(SessionDirection d) {
-  return d == SessionDirection::incoming ? "in" : "out";
-}
+std::string_view directionStoredName(SessionDirection d) { return d == SessionDirection::incoming ? "in" : "out"; }
 
 Json SessionRecord::toJson() const {
   Json j = Json::object();
@@ -27,8 +25,7 @@ SessionRecord SessionRecord::fromJson(const Json& json) {
   r.id = readIdText(json, "id");
   r.remoteVxId = readString(json, "remote_vx_id");
   r.remoteName = readString(json, "remote_name");
-  r.direction = readString(json, "direction") == "in" ? SessionDirection::incoming
-                                                       : SessionDirection::outgoing;
+  r.direction = readString(json, "direction") == "in" ? SessionDirection::incoming : SessionDirection::outgoing;
   r.startedAt = readDateTime(json, "started_at").value_or(DateTime::now()).toLocal();
   r.durationS = readInt(json, "duration_s", 0);
   r.transport = transportFromName(readString(json, "transport", "unknown"));

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/json.h"
 #include "base/date_time.h"
+#include "base/json.h"
 #include "protocol/enums.h"
 
 namespace vx {

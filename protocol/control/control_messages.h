@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json.h"
-#include "protocol/enums.h"
-#include "protocol/control/screen_info.h"
 #include "base/bytes.h"
+#include "base/json.h"
 #include "protocol/control/remote_cursor.h"
+#include "protocol/control/screen_info.h"
+#include "protocol/enums.h"
 
 namespace vx::control {
 

@@ -20,8 +20,8 @@ Json ErrorMessage::toJson() const {
 
 ErrorMessage ErrorMessage::fromJson(const Json& obj) {
   requireObject(obj, "error");
-  return ErrorMessage(readString(obj, "code", "internal"), readString(obj, "message"),
-                      readInt(obj, "retry_after", 0), readOptionalString(obj, "req"));
+  return ErrorMessage(readString(obj, "code", "internal"), readString(obj, "message"), readInt(obj, "retry_after", 0),
+                      readOptionalString(obj, "req"));
 }
 
 std::string ErrorMessage::toString() const {

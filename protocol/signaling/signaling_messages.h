@@ -36,14 +36,12 @@ struct UnknownMessage {
 
 class SignalingMessage {
  public:
-  using Variant = std::variant<RegisterMessage, RegisteredMessage, PingMessage, PongMessage,
-                               PresenceSubMessage, PresenceMessage, ConnectMessage,
-                               IncomingMessage, AnswerMessage, SdpMessage, IceMessage, ByeMessage,
-                               ErrorMessage, LinkCodeRequestMessage, LinkCodeMessage, UnknownMessage>;
+  using Variant = std::variant<RegisterMessage, RegisteredMessage, PingMessage, PongMessage, PresenceSubMessage,
+                               PresenceMessage, ConnectMessage, IncomingMessage, AnswerMessage, SdpMessage, IceMessage,
+                               ByeMessage, ErrorMessage, LinkCodeRequestMessage, LinkCodeMessage, UnknownMessage>;
 
   template <typename T>
-    requires std::is_constructible_v<Variant, T&&> &&
-             (!std::is_same_v<std::remove_cvref_t<T>, SignalingMessage>)
+    requires std::is_constructible_v<Variant, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, SignalingMessage>)
   SignalingMessage(T&& record) : v_(std::forward<T>(record)) {}  // NOLINT: implicit by design
 
   // The message's "t".

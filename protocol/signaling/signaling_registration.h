@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/json.h"
 #include "base/date_time.h"
+#include "base/json.h"
 #include "protocol/signaling/signaling_values.h"
 
 namespace vx {

@@ -114,8 +114,7 @@ Json ByeMessage::toJson() const {
 
 ByeMessage ByeMessage::fromJson(const Json& obj) {
   requireObject(obj, "bye");
-  return ByeMessage{readString(obj, "req"), readString(obj, "to"),
-                    readString(obj, "reason", "network")};
+  return ByeMessage{readString(obj, "req"), readString(obj, "to"), readString(obj, "reason", "network")};
 }
 
 Json LinkCodeRequestMessage::toJson() const {

@@ -31,8 +31,7 @@ Json ConnectAuth::toJson() const {
 
 ConnectAuth ConnectAuth::fromJson(const Json& obj) {
   requireObject(obj, "\"auth\"");
-  return ConnectAuth{readString(obj, "kind", "session"), readString(obj, "nonce"),
-                     readString(obj, "proof")};
+  return ConnectAuth{readString(obj, "kind", "session"), readString(obj, "nonce"), readString(obj, "proof")};
 }
 
 Json IceConfig::toJson() const {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/json.h"
 #include "base/date_time.h"
+#include "base/json.h"
 #include "protocol/enums.h"
 
 namespace vx {

@@ -2,8 +2,6 @@
 
 namespace vx::session_messages {
 
-Json stats(const SessionStats& s) {
-  return Json{{"fps", s.fps}, {"kbps", s.kbps}, {"w", s.width}, {"h", s.height}};
-}
+Json stats(const SessionStats& s) { return Json{{"fps", s.fps}, {"kbps", s.kbps}, {"w", s.width}, {"h", s.height}}; }
 
 }  // namespace vx::session_messages

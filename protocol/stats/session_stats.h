@@ -9,12 +9,12 @@
 namespace vx {
 
 struct SessionStats {
-  int rttMs = 0;           // round trip of the selected candidate pair
-  int width = 0;           // frame size of the measured video
+  int rttMs = 0;  // round trip of the selected candidate pair
+  int width = 0;  // frame size of the measured video
   int height = 0;
   int fps = 0;
-  int kbps = 0;            // video bit rate
-  std::string codec;       // "H264", "" while unknown
+  int kbps = 0;       // video bit rate
+  std::string codec;  // "H264", "" while unknown
   Transport transport = Transport::unknown;
 
   bool operator==(const SessionStats&) const = default;

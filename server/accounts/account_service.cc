@@ -3,10 +3,10 @@
 #include <glib.h>
 
 #include "base/blocking_call.h"
+#include "base/json_read.h"
 #include "base/log.h"
 #include "base/scheduler.h"
 #include "base/uuid.h"
-#include "base/json_read.h"
 #include "server/accounts/service_error.h"
 #include "server/accounts/totp.h"
 #include "server/device_tokens.h"
@@ -178,7 +178,8 @@ AccountService::Caller AccountService::authenticate(const HttpRequest& request) 
     throw ServiceError(401, "unauthorized", "sign-in required");
   const auto token = store_.findAccessToken(DeviceTokens::hash(header.substr(7)));
   if (!token) throw ServiceError(401, "invalid_token", "the access token is not valid");
-  if (token->expiresAtMillis <= nowWallMillis()) throw ServiceError(401, "invalid_token", "the access token has expired");
+  if (token->expiresAtMillis <= nowWallMillis())
+    throw ServiceError(401, "invalid_token", "the access token has expired");
   auto account = store_.findAccount(token->accountId);
   if (!account) throw ServiceError(401, "invalid_token", "the access token is not valid");
   return Caller{std::move(*account), token->familyId};
@@ -188,8 +189,8 @@ Json AccountService::issueTokens(const std::string& accountId, const std::string
   const std::int64_t now = nowWallMillis();
   const std::string access = DeviceTokens::generate();
   const std::string refresh = DeviceTokens::generate();
-  store_.addAccessToken(TokenRecord{DeviceTokens::hash(access), accountId, familyId,
-                                    now + limits_.accessTokenTtl.count() * 1000, false});
+  store_.addAccessToken(
+      TokenRecord{DeviceTokens::hash(access), accountId, familyId, now + limits_.accessTokenTtl.count() * 1000, false});
   store_.addRefreshToken(TokenRecord{DeviceTokens::hash(refresh), accountId, familyId,
                                      now + limits_.refreshTokenTtl.count() * 1000, false});
   Json answer = Json::object();

@@ -27,7 +27,8 @@ void checkNewPassword(const std::string& password) {
 std::string checkedLocale(const std::optional<std::string>& locale) {
   if (!locale || locale->empty()) return "fr";
   for (char c : *locale) {
-    if (!g_ascii_isalnum(c) && c != '-' && c != '_') throw ServiceError(400, "bad_request", "\"locale\" is not a locale");
+    if (!g_ascii_isalnum(c) && c != '-' && c != '_')
+      throw ServiceError(400, "bad_request", "\"locale\" is not a locale");
   }
   return *locale;
 }
@@ -154,9 +155,9 @@ HttpResponse AccountService::onRefresh(const HttpRequest& request) {
 HttpResponse AccountService::onOauth(const HttpRequest& request) {
   // Signing in with a provider needs the provider's keys to verify its
   // id_token; without them no token is ever taken on trust.
-  throw ServiceError(501, "oauth_unavailable",
-                     "signing in with \"" + request.params.at("provider").substr(0, 32) +
-                         "\" is not available on this server");
+  throw ServiceError(
+      501, "oauth_unavailable",
+      "signing in with \"" + request.params.at("provider").substr(0, 32) + "\" is not available on this server");
 }
 
 HttpResponse AccountService::onMe(const HttpRequest& request) {

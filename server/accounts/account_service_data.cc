@@ -2,9 +2,9 @@
 // records, access lists) and the anonymous usage totals.
 #include <glib.h>
 
+#include "base/date_time.h"
 #include "base/log.h"
 #include "base/scheduler.h"
-#include "base/date_time.h"
 #include "protocol/vx_ids.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/request_body.h"

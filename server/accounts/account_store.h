@@ -19,8 +19,8 @@
 namespace vx::server {
 
 struct AccountRecord {
-  std::string id;     // UUID issued by the service
-  std::string email;  // trimmed, lower-cased
+  std::string id;            // UUID issued by the service
+  std::string email;         // trimmed, lower-cased
   std::string passwordHash;  // libsodium crypto_pwhash_str text (Argon2id)
   std::string displayName;
   std::string locale = "fr";

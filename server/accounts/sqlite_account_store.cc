@@ -172,8 +172,8 @@ std::vector<std::string> SqliteAccountStore::deleteAccount(const std::string& id
 }
 
 void SqliteAccountStore::addAccessToken(const TokenRecord& t) {
-  auto q = sql("INSERT INTO access_tokens (token_hash, account_id, family_id, expires_at) VALUES (?1, ?2, ?3, ?4)")
-               .use();
+  auto q =
+      sql("INSERT INTO access_tokens (token_hash, account_id, family_id, expires_at) VALUES (?1, ?2, ?3, ?4)").use();
   q.bind(1, t.tokenHash).bind(2, t.accountId).bind(3, t.familyId).bind(4, t.expiresAtMillis);
   if (!q.run()) throw StoreError("access token collision");
 }

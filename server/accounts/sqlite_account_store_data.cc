@@ -1,8 +1,8 @@
 // SqliteAccountStore, continued: the data an account owns (contacts, session
 // records, access lists, linked devices) and the anonymous usage totals.
-#include "base/scheduler.h"
 #include "base/json_read.h"
 #include "base/json_write.h"
+#include "base/scheduler.h"
 #include "server/accounts/sqlite_account_store.h"
 
 namespace vx::server {

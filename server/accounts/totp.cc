@@ -65,8 +65,8 @@ std::optional<std::int64_t> Totp::matchStep(const std::string& secretBase32, std
   const std::string otp(code);
   int pos = 0;
   uint64_t counter = 0;
-  const int rc = oath_totp_validate3(key->data(), key->size(), static_cast<time_t>(nowSeconds), kStepSeconds,
-                                     0, 1, &pos, &counter, otp.c_str());
+  const int rc = oath_totp_validate3(key->data(), key->size(), static_cast<time_t>(nowSeconds), kStepSeconds, 0, 1,
+                                     &pos, &counter, otp.c_str());
   if (rc < 0) return std::nullopt;
   return static_cast<std::int64_t>(counter);
 }
@@ -75,8 +75,8 @@ std::string Totp::codeAt(const std::string& secretBase32, std::int64_t nowSecond
   const auto key = decodeSecret(secretBase32);
   if (!key) return {};
   char out[kDigits + 1] = {};
-  if (oath_totp_generate(key->data(), key->size(), static_cast<time_t>(nowSeconds), kStepSeconds, 0, kDigits,
-                         out) != OATH_OK)
+  if (oath_totp_generate(key->data(), key->size(), static_cast<time_t>(nowSeconds), kStepSeconds, 0, kDigits, out) !=
+      OATH_OK)
     return {};
   return std::string(out);
 }

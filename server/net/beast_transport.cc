@@ -63,8 +63,9 @@ void BeastTransport::start() {
   const auto address = asio::ip::make_address(config_.listenHost, ec);
   if (ec) throw std::runtime_error("invalid listen address: " + config_.listenHost);
   try {
-    listener_ = std::make_shared<Listener>(io_, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(config_.listenPort)),
-                                           tls_ ? &*tls_ : nullptr, shared_);
+    listener_ = std::make_shared<Listener>(
+        io_, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(config_.listenPort)), tls_ ? &*tls_ : nullptr,
+        shared_);
   } catch (const boost::system::system_error& e) {
     throw std::runtime_error("cannot listen on " + config_.listenHost + ":" + std::to_string(config_.listenPort) +
                              ": " + e.code().message());

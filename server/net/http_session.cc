@@ -27,7 +27,9 @@ bool bodiless(int status) { return status < 200 || status == 204 || status == 30
 
 template <class Stream>
 HttpSession<Stream>::HttpSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress)
-    : stream_(std::move(stream)), executor_(stream_.get_executor()), shared_(std::move(shared)),
+    : stream_(std::move(stream)),
+      executor_(stream_.get_executor()),
+      shared_(std::move(shared)),
       remote_(std::move(remoteAddress)) {}
 
 template <class Stream>
@@ -98,7 +100,8 @@ void HttpSession<Stream>::onHeader(beast::error_code ec, std::size_t) {
     return;
   }
   beast::get_lowest_layer(stream_).expires_after(shared_->settings.requestTimeout);
-  http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::onBody, this->shared_from_this()));
+  http::async_read(stream_, buffer_, *parser_,
+                   beast::bind_front_handler(&HttpSession::onBody, this->shared_from_this()));
 }
 
 template <class Stream>
@@ -151,9 +154,8 @@ void HttpSession<Stream>::dispatch() {
   shared_->inbox->post([shared = shared_, self, executor, keepAlive, request = std::move(out)]() mutable {
     if (!shared->httpRequest) return;
     shared->httpRequest(std::move(request), [self, executor, keepAlive](HttpResponse response) {
-      boost::asio::post(executor, [self, keepAlive, response = std::move(response)] {
-        self->answer(response, !keepAlive);
-      });
+      boost::asio::post(executor,
+                        [self, keepAlive, response = std::move(response)] { self->answer(response, !keepAlive); });
     });
   });
 }
@@ -210,9 +212,10 @@ template <class Stream>
 void HttpSession<Stream>::drain() {
   if constexpr (!kIsTls<Stream>) {
     buffer_.consume(buffer_.size());
-    stream_.async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-      if (!ec) self->drain();
-    });
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (!ec) self->drain();
+                            });
   }
 }
 

@@ -22,7 +22,10 @@ std::string addressText(const tcp::endpoint& ep) {
 
 Listener::Listener(asio::io_context& io, const tcp::endpoint& endpoint, asio::ssl::context* tls,
                    std::shared_ptr<NetShared> shared)
-    : io_(io), acceptor_(asio::make_strand(io)), retry_(acceptor_.get_executor()), tls_(tls),
+    : io_(io),
+      acceptor_(asio::make_strand(io)),
+      retry_(acceptor_.get_executor()),
+      tls_(tls),
       shared_(std::move(shared)) {
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -67,7 +70,7 @@ void Listener::onAccept(beast::error_code ec, tcp::socket socket) {
   std::string address = ignored ? std::string("unknown") : addressText(remote);
   if (tls_) {
     std::make_shared<TlsHttpSession>(beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls_),
-                                      shared_, std::move(address))
+                                     shared_, std::move(address))
         ->run();
   } else {
     std::make_shared<PlainHttpSession>(beast::tcp_stream(std::move(socket)), shared_, std::move(address))->run();

@@ -21,8 +21,8 @@ namespace vx::server {
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   // Binds and listens; throws boost::system::system_error.
-  Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
-           boost::asio::ssl::context* tls, std::shared_ptr<NetShared> shared);
+  Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, boost::asio::ssl::context* tls,
+           std::shared_ptr<NetShared> shared);
 
   void run();
   // Any thread: stops accepting.

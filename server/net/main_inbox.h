@@ -29,7 +29,7 @@ class MainInbox : public std::enable_shared_from_this<MainInbox> {
 
   std::mutex mutex_;
   std::vector<std::function<void()>> queue_;
-  bool scheduled_ = false;  // a drain is on its way to the main loop
+  bool scheduled_ = false;                   // a drain is on its way to the main loop
   std::deque<std::function<void()>> taken_;  // main thread: taken from queue_, not run yet
 };
 

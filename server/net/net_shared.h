@@ -23,11 +23,11 @@ namespace vx::server {
 class BeastPeer;
 
 struct NetSettings {
-  std::size_t maxHeaderBytes = 16 * 1024;   // request line and headers
-  std::size_t maxBodyBytes = 64 * 1024;     // larger bodies: 413 before or while reading
-  std::uint64_t maxFrameBytes = 64 * 1024;  // larger WebSocket messages: closed with 1009
-  std::size_t maxQueuedBytes = 1024 * 1024;  // unread outgoing frames: over it the socket is cut
-  std::chrono::seconds requestTimeout{30};  // to read one request (headers and body)
+  std::size_t maxHeaderBytes = 16 * 1024;     // request line and headers
+  std::size_t maxBodyBytes = 64 * 1024;       // larger bodies: 413 before or while reading
+  std::uint64_t maxFrameBytes = 64 * 1024;    // larger WebSocket messages: closed with 1009
+  std::size_t maxQueuedBytes = 1024 * 1024;   // unread outgoing frames: over it the socket is cut
+  std::chrono::seconds requestTimeout{30};    // to read one request (headers and body)
   std::chrono::seconds keepAliveTimeout{60};  // an idle keep-alive connection is closed
   std::chrono::seconds handshakeTimeout{10};  // TLS, WebSocket opening and closing handshakes
 };

@@ -10,7 +10,9 @@ namespace http = boost::beast::http;
 
 template <class Stream>
 WsSession<Stream>::WsSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress)
-    : ws_(std::move(stream)), executor_(ws_.get_executor()), shared_(std::move(shared)),
+    : ws_(std::move(stream)),
+      executor_(ws_.get_executor()),
+      shared_(std::move(shared)),
       remote_(std::move(remoteAddress)) {
   ++shared_->liveSockets;
 }
@@ -91,9 +93,8 @@ void WsSession<Stream>::reportClosed(int code, std::string why) {
 
 template <class Stream>
 void WsSession<Stream>::sendText(std::string text) {
-  boost::asio::post(executor_, [self = this->shared_from_this(), text = std::move(text)]() mutable {
-    self->queue(std::move(text));
-  });
+  boost::asio::post(
+      executor_, [self = this->shared_from_this(), text = std::move(text)]() mutable { self->queue(std::move(text)); });
 }
 
 template <class Stream>

@@ -39,7 +39,6 @@ class WsSession : public WsLink, public std::enable_shared_from_this<WsSession<S
   void sendText(std::string text) override;
   void close(int code, std::string reason) override;
 
-
  private:
   void onAccept(boost::beast::error_code ec);
   void read();

@@ -87,11 +87,12 @@ PgAccountStore::PgAccountStore(PgDb& db) : db_(db) { db_.migrate("accounts", kSc
 
 bool PgAccountStore::createAccount(const AccountRecord& a) {
   const std::string step = a.totpLastStep ? std::to_string(*a.totpLastStep) : std::string();
-  return change("INSERT INTO accounts (id, email, password_hash, display_name, locale, fingerprint, totp_secret,"
-                " totp_enabled, totp_last_step, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
-                " ON CONFLICT DO NOTHING",
-                a.id, a.email, a.passwordHash, a.displayName, a.locale, a.fingerprint, a.totpSecret, a.totpEnabled,
-                a.totpLastStep ? step.c_str() : nullptr, static_cast<long long>(a.createdAtMillis)) == 1;
+  return change(
+             "INSERT INTO accounts (id, email, password_hash, display_name, locale, fingerprint, totp_secret,"
+             " totp_enabled, totp_last_step, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
+             " ON CONFLICT DO NOTHING",
+             a.id, a.email, a.passwordHash, a.displayName, a.locale, a.fingerprint, a.totpSecret, a.totpEnabled,
+             a.totpLastStep ? step.c_str() : nullptr, static_cast<long long>(a.createdAtMillis)) == 1;
 }
 
 std::optional<AccountRecord> PgAccountStore::readAccount(const std::string& query, const std::string& key) {
@@ -142,9 +143,10 @@ void PgAccountStore::disableTotp(const std::string& id) {
 }
 
 bool PgAccountStore::advanceTotpStep(const std::string& id, std::int64_t step) {
-  return change("UPDATE accounts SET totp_last_step = $2"
-                " WHERE id = $1 AND (totp_last_step IS NULL OR totp_last_step < $2)",
-                id, static_cast<long long>(step)) > 0;
+  return change(
+             "UPDATE accounts SET totp_last_step = $2"
+             " WHERE id = $1 AND (totp_last_step IS NULL OR totp_last_step < $2)",
+             id, static_cast<long long>(step)) > 0;
 }
 
 std::vector<std::string> PgAccountStore::deleteAccount(const std::string& id) {

@@ -60,7 +60,8 @@ class PgAccountStore : public AccountStore {
   // Runs one statement; the number of rows it changed.
   template <typename... Args>
   std::size_t change(const std::string& query, Args&&... args) {
-    return db_.transact([&](pqxx::work& tx) { return tx.exec_params(query, std::forward<Args>(args)...).affected_rows(); });
+    return db_.transact(
+        [&](pqxx::work& tx) { return tx.exec_params(query, std::forward<Args>(args)...).affected_rows(); });
   }
 
   PgDb& db_;

@@ -1,8 +1,8 @@
 // PgAccountStore, continued: the data an account owns (contacts, session
 // records, access lists, linked devices) and the anonymous usage totals.
-#include "base/scheduler.h"
 #include "base/json_read.h"
 #include "base/json_write.h"
+#include "base/scheduler.h"
 #include "server/pg/pg_account_store.h"
 
 namespace vx::server {
@@ -56,9 +56,8 @@ DeviceLink readLink(const pqxx::row& row) {
 std::vector<Contact> PgAccountStore::contacts(const std::string& accountId) {
   return db_.transact([&](pqxx::work& tx) {
     std::vector<Contact> out;
-    for (const auto& row : tx.exec_params("SELECT " + kContactColumns +
-                                              " FROM contacts WHERE account_id = $1 ORDER BY created_at, seq",
-                                          accountId))
+    for (const auto& row : tx.exec_params(
+             "SELECT " + kContactColumns + " FROM contacts WHERE account_id = $1 ORDER BY created_at, seq", accountId))
       out.push_back(readContact(row));
     return out;
   });
@@ -84,10 +83,11 @@ void PgAccountStore::createContact(const std::string& accountId, const Contact& 
 
 bool PgAccountStore::updateContact(const std::string& accountId, const Contact& contact) {
   const ContactParams p(contact);
-  return change("UPDATE contacts SET vx_id = $3, name = $4, tags = $5, trusted = $6, last_connected = $7,"
-                " platform = $8 WHERE account_id = $1 AND id = $2",
-                accountId, contact.id, contact.vxId, contact.name, p.tags, contact.trusted, p.lastConnectedOrNull(),
-                p.platformOrNull()) > 0;
+  return change(
+             "UPDATE contacts SET vx_id = $3, name = $4, tags = $5, trusted = $6, last_connected = $7,"
+             " platform = $8 WHERE account_id = $1 AND id = $2",
+             accountId, contact.id, contact.vxId, contact.name, p.tags, contact.trusted, p.lastConnectedOrNull(),
+             p.platformOrNull()) > 0;
 }
 
 bool PgAccountStore::deleteContact(const std::string& accountId, const std::string& contactId) {
@@ -117,18 +117,20 @@ std::vector<SessionRecord> PgAccountStore::sessions(const std::string& accountId
 
 bool PgAccountStore::addSession(const std::string& accountId, const SessionRecord& r) {
   const Json j = r.toJson();
-  return change("INSERT INTO session_records (account_id, id, remote_vx_id, remote_name, direction, started_at,"
-                " started_at_ms, duration_s, transport) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
-                " ON CONFLICT DO NOTHING",
-                accountId, r.id, r.remoteVxId, r.remoteName, j["direction"].get<std::string>(),
-                j["started_at"].get<std::string>(), static_cast<long long>(r.startedAt.millis()),
-                static_cast<long long>(r.durationS), j["transport"].get<std::string>()) == 1;
+  return change(
+             "INSERT INTO session_records (account_id, id, remote_vx_id, remote_name, direction, started_at,"
+             " started_at_ms, duration_s, transport) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
+             " ON CONFLICT DO NOTHING",
+             accountId, r.id, r.remoteVxId, r.remoteName, j["direction"].get<std::string>(),
+             j["started_at"].get<std::string>(), static_cast<long long>(r.startedAt.millis()),
+             static_cast<long long>(r.durationS), j["transport"].get<std::string>()) == 1;
 }
 
 void PgAccountStore::putAccessLists(const std::string& accountId, const AccessLists& lists) {
-  change("INSERT INTO access_lists (account_id, allow_list, block_list) VALUES ($1, $2, $3)"
-         " ON CONFLICT (account_id) DO UPDATE SET allow_list = excluded.allow_list, block_list = excluded.block_list",
-         accountId, dumpJson(stringArrayJson(lists.allow)), dumpJson(stringArrayJson(lists.block)));
+  change(
+      "INSERT INTO access_lists (account_id, allow_list, block_list) VALUES ($1, $2, $3)"
+      " ON CONFLICT (account_id) DO UPDATE SET allow_list = excluded.allow_list, block_list = excluded.block_list",
+      accountId, dumpJson(stringArrayJson(lists.allow)), dumpJson(stringArrayJson(lists.block)));
 }
 
 AccessLists PgAccountStore::accessLists(const std::string& accountId) {
@@ -143,17 +145,18 @@ AccessLists PgAccountStore::accessLists(const std::string& accountId) {
 void PgAccountStore::linkDevice(const DeviceLink& link) {
   // Trust is the account's word about a device: it never follows the device
   // into another account.
-  change("INSERT INTO device_links (vx_id, account_id, fingerprint, trusted, linked_at)"
-         " VALUES ($1, $2, $3, $4, $5)"
-         " ON CONFLICT (vx_id) DO UPDATE SET"
-         " trusted = CASE WHEN device_links.account_id = excluded.account_id THEN device_links.trusted"
-         " ELSE excluded.trusted END,"
-         " linked_at = CASE WHEN device_links.account_id = excluded.account_id THEN device_links.linked_at"
-         " ELSE excluded.linked_at END,"
-         " fingerprint = CASE WHEN excluded.fingerprint <> '' THEN excluded.fingerprint"
-         " WHEN device_links.account_id = excluded.account_id THEN device_links.fingerprint ELSE '' END,"
-         " account_id = excluded.account_id",
-         link.vxId, link.accountId, link.fingerprint, link.trusted, static_cast<long long>(link.linkedAtMillis));
+  change(
+      "INSERT INTO device_links (vx_id, account_id, fingerprint, trusted, linked_at)"
+      " VALUES ($1, $2, $3, $4, $5)"
+      " ON CONFLICT (vx_id) DO UPDATE SET"
+      " trusted = CASE WHEN device_links.account_id = excluded.account_id THEN device_links.trusted"
+      " ELSE excluded.trusted END,"
+      " linked_at = CASE WHEN device_links.account_id = excluded.account_id THEN device_links.linked_at"
+      " ELSE excluded.linked_at END,"
+      " fingerprint = CASE WHEN excluded.fingerprint <> '' THEN excluded.fingerprint"
+      " WHEN device_links.account_id = excluded.account_id THEN device_links.fingerprint ELSE '' END,"
+      " account_id = excluded.account_id",
+      link.vxId, link.accountId, link.fingerprint, link.trusted, static_cast<long long>(link.linkedAtMillis));
 }
 
 std::optional<DeviceLink> PgAccountStore::findDeviceLink(const std::string& vxId) {
@@ -187,9 +190,10 @@ bool PgAccountStore::unlinkDevice(const std::string& vxId) {
 void PgAccountStore::addUsage(const std::string& day, const std::map<std::string, std::int64_t>& counts) {
   db_.transact([&](pqxx::work& tx) {
     for (const auto& [counter, amount] : counts) {
-      tx.exec_params("INSERT INTO usage_daily (day, counter, total) VALUES ($1, $2, $3)"
-                     " ON CONFLICT (day, counter) DO UPDATE SET total = usage_daily.total + excluded.total",
-                     day, counter, static_cast<long long>(amount));
+      tx.exec_params(
+          "INSERT INTO usage_daily (day, counter, total) VALUES ($1, $2, $3)"
+          " ON CONFLICT (day, counter) DO UPDATE SET total = usage_daily.total + excluded.total",
+          day, counter, static_cast<long long>(amount));
     }
   });
 }

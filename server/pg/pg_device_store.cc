@@ -85,8 +85,7 @@ void PgDeviceStore::updateProfile(const std::string& vxId, const DeviceProfile& 
     tx.exec_params(
         "UPDATE devices SET pubkey = $2, name = $3, platform = $4, os_version = $5, app_version = $6,"
         " hardware_id = $7, accepts_incoming = $8, trusted_opt_in = $9 WHERE vx_id = $1",
-        vxId, p.pubkey, p.name, p.platform, p.osVersion, p.appVersion, p.hardwareId, p.acceptsIncoming,
-        p.trustedOptIn);
+        vxId, p.pubkey, p.name, p.platform, p.osVersion, p.appVersion, p.hardwareId, p.acceptsIncoming, p.trustedOptIn);
   });
 }
 
@@ -108,8 +107,8 @@ std::vector<std::string> PgDeviceStore::removeAbsentSince(std::int64_t cutoffMil
       const std::string vxId = row[0].as<std::string>();
       if (isOnline && isOnline(vxId)) continue;
       tx.exec_params("DELETE FROM devices WHERE vx_id = $1", vxId);
-      tx.exec_params("INSERT INTO retired_ids (vx_id, retired_at) VALUES ($1, $2) ON CONFLICT (vx_id) DO NOTHING",
-                     vxId, static_cast<long long>(cutoffMillis));
+      tx.exec_params("INSERT INTO retired_ids (vx_id, retired_at) VALUES ($1, $2) ON CONFLICT (vx_id) DO NOTHING", vxId,
+                     static_cast<long long>(cutoffMillis));
       removed.push_back(vxId);
     }
     return removed;

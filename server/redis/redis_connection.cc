@@ -122,7 +122,8 @@ RedisAddress RedisAddress::parse(const std::string& url) {
     rest = rest.substr(0, slash);
     if (!db.empty()) {
       auto [p, ec] = std::from_chars(db.data(), db.data() + db.size(), a.db);
-      if (ec != std::errc() || p != db.data() + db.size() || a.db < 0) throw std::invalid_argument("bad Redis database number");
+      if (ec != std::errc() || p != db.data() + db.size() || a.db < 0)
+        throw std::invalid_argument("bad Redis database number");
     }
   }
   std::string port;
@@ -205,8 +206,7 @@ bool RedisConnection::issue(const std::vector<std::string>& argv, redisCallbackF
     parts.push_back(a.data());
     lengths.push_back(a.size());
   }
-  if (redisAsyncCommandArgv(ac_, fn, privdata, static_cast<int>(argv.size()), parts.data(), lengths.data()) !=
-      REDIS_OK)
+  if (redisAsyncCommandArgv(ac_, fn, privdata, static_cast<int>(argv.size()), parts.data(), lengths.data()) != REDIS_OK)
     return false;
   if (fn != &RedisConnection::onMessage) sentAtMicros_.push_back(g_get_monotonic_time());
   return true;
@@ -266,7 +266,7 @@ void RedisConnection::onMessage(redisAsyncContext*, void* reply, void* privdata)
 
 void RedisConnection::onDisconnect(const redisAsyncContext* ac, int status) {
   auto* self = static_cast<RedisConnection*>(ac->data);
-  if (!self) return;  // our own destructor freed it
+  if (!self) return;    // our own destructor freed it
   self->ac_ = nullptr;  // hiredis frees the context after this returns
   self->fail(status == REDIS_OK ? "closed" : (ac->errstr[0] ? ac->errstr : "connection lost"));
 }
@@ -290,7 +290,8 @@ void RedisConnection::fail(const std::string& why) {
 void RedisConnection::checkTimeout() {
   if (!ac_ || sentAtMicros_.empty()) return;
   const std::int64_t overdue = std::chrono::duration_cast<std::chrono::microseconds>(kReplyTimeout).count();
-  if (g_get_monotonic_time() - sentAtMicros_.front() > overdue) fail("no reply within " + std::to_string(kReplyTimeout.count()) + " s");
+  if (g_get_monotonic_time() - sentAtMicros_.front() > overdue)
+    fail("no reply within " + std::to_string(kReplyTimeout.count()) + " s");
 }
 
 }  // namespace vx::server

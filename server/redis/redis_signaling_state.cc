@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "base/log.h"
-#include "base/scheduler.h"
 #include "base/random_source.h"
+#include "base/scheduler.h"
 #include "server/device_tokens.h"
 #include "server/link_codes.h"
 #include "server/store_error.h"
@@ -16,8 +16,8 @@ namespace {
 
 namespace scripts = redis_scripts;
 
-constexpr std::size_t kMaxIdLength = 32;         // device IDs as they travel between nodes
-constexpr int kLostPerBeat = 1000;               // devices of dead nodes announced per beat
+constexpr std::size_t kMaxIdLength = 32;  // device IDs as they travel between nodes
+constexpr int kLostPerBeat = 1000;        // devices of dead nodes announced per beat
 constexpr std::int64_t kGiversLifetimeMillis = 30LL * 24 * 3600 * 1000;
 
 std::string newNodeId() {
@@ -92,9 +92,9 @@ void RedisSignalingState::start() {
     log(LogLevel::kError, "redis unavailable: " + std::string(e.what()));
     return;
   }
-  for (const auto* s : {&scripts::claim(), &scripts::release(), &scripts::onlineElsewhere(), &scripts::limit(),
-                        &scripts::connect(), &scripts::answer(), &scripts::relay(), &scripts::trust(),
-                        &scripts::linkCode(), &scripts::heartbeat()})
+  for (const auto* s :
+       {&scripts::claim(), &scripts::release(), &scripts::onlineElsewhere(), &scripts::limit(), &scripts::connect(),
+        &scripts::answer(), &scripts::relay(), &scripts::trust(), &scripts::linkCode(), &scripts::heartbeat()})
     commands_->send({"SCRIPT", "LOAD", s->text});
   subscriber_->subscribe("vx:n:" + nodeId_, [this](const std::string& p) { onNodeMessage(p); });
   subscriber_->subscribe("vx:presence", [this](const std::string& p) { onPresence(p); });
@@ -142,7 +142,8 @@ Task<void> RedisSignalingState::beatOnce(std::vector<std::string> argv) {
   }
   std::vector<std::string> lost;
   for (std::size_t i = 1; i < r.elements.size(); ++i) {
-    if (r.elements[i].kind == RedisReply::kString && plausibleId(r.elements[i].text)) lost.push_back(r.elements[i].text);
+    if (r.elements[i].kind == RedisReply::kString && plausibleId(r.elements[i].text))
+      lost.push_back(r.elements[i].text);
   }
   if (!lost.empty()) {
     log("devices of a stopped node offline: " + std::to_string(lost.size()));
@@ -186,8 +187,7 @@ Task<bool> RedisSignalingState::claim(const std::string& vxId, ConnId conn, std:
 }
 
 Task<bool> RedisSignalingState::release(const std::string& vxId, ConnId conn, std::int64_t nowMillis, bool announce) {
-  std::vector<std::string> args{nodeId_, vxId, std::to_string(conn), std::to_string(nowMillis),
-                                announce ? "1" : "0"};
+  std::vector<std::string> args{nodeId_, vxId, std::to_string(conn), std::to_string(nowMillis), announce ? "1" : "0"};
   co_return integerOf(co_await eval(scripts::release(), std::move(args))) == 1;
 }
 
@@ -212,8 +212,17 @@ bool RedisSignalingState::onlineElsewhereNow(const std::string& vxId) {
 Task<ConnectOutcome> RedisSignalingState::connect(const ConnectAttempt& a) {
   auto [ci, ct] = cell(limits_.connectsPerMinute, std::chrono::minutes(1));
   auto [hi, ht] = cell(limits_.requestsPerHostPerMinute, std::chrono::minutes(1));
-  std::vector<std::string> args{nodeId_, a.clientId, a.hostId, a.req, ci, ct, hi, ht, a.trustRefused ? "1" : "0",
-                                std::to_string(limits_.pendingRequestLifetime.count()), a.incoming};
+  std::vector<std::string> args{nodeId_,
+                                a.clientId,
+                                a.hostId,
+                                a.req,
+                                ci,
+                                ct,
+                                hi,
+                                ht,
+                                a.trustRefused ? "1" : "0",
+                                std::to_string(limits_.pendingRequestLifetime.count()),
+                                a.incoming};
   const RedisReply r = co_await eval(scripts::connect(), std::move(args));
   if (r.kind != RedisReply::kArray || r.elements.size() != 2) throw StoreError("redis: unexpected reply");
   const std::int64_t kind = integerOf(r.elements[0]);
@@ -247,9 +256,14 @@ Task<ConnectOutcome> RedisSignalingState::connect(const ConnectAttempt& a) {
 
 Task<Routed> RedisSignalingState::answer(const std::string& req, const std::string& hostId, bool accepted,
                                          const std::string& frame) {
-  std::vector<std::string> args{nodeId_, req, hostId, accepted ? "1" : "0",
+  std::vector<std::string> args{nodeId_,
+                                req,
+                                hostId,
+                                accepted ? "1" : "0",
                                 std::to_string(limits_.sessionRequestLifetime.count()),
-                                std::to_string(kMaxSessionGivers), std::to_string(kGiversLifetimeMillis), frame};
+                                std::to_string(kMaxSessionGivers),
+                                std::to_string(kGiversLifetimeMillis),
+                                frame};
   const RedisReply r = co_await eval(scripts::answer(), std::move(args));
   if (r.kind != RedisReply::kArray || r.elements.size() != 2 || r.elements[1].kind != RedisReply::kString)
     throw StoreError("redis: unexpected reply");
@@ -262,12 +276,14 @@ Task<Routed> RedisSignalingState::answer(const std::string& req, const std::stri
 
 Task<Delivery> RedisSignalingState::relay(const std::string& req, const std::string& fromId, const std::string& to,
                                           const std::string& type, const std::string& frame) {
-  std::vector<std::string> args{nodeId_, req, fromId, to, type,
-                                std::to_string(limits_.sessionRequestLifetime.count()), frame};
+  std::vector<std::string> args{nodeId_, req, fromId, to, type, std::to_string(limits_.sessionRequestLifetime.count()),
+                                frame};
   co_return deliveryOf(integerOf(co_await eval(scripts::relay(), std::move(args))));
 }
 
-void RedisSignalingState::forwardTrustChange(const std::string& vxId) { evalQuietly(scripts::trust(), {nodeId_, vxId}); }
+void RedisSignalingState::forwardTrustChange(const std::string& vxId) {
+  evalQuietly(scripts::trust(), {nodeId_, vxId});
+}
 
 Task<std::vector<std::string>> RedisSignalingState::sessionGivers(const std::string& clientId) {
   if (!commands_) throw StoreError("redis unavailable");

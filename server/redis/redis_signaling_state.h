@@ -33,7 +33,6 @@ class RedisSignalingState : public SignalingState {
   RedisSignalingState(const std::string& url, const SignalingLimits& limits);
   ~RedisSignalingState() override;
 
-
   void listen(Events events) override { events_ = std::move(events); }
   Task<std::optional<std::int64_t>> admitNewDevice(const std::string& addressKey) override;
   Task<bool> claim(const std::string& vxId, ConnId conn, std::int64_t nowMillis) override;

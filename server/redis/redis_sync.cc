@@ -53,8 +53,8 @@ RedisReply RedisSync::command(const std::vector<std::string>& argv) {
     parts.push_back(a.data());
     lengths.push_back(a.size());
   }
-  std::unique_ptr<redisReply, ReplyFree> reply(static_cast<redisReply*>(
-      redisCommandArgv(c_, static_cast<int>(argv.size()), parts.data(), lengths.data())));
+  std::unique_ptr<redisReply, ReplyFree> reply(
+      static_cast<redisReply*>(redisCommandArgv(c_, static_cast<int>(argv.size()), parts.data(), lengths.data())));
   if (!reply) {
     // The connection is unusable after an error or a time-out: next time, a new one.
     const std::string why = c_->errstr;

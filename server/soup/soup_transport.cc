@@ -79,8 +79,8 @@ SoupTransport::~SoupTransport() {
 
 void SoupTransport::start() {
   GError* error = nullptr;
-  GSocketAddress* address = g_inet_socket_address_new_from_string(config_.listenHost.c_str(),
-                                                                   static_cast<guint>(config_.listenPort));
+  GSocketAddress* address =
+      g_inet_socket_address_new_from_string(config_.listenHost.c_str(), static_cast<guint>(config_.listenPort));
   if (!address) throw std::runtime_error("invalid listen address: " + config_.listenHost);
   auto fail = [&](GSocket* socket) {
     std::string msg = error ? error->message : "unknown error";
@@ -92,8 +92,8 @@ void SoupTransport::start() {
   };
   // The socket is made here rather than by libsoup so that its accept queue
   // can hold a crowd of devices reconnecting at once (GLib's default is 10).
-  GSocket* socket = g_socket_new(g_socket_address_get_family(address), G_SOCKET_TYPE_STREAM,
-                                 G_SOCKET_PROTOCOL_TCP, &error);
+  GSocket* socket =
+      g_socket_new(g_socket_address_get_family(address), G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error);
   if (!socket) fail(nullptr);
   g_socket_set_listen_backlog(socket, 1024);
   if (!g_socket_bind(socket, address, TRUE, &error) || !g_socket_listen(socket, &error)) fail(socket);
@@ -124,7 +124,7 @@ void SoupTransport::stop() {
 }
 
 void SoupTransport::onWebSocket(SoupServer*, SoupServerMessage* msg, const char*, SoupWebsocketConnection* conn,
-                              gpointer data) {
+                                gpointer data) {
   try {
     static_cast<SoupTransport*>(data)->acceptWebSocket(msg, conn);
   } catch (const std::exception& e) {
@@ -176,8 +176,7 @@ void SoupTransport::serveHttp(SoupServerMessage* msg, const char* path, GHashTab
   pending->msg = GObjectPtr<SoupServerMessage>::addRef(msg);
   auto* flag = new std::weak_ptr<PendingHttp>(pending);
   pending->handler = g_signal_connect_data(
-      msg, "finished",
-      G_CALLBACK(+[](SoupServerMessage*, gpointer d) {
+      msg, "finished", G_CALLBACK(+[](SoupServerMessage*, gpointer d) {
         if (auto p = static_cast<std::weak_ptr<PendingHttp>*>(d)->lock()) p->finished = true;
       }),
       flag, [](gpointer d, GClosure*) { delete static_cast<std::weak_ptr<PendingHttp>*>(d); }, GConnectFlags(0));

@@ -30,10 +30,9 @@ class SoupTransport : public ServerTransport {
   std::size_t openSockets() const override { return *liveSockets_; }
 
  private:
-  static void onWebSocket(SoupServer* server, SoupServerMessage* msg, const char* path,
-                          SoupWebsocketConnection* conn, gpointer data);
-  static void onHttp(SoupServer* server, SoupServerMessage* msg, const char* path, GHashTable* query,
-                     gpointer data);
+  static void onWebSocket(SoupServer* server, SoupServerMessage* msg, const char* path, SoupWebsocketConnection* conn,
+                          gpointer data);
+  static void onHttp(SoupServer* server, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer data);
   void acceptWebSocket(SoupServerMessage* msg, SoupWebsocketConnection* conn);
   void serveHttp(SoupServerMessage* msg, const char* path, GHashTable* query);
 

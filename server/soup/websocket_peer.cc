@@ -6,15 +6,15 @@
 namespace vx::server {
 
 std::shared_ptr<WebSocketPeer> WebSocketPeer::create(SoupWebsocketConnection* conn, std::string remoteAddress,
-                                                     std::uint64_t maxFrameBytes,
-                                                     std::shared_ptr<std::size_t> live) {
+                                                     std::uint64_t maxFrameBytes, std::shared_ptr<std::size_t> live) {
   g_object_set(conn, "max-incoming-payload-size", static_cast<guint64>(maxFrameBytes), nullptr);
   return std::shared_ptr<WebSocketPeer>(new WebSocketPeer(conn, std::move(remoteAddress), std::move(live)));
 }
 
 WebSocketPeer::WebSocketPeer(SoupWebsocketConnection* conn, std::string remoteAddress,
                              std::shared_ptr<std::size_t> live)
-    : conn_(GObjectPtr<SoupWebsocketConnection>::addRef(conn)), remote_(std::move(remoteAddress)),
+    : conn_(GObjectPtr<SoupWebsocketConnection>::addRef(conn)),
+      remote_(std::move(remoteAddress)),
       live_(std::move(live)) {
   if (live_) ++*live_;
 }
@@ -34,10 +34,8 @@ void WebSocketPeer::start(Events events) {
   // The three handlers share link_; it is freed in disconnectSignals().
   g_signal_connect_data(conn_.get(), "message", G_CALLBACK(&WebSocketPeer::onMessage), link_, freeLink,
                         GConnectFlags(0));
-  g_signal_connect_data(conn_.get(), "error", G_CALLBACK(&WebSocketPeer::onError), link_, freeLink,
-                        GConnectFlags(0));
-  g_signal_connect_data(conn_.get(), "closed", G_CALLBACK(&WebSocketPeer::onClosed), link_, freeLink,
-                        GConnectFlags(0));
+  g_signal_connect_data(conn_.get(), "error", G_CALLBACK(&WebSocketPeer::onError), link_, freeLink, GConnectFlags(0));
+  g_signal_connect_data(conn_.get(), "closed", G_CALLBACK(&WebSocketPeer::onClosed), link_, freeLink, GConnectFlags(0));
 }
 
 void WebSocketPeer::disconnectSignals() {

@@ -164,6 +164,9 @@ TYPED_TEST_P(AccountStoreContract, UsageAddsUpPerDayAndCounter) {
   EXPECT_EQ(this->store.usageTotal("2026-01-03", "session_p2p"), 0);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(AccountStoreContract, EmailsAreUniqueAndAccountsReadBackWhole, RefreshTokenIsUsedOnceAndRevokingAFamilyLeavesOthers, TotpStepOnlyMovesForward, ContactsAndRecordsBelongToOneAccount, DeviceMovingToAnotherAccountLosesItsTrust, DeletingAnAccountRemovesAllItOwnsAndNamesItsDevices, UsageAddsUpPerDayAndCounter);
+REGISTER_TYPED_TEST_SUITE_P(AccountStoreContract, EmailsAreUniqueAndAccountsReadBackWhole,
+                            RefreshTokenIsUsedOnceAndRevokingAFamilyLeavesOthers, TotpStepOnlyMovesForward,
+                            ContactsAndRecordsBelongToOneAccount, DeviceMovingToAnotherAccountLosesItsTrust,
+                            DeletingAnAccountRemovesAllItOwnsAndNamesItsDevices, UsageAddsUpPerDayAndCounter);
 
 }  // namespace vx::test

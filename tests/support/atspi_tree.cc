@@ -20,17 +20,18 @@ std::shared_ptr<GDBusConnection> a11yBus() {
   if (bus) return bus;
   GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!session) return nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                G_DBUS_CALL_FLAGS_NONE, kCallLimitMs, nullptr, nullptr);
+  GVariant* reply =
+      g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kCallLimitMs, nullptr, nullptr);
   g_object_unref(session);
   if (!reply) return nullptr;
   const gchar* address = nullptr;
   g_variant_get(reply, "(&s)", &address);
-  GDBusConnection* c = g_dbus_connection_new_for_address_sync(
-      address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  GDBusConnection* c =
+      g_dbus_connection_new_for_address_sync(address,
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, nullptr);
   g_variant_unref(reply);
   if (!c) return nullptr;
   bus = std::shared_ptr<GDBusConnection>(c, [](GDBusConnection* p) { g_object_unref(p); });
@@ -39,9 +40,8 @@ std::shared_ptr<GDBusConnection> a11yBus() {
 
 GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path, const char* iface,
                const char* method, GVariant* args, const char* replyType) {
-  return g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), iface, method, args,
-                                     G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, kCallLimitMs, nullptr,
-                                     nullptr);
+  return g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), iface, method, args, G_VARIANT_TYPE(replyType),
+                                     G_DBUS_CALL_FLAGS_NONE, kCallLimitMs, nullptr, nullptr);
 }
 
 std::vector<std::pair<std::string, std::string>> readRefs(GVariant* list) {
@@ -117,8 +117,8 @@ bool AtspiNode::enabled() const { return stateBit(bus_, name_, path_, kSensitive
 
 std::optional<AtspiNode::Box> AtspiNode::box() const {
   if (!bus_) return std::nullopt;
-  GVariant* r = call(bus_.get(), name_, path_, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u),
-                     "((iiii))");
+  GVariant* r =
+      call(bus_.get(), name_, path_, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u), "((iiii))");
   if (!r) return std::nullopt;
   Box b;
   g_variant_get(r, "((iiii))", &b.x, &b.y, &b.width, &b.height);

@@ -107,7 +107,8 @@ void ChildProcess::onExited(GObject* source, GAsyncResult* result, gpointer data
   if (!self || G_OBJECT(self->proc_.get()) != source) return;
   auto* p = G_SUBPROCESS(source);
   self->exited_ = true;
-  self->exitStatus_ = g_subprocess_get_if_exited(p) ? g_subprocess_get_exit_status(p) : 128 + g_subprocess_get_term_sig(p);
+  self->exitStatus_ =
+      g_subprocess_get_if_exited(p) ? g_subprocess_get_exit_status(p) : 128 + g_subprocess_get_term_sig(p);
 }
 
 bool ChildProcess::writeLine(const std::string& text) {

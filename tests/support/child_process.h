@@ -26,8 +26,7 @@ class ChildProcess {
   // Starts argv (argv[0] is the program's path) with this process's
   // environment plus `env` ("NAME", "value" pairs, replacing inherited
   // values); false when it cannot run (the reason is then the last line).
-  bool start(const std::vector<std::string>& argv,
-             const std::vector<std::pair<std::string, std::string>>& env = {});
+  bool start(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env = {});
   // Gives the child a pipe as standard input (otherwise it inherits ours).
   bool pipeInput = false;
   // Writes text and a newline to the child's standard input (pipeInput);

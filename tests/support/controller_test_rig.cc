@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "base/errors.h"
 #include "base/base64.h"
+#include "base/errors.h"
 
 namespace vx::test {
 
@@ -28,9 +28,7 @@ class RestartableHttp : public HttpTransport {
   bool disposed_ = false;
 };
 
-std::string pathOf(const std::string& url) {
-  return url.rfind(kApiBase, 0) == 0 ? url.substr(kApiBase.size()) : url;
-}
+std::string pathOf(const std::string& url) { return url.rfind(kApiBase, 0) == 0 ? url.substr(kApiBase.size()) : url; }
 
 }  // namespace
 
@@ -90,10 +88,17 @@ std::shared_ptr<AppController> ControllerTestRig::start(const std::string& id, b
   make();
   run(controller->init());
   settleUntil([&] { return connector->channels().size() > before; });
-  connector->last().pushText(Json{{"t", "registered"}, {"vx_id", id}, {"device_token", "device-token-1"},
-                                   {"linked", linked}, {"trusted", false}, {"trusted_reason", ""}}
-                                  .dump());
-  settleUntil([&] { return controller->identity().vxId() == id && controller->identity().signalingStatus() == SignalingStatus::connected; });
+  connector->last().pushText(Json{{"t", "registered"},
+                                  {"vx_id", id},
+                                  {"device_token", "device-token-1"},
+                                  {"linked", linked},
+                                  {"trusted", false},
+                                  {"trusted_reason", ""}}
+                                 .dump());
+  settleUntil([&] {
+    return controller->identity().vxId() == id &&
+           controller->identity().signalingStatus() == SignalingStatus::connected;
+  });
   settle();
   return controller;
 }
@@ -136,11 +141,15 @@ void ControllerTestRig::deliver(const SignalingMessage& message) {
   settle();
 }
 
-void ControllerTestRig::deliverRegistered(const std::string& id, const std::string& token, bool linked,
-                                          bool trusted, const std::string& reason) {
-  connector->last().pushText(Json{{"t", "registered"}, {"vx_id", id}, {"device_token", token}, {"linked", linked},
-                                   {"trusted", trusted}, {"trusted_reason", reason}}
-                                  .dump());
+void ControllerTestRig::deliverRegistered(const std::string& id, const std::string& token, bool linked, bool trusted,
+                                          const std::string& reason) {
+  connector->last().pushText(Json{
+      {"t", "registered"},
+      {"vx_id", id},
+      {"device_token", token},
+      {"linked", linked},
+      {"trusted", trusted},
+      {"trusted_reason", reason}}.dump());
   settle();
 }
 
@@ -198,10 +207,13 @@ std::vector<HttpRequest> ControllerTestRig::requestsTo(const std::string& method
 }
 
 void ControllerTestRig::signIn(const std::string& displayName) {
-  Json user{{"id", "u1"}, {"email", "a@example.test"}, {"display_name", displayName}, {"totp_enabled", false},
+  Json user{{"id", "u1"},
+            {"email", "a@example.test"},
+            {"display_name", displayName},
+            {"totp_enabled", false},
             {"locale", "en"}};
-  route("POST", "/auth/login", FakeHttpTransport::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"},
-                                                                 {"user", user}}));
+  route("POST", "/auth/login",
+        FakeHttpTransport::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"}, {"user", user}}));
   route("GET", "/me", FakeHttpTransport::json(200, user));
   run(controller->account().login("a@example.test", "secret"));
 }

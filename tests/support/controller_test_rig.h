@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "base/virtual_scheduler.h"
 #include "app/state/app_controller.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_deep_link_source.h"
 #include "tests/support/fake_http_transport.h"
@@ -73,8 +73,8 @@ class ControllerTestRig {
   // Signaling as the service would speak it.
   void deliver(const SignalingMessage& message);
   // A "registered" frame with the account-trust keys the record does not write.
-  void deliverRegistered(const std::string& id, const std::string& token, bool linked = false,
-                         bool trusted = false, const std::string& reason = "");
+  void deliverRegistered(const std::string& id, const std::string& token, bool linked = false, bool trusted = false,
+                         const std::string& reason = "");
   std::vector<Json> sent(const std::string& type = "") const;
   // A request from `peerId` proven with `password` (kind "session"), or a
   // "trusted" request with an empty proof when kind is "trusted".

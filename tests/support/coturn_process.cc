@@ -37,10 +37,10 @@ std::string turnRun(const std::string& ip, int port, const std::string& user, co
                     const std::vector<std::string>& prefix) {
   const std::string portText = std::to_string(port);
   std::vector<std::string> args = prefix;
-  for (const std::string& a : {std::string("timeout"), std::string("30"), std::string("turnutils_uclient"),
-                               std::string("-u"), user, std::string("-w"), password, std::string("-n"),
-                               std::string("1"), std::string("-m"), std::string("1"), std::string("-y"),
-                               std::string("-p"), portText, ip})
+  for (const std::string& a :
+       {std::string("timeout"), std::string("30"), std::string("turnutils_uclient"), std::string("-u"), user,
+        std::string("-w"), password, std::string("-n"), std::string("1"), std::string("-m"), std::string("1"),
+        std::string("-y"), std::string("-p"), portText, ip})
     args.push_back(a);
   std::vector<gchar*> argv;
   for (auto& a : args) argv.push_back(a.data());

@@ -19,8 +19,7 @@ class CoturnProcess {
   // prefix runs it elsewhere ("ip netns exec NS"). True once its relay
   // servers are open (within limit); otherwise lines() tell why.
   bool start(const std::string& ip, int port, const std::string& secret, const std::string& folder,
-             const std::vector<std::string>& prefix = {},
-             std::chrono::milliseconds limit = std::chrono::seconds(20));
+             const std::vector<std::string>& prefix = {}, std::chrono::milliseconds limit = std::chrono::seconds(20));
   void stop() { child_.stop(); }
   const std::vector<std::string>& lines() const { return child_.lines(); }
 

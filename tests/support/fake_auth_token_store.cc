@@ -8,8 +8,7 @@ Task<std::optional<std::string>> FakeAuthTokenStore::loadAccessToken() { co_retu
 
 Task<std::optional<std::string>> FakeAuthTokenStore::loadRefreshToken() { co_return refresh_; }
 
-Task<void> FakeAuthTokenStore::saveAuthTokens(std::optional<std::string> access,
-                                              std::optional<std::string> refresh) {
+Task<void> FakeAuthTokenStore::saveAuthTokens(std::optional<std::string> access, std::optional<std::string> refresh) {
   if (failSaves_) throw std::runtime_error("disk full");
   access_ = access;
   refresh_ = refresh;

@@ -22,8 +22,7 @@ class FakeAuthTokenStore : public AuthTokenStore {
 
   Task<std::optional<std::string>> loadAccessToken() override;
   Task<std::optional<std::string>> loadRefreshToken() override;
-  Task<void> saveAuthTokens(std::optional<std::string> access,
-                            std::optional<std::string> refresh) override;
+  Task<void> saveAuthTokens(std::optional<std::string> access, std::optional<std::string> refresh) override;
 
   const std::optional<std::string>& access() const { return access_; }
   const std::optional<std::string>& refresh() const { return refresh_; }

@@ -6,8 +6,7 @@
 
 namespace vx::test {
 
-std::pair<std::shared_ptr<FakeDataChannel>, std::shared_ptr<FakeDataChannel>> FakeDataChannel::pair(
-    std::string label) {
+std::pair<std::shared_ptr<FakeDataChannel>, std::shared_ptr<FakeDataChannel>> FakeDataChannel::pair(std::string label) {
   auto a = std::make_shared<FakeDataChannel>(label);
   auto b = std::make_shared<FakeDataChannel>(label);
   a->peer_ = b;

@@ -10,8 +10,7 @@ HttpResponse FakeHttpTransport::json(int status, const Json& body, std::string r
   return raw(status, body.dump(), "application/json", std::move(reason));
 }
 
-HttpResponse FakeHttpTransport::raw(int status, std::string body, std::string contentType,
-                                    std::string reason) {
+HttpResponse FakeHttpTransport::raw(int status, std::string body, std::string contentType, std::string reason) {
   HttpResponse r;
   r.status = status;
   r.reasonPhrase = std::move(reason);

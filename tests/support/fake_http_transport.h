@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/services/account/http/http_transport.h"
 #include "base/completer.h"
 #include "base/json.h"
-#include "app/services/account/http/http_transport.h"
 
 namespace vx::test {
 
@@ -34,8 +34,7 @@ class FakeHttpTransport : public HttpTransport {
   // An answer with a JSON body and "Content-Type: application/json".
   static HttpResponse json(int status, const Json& body, std::string reason = "");
   // An answer with the given raw body and Content-Type (none when empty).
-  static HttpResponse raw(int status, std::string body, std::string contentType = "",
-                          std::string reason = "");
+  static HttpResponse raw(int status, std::string body, std::string contentType = "", std::string reason = "");
 
   void script(HttpResponse response) { script_.push_back({std::move(response), nullptr}); }
   void scriptError(std::exception_ptr error) { script_.push_back({{}, std::move(error)}); }

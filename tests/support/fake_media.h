@@ -34,8 +34,7 @@ class FakeMediaTrack : public webrtc::MediaTrack {
 
 class FakeMediaStream : public webrtc::MediaStream {
  public:
-  FakeMediaStream(std::string id, std::vector<std::shared_ptr<webrtc::MediaTrack>> tracks,
-                  std::shared_ptr<CallLog> log)
+  FakeMediaStream(std::string id, std::vector<std::shared_ptr<webrtc::MediaTrack>> tracks, std::shared_ptr<CallLog> log)
       : id_(std::move(id)), tracks_(std::move(tracks)), log_(std::move(log)) {}
   std::string id() const override { return id_; }
   std::vector<std::shared_ptr<webrtc::MediaTrack>> tracks() const override { return tracks_; }

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/completer.h"
 #include "app/services/desktop/native_channel.h"
+#include "base/completer.h"
 
 namespace vx::test {
 

@@ -11,9 +11,9 @@ namespace vx::test {
 
 class FakeNativeIdentity : public NativeIdentity {
  public:
-  std::optional<bool> validAnswer;       // none: no validator
-  std::optional<std::string> password;   // none: no generator
-  std::vector<std::string> validated;    // every id handed to the validator
+  std::optional<bool> validAnswer;      // none: no validator
+  std::optional<std::string> password;  // none: no generator
+  std::vector<std::string> validated;   // every id handed to the validator
 
   std::optional<bool> validateVxId(const std::string& id) override;
   std::optional<std::string> generateSessionPassword() override { return password; }

@@ -5,7 +5,7 @@
 namespace vx::test {
 
 Task<std::shared_ptr<webrtc::DataChannel>> FakePeerConnection::createDataChannel(const std::string& label,
-                                                                                bool ordered) {
+                                                                                 bool ordered) {
   createdChannels.emplace_back(label, ordered);
   auto [near, far] = FakeDataChannel::pair(label);
   near->setState(webrtc::DataChannelState::connecting);
@@ -18,9 +18,10 @@ Task<std::shared_ptr<webrtc::DataChannel>> FakePeerConnection::createDataChannel
 
 void FakePeerConnection::watchClose(const std::shared_ptr<FakeDataChannel>& channel) {
   // Closing a channel shows up in the call log, in order with the rest.
-  channelWatch_.push_back(channel->stateChanges().listen([log = log_, label = channel->label()](webrtc::DataChannelState s) {
-    if (s == webrtc::DataChannelState::closed) log->push_back("channel.close " + label);
-  }));
+  channelWatch_.push_back(
+      channel->stateChanges().listen([log = log_, label = channel->label()](webrtc::DataChannelState s) {
+        if (s == webrtc::DataChannelState::closed) log->push_back("channel.close " + label);
+      }));
 }
 
 std::shared_ptr<FakeDataChannel> FakePeerConnection::announce(const std::string& label,

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/completer.h"
 #include "app/services/webrtc/webrtc_stack.h"
+#include "base/completer.h"
 #include "tests/support/fake_data_channel.h"
 #include "tests/support/fake_media.h"
 
@@ -63,8 +63,10 @@ class FakePeerConnection : public webrtc::PeerConnection {
   // This side's end of a channel, created here or announced by link() or
   // announce(); nullptr when there is none.
   std::shared_ptr<FakeDataChannel> channel(const std::string& label) const;
-  std::string offerSdp = "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96 102\r\na=rtpmap:96 VP8/90000\r\na=rtpmap:102 H264/90000";
-  std::string answerSdp = "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96 102\r\na=rtpmap:96 VP8/90000\r\na=rtpmap:102 H264/90000";
+  std::string offerSdp =
+      "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96 102\r\na=rtpmap:96 VP8/90000\r\na=rtpmap:102 H264/90000";
+  std::string answerSdp =
+      "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96 102\r\na=rtpmap:96 VP8/90000\r\na=rtpmap:102 H264/90000";
   // While set, createOffer() waits until the test completes it.
   std::optional<Completer<void>> offerGate;
   std::vector<webrtc::StatsReport> stats;

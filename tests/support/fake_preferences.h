@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "base/json.h"
 #include "app/services/storage/preferences.h"
+#include "base/json.h"
 
 namespace vx::test {
 

@@ -23,9 +23,11 @@ void FakeSessionControlContext::updateState(const std::function<void(SessionStat
   const SessionState before = session;
   change(session);
   if (session.rights != before.rights) trail.push_back("state rights " + joinRightNames(session.rights));
-  if (session.viewOnly != before.viewOnly) trail.push_back(std::string("state viewOnly ") + (session.viewOnly ? "true" : "false"));
+  if (session.viewOnly != before.viewOnly)
+    trail.push_back(std::string("state viewOnly ") + (session.viewOnly ? "true" : "false"));
   if (session.screens != before.screens) trail.push_back("state screens " + std::to_string(session.screens.size()));
-  if (session.screenIndex != before.screenIndex) trail.push_back("state screenIndex " + std::to_string(session.screenIndex));
+  if (session.screenIndex != before.screenIndex)
+    trail.push_back("state screenIndex " + std::to_string(session.screenIndex));
   if (session.quality != before.quality) trail.push_back("state quality " + std::string(toName(session.quality)));
   trail.push_back("notify");
 }

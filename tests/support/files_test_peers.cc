@@ -27,8 +27,7 @@ FilesTestPeers::FilesTestPeers() {
 
 FileTransferService::FrameCipher FilesTestPeers::frameCipher(std::shared_ptr<SessionCipher> cipher) {
   return {[cipher](ByteView plain) { return cipher->encrypt(plain); },
-          [cipher](ByteView frame) { return cipher->decrypt(frame); },
-          [cipher](Bytes& frame) { cipher->seal(frame); }};
+          [cipher](ByteView frame) { return cipher->decrypt(frame); }, [cipher](Bytes& frame) { cipher->seal(frame); }};
 }
 
 RawFilesPeer::RawFilesPeer(std::shared_ptr<FakeDataChannel> end, SessionCipher& cipher)

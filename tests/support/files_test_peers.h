@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/services/crypto/session_cipher.h"
+#include "app/services/files/file_transfer_service.h"
 #include "base/json.h"
 #include "base/stream.h"
 #include "base/virtual_scheduler.h"
 #include "protocol/files/file_frame_codec.h"
-#include "app/services/files/file_transfer_service.h"
-#include "app/services/crypto/session_cipher.h"
 #include "tests/support/fake_data_channel.h"
 #include "tests/support/virtual_pump.h"
 

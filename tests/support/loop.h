@@ -12,8 +12,7 @@
 namespace vx::test {
 
 // Iterates the default main context until pred() is true; false on time-out.
-bool runLoopUntil(const std::function<bool()>& pred,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool runLoopUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Iterates the loop for a while (lets pending work happen).
 void runLoopFor(std::chrono::milliseconds d);
@@ -21,8 +20,7 @@ void runLoopFor(std::chrono::milliseconds d);
 // Runs the loop until task ends and returns its value (or rethrows).
 template <typename T>
 T await(Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  if (!runLoopUntil([&] { return task.done(); }, limit))
-    throw std::runtime_error("test: task did not finish in time");
+  if (!runLoopUntil([&] { return task.done(); }, limit)) throw std::runtime_error("test: task did not finish in time");
   // The task is done: resuming the awaiter just returns its result.
   struct Get {
     static Task<T> run(Task<T>& t) { co_return co_await std::move(t); }

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "base/log.h"
 #include "app/services/session/session_engine.h"
+#include "base/log.h"
 
 namespace vx::test {
 
@@ -37,10 +37,13 @@ bool trustPeerCa(int argc, char** argv) {
 
 void runUntilTerminated() {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  const guint watch = g_unix_signal_add(SIGTERM, +[](gpointer l) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(l));
-    return G_SOURCE_REMOVE;
-  }, loop);
+  const guint watch = g_unix_signal_add(
+      SIGTERM,
+      +[](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
   g_main_loop_run(loop);
   // Removed only when the loop ended some other way: a handled signal
   // already dropped its source.

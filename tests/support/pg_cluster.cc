@@ -21,8 +21,7 @@ std::string binDir() {
   if (GDir* dir = g_dir_open("/usr/lib/postgresql", 0, nullptr)) {
     while (const char* name = g_dir_read_name(dir)) {
       const std::string candidate = std::string("/usr/lib/postgresql/") + name + "/bin";
-      if (g_file_test((candidate + "/initdb").c_str(), G_FILE_TEST_IS_EXECUTABLE) && candidate > best)
-        best = candidate;
+      if (g_file_test((candidate + "/initdb").c_str(), G_FILE_TEST_IS_EXECUTABLE) && candidate > best) best = candidate;
     }
     g_dir_close(dir);
   }
@@ -56,8 +55,8 @@ bool PgCluster::run(const std::vector<std::string>& argv) {
   gchar* err = nullptr;
   gint status = 0;
   GError* error = nullptr;
-  const bool spawned = g_spawn_sync(base_.c_str(), args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                                    &err, &status, &error);
+  const bool spawned =
+      g_spawn_sync(base_.c_str(), args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status, &error);
   const bool ok = spawned && g_spawn_check_wait_status(status, nullptr);
   if (!ok) error_ = argv[0] + ": " + (error ? error->message : "") + (err ? err : "") + (out ? out : "");
   g_free(out);

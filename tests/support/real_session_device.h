@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/services/desktop/clipboard.h"
 #include "app/services/crypto/crypto_service.h"
+#include "app/services/desktop/clipboard.h"
 #include "app/services/desktop/native_channel.h"
 #include "app/services/session/session_engine.h"
 #include "app/services/signaling/signaling_client.h"

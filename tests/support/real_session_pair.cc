@@ -16,8 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 rt::Value screenEntry(std::int64_t index, const std::string& name, std::int64_t x, std::int64_t w, bool primary) {
-  return rt::Map{{"index", index}, {"name", name}, {"width", w}, {"height", std::int64_t{1080}},
-                 {"primary", primary}, {"x", x}, {"y", std::int64_t{0}}};
+  return rt::Map{{"index", index},     {"name", name}, {"width", w},          {"height", std::int64_t{1080}},
+                 {"primary", primary}, {"x", x},       {"y", std::int64_t{0}}};
 }
 
 }  // namespace
@@ -49,8 +49,7 @@ RealSessionPair::~RealSessionPair() {
   g_mkdir_with_parents(hostDownloadsDir.c_str(), 0700);
   host->makeEngine({hostDownloadsDir, options_.hostInput, options_.hostClipboard, options_.deviceTokenForLink});
   client->makeEngine({downloadsDir, nullptr, options_.clientClipboard, nullptr});
-  host->native->answers["listScreens"] =
-      rt::MethodResult::success(rt::List{screenEntry(0, "screen", 0, 1920, true)});
+  host->native->answers["listScreens"] = rt::MethodResult::success(rt::List{screenEntry(0, "screen", 0, 1920, true)});
   incomingSub_ = host->signaling->messages().listen([this](const SignalingMessage& m) {
     if (const auto* incoming = m.as<IncomingMessage>()) {
       if (refuseRequests) {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "base/stream.h"
 #include "app/services/session/session_engine.h"
+#include "base/stream.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/real_session_device.h"
 #include "tests/support/server_process.h"

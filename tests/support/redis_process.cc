@@ -28,8 +28,8 @@ RedisProcess::RedisProcess() {
     return;
   }
   port_ = freeLoopbackPort();
-  if (!child_.start({kBinary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir_->path(), "--save", "",
-                     "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"})) {
+  if (!child_.start({kBinary, "--port", std::to_string(port_), "--bind", "127.0.0.1", "--dir", dir_->path(), "--save",
+                     "", "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"})) {
     error_ = "cannot run redis-server";
     return;
   }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/completer.h"
 #include "app/services/desktop/native_channel.h"
+#include "base/completer.h"
 
 namespace vx::test {
 

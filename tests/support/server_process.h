@@ -22,8 +22,7 @@ class ServerProcess {
   explicit ServerProcess(std::string binary = {}, std::vector<std::string> prefix = {});
 
   // Starts the server with args; true once it listens (within limit).
-  bool start(const std::vector<std::string>& args,
-             std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool start(const std::vector<std::string>& args, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Sends signo and waits for the exit; the exit status (none: still
   // running after limit, then it is killed).
   std::optional<int> stop(int signo = 15, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -32,7 +31,7 @@ class ServerProcess {
   bool running() const { return child_.running(); }
 
   const std::string& baseUrl() const { return baseUrl_; }  // "http://127.0.0.1:PORT"
-  std::string signalingUrl() const;                         // "ws://127.0.0.1:PORT/v1/ws"
+  std::string signalingUrl() const;                        // "ws://127.0.0.1:PORT/v1/ws"
   int pid() const { return child_.pid(); }
   // Every line written so far (standard output and error, in order).
   const std::vector<std::string>& lines() const { return child_.lines(); }

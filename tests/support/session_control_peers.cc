@@ -1,7 +1,7 @@
 #include "tests/support/session_control_peers.h"
 
-#include "base/json_read.h"
 #include "app/services/crypto/crypto_service.h"
+#include "base/json_read.h"
 
 namespace vx::test {
 
@@ -53,13 +53,9 @@ std::vector<Json> SessionControlPeers::sentByClient(const std::string& type) con
   return decode(client.sentFrames, *hostCipher_, type);
 }
 
-void SessionControlPeers::fromClient(const Json& message) {
-  frameToHost(clientCipher_->encryptText(message.dump()));
-}
+void SessionControlPeers::fromClient(const Json& message) { frameToHost(clientCipher_->encryptText(message.dump())); }
 
-void SessionControlPeers::fromHost(const Json& message) {
-  frameToClient(hostCipher_->encryptText(message.dump()));
-}
+void SessionControlPeers::fromHost(const Json& message) { frameToClient(hostCipher_->encryptText(message.dump())); }
 
 void SessionControlPeers::frameToHost(Bytes frame) { spawn(hostControl->onFrame(std::move(frame))); }
 

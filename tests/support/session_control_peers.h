@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "base/json.h"
-#include "app/services/session/control/session_control.h"
 #include "app/services/crypto/session_cipher.h"
+#include "app/services/session/control/session_control.h"
+#include "base/json.h"
 #include "tests/support/fake_session_control_context.h"
 
 namespace vx::test {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/completer.h"
 #include "app/services/desktop/native_channel.h"
+#include "base/completer.h"
 #include "tests/support/fake_media.h"
 
 namespace vx::test {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/virtual_scheduler.h"
 #include "app/services/crypto/crypto_service.h"
 #include "app/services/session/session_engine.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_web_socket_connector.h"
 #include "tests/support/fake_webrtc_stack.h"

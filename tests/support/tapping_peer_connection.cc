@@ -4,8 +4,7 @@
 
 namespace vx::test {
 
-TappingPeerConnection::TappingPeerConnection(std::shared_ptr<webrtc::PeerConnection> inner)
-    : inner_(std::move(inner)) {
+TappingPeerConnection::TappingPeerConnection(std::shared_ptr<webrtc::PeerConnection> inner) : inner_(std::move(inner)) {
   // A member subscription: it ends with this object.
   announcedRelay_ = inner_->dataChannels().listen(
       [this](const std::shared_ptr<webrtc::DataChannel>& channel) { announced_.emit(tap(channel)); });
@@ -14,7 +13,7 @@ TappingPeerConnection::TappingPeerConnection(std::shared_ptr<webrtc::PeerConnect
 TappingPeerConnection::~TappingPeerConnection() = default;
 
 Task<std::shared_ptr<webrtc::DataChannel>> TappingPeerConnection::createDataChannel(const std::string& label,
-                                                                                   bool ordered) {
+                                                                                    bool ordered) {
   std::string name = label;  // the caller's reference may not outlive the suspension
   std::shared_ptr<webrtc::DataChannel> channel = co_await inner_->createDataChannel(name, ordered);
   co_return tap(std::move(channel));

@@ -25,9 +25,7 @@ class TappingPeerConnection : public webrtc::PeerConnection {
   Task<webrtc::SessionDescription> createOffer() override { return inner_->createOffer(); }
   Task<webrtc::SessionDescription> createAnswer() override { return inner_->createAnswer(); }
   Task<void> setLocalDescription(webrtc::SessionDescription d) override { return inner_->setLocalDescription(d); }
-  Task<void> setRemoteDescription(webrtc::SessionDescription d) override {
-    return inner_->setRemoteDescription(d);
-  }
+  Task<void> setRemoteDescription(webrtc::SessionDescription d) override { return inner_->setRemoteDescription(d); }
   Task<void> addCandidate(webrtc::IceCandidate c) override { return inner_->addCandidate(c); }
   Task<void> restartIce() override { return inner_->restartIce(); }
   Task<std::shared_ptr<webrtc::RtpSender>> addTrack(std::shared_ptr<webrtc::MediaTrack> track,

@@ -14,12 +14,9 @@ void VexelDevice::presetSettings(const Json& settings) {
   home_.write("data/vexel/preferences.json", prefs.dump(), 0600);
 }
 
-void VexelDevice::provision(const Json& content) {
-  home_.write("config/vexel/provision.json", content.dump(), 0600);
-}
+void VexelDevice::provision(const Json& content) { home_.write("config/vexel/provision.json", content.dump(), 0600); }
 
-bool VexelDevice::start(const ServerProcess& server, const std::string& display,
-                        const std::vector<std::string>& args) {
+bool VexelDevice::start(const ServerProcess& server, const std::string& display, const std::vector<std::string>& args) {
   std::vector<std::string> argv{std::string(VX_BIN_DIR) + "/vexel"};
   argv.insert(argv.end(), args.begin(), args.end());
   return process_.start(argv, {{"HOME", home_.path()},

@@ -27,7 +27,6 @@ WebRtcLoopbackPair::~WebRtcLoopbackPair() {
     }
 }
 
-
 void WebRtcLoopbackPair::deliver(const std::shared_ptr<PeerConnection>& pc, const IceCandidate& c) {
   auto add = [](std::shared_ptr<PeerConnection> pc, IceCandidate c, int* added, int* failed) -> Task<void> {
     try {
@@ -48,15 +47,19 @@ void WebRtcLoopbackPair::negotiate(const DisplayMediaOptions& captureOptions) {
 
   Relay& r = *relay_;
   r.subs.push_back(client->iceCandidates().listen([this](const IceCandidate& c) {
-    if (relay_->hostReady) deliver(host, c);
-    else relay_->toHost.push_back(c);
+    if (relay_->hostReady)
+      deliver(host, c);
+    else
+      relay_->toHost.push_back(c);
   }));
   r.subs.push_back(host->iceCandidates().listen([this](const IceCandidate& c) {
-    if (relay_->clientReady) deliver(client, c);
-    else relay_->toClient.push_back(c);
+    if (relay_->clientReady)
+      deliver(client, c);
+    else
+      relay_->toClient.push_back(c);
   }));
-  r.subs.push_back(host->dataChannels().listen(
-      [this](const std::shared_ptr<DataChannel>& ch) { hostChannels[ch->label()] = ch; }));
+  r.subs.push_back(
+      host->dataChannels().listen([this](const std::shared_ptr<DataChannel>& ch) { hostChannels[ch->label()] = ch; }));
   r.subs.push_back(client->tracksAdded().listen([this](const TrackEvent& e) {
     clientTracks.push_back(e);
     if (e.track->kind() == TrackKind::video && !e.streams.empty()) renderer->setStream(e.streams.front());

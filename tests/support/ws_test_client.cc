@@ -4,8 +4,7 @@
 
 namespace vx::test {
 
-WsTestClient::WsTestClient()
-    : alive_(new Alive{this}), session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
+WsTestClient::WsTestClient() : alive_(new Alive{this}), session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
   // Loopback tests must not go through a desktop proxy.
   g_object_set(session_.get(), "proxy-resolver", nullptr, nullptr);
 }
@@ -24,8 +23,7 @@ WsTestClient::~WsTestClient() {
   }
 }
 
-gboolean WsTestClient::onAcceptCertificate(SoupMessage*, GTlsCertificate* cert, GTlsCertificateFlags,
-                                           gpointer data) {
+gboolean WsTestClient::onAcceptCertificate(SoupMessage*, GTlsCertificate* cert, GTlsCertificateFlags, gpointer data) {
   auto* trusted = static_cast<GTlsCertificate*>(data);
   return trusted && g_tls_certificate_is_same(cert, trusted);
 }

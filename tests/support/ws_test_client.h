@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "base/json.h"
 #include "base/gobject_ptr.h"
+#include "base/json.h"
 
 namespace vx::test {
 

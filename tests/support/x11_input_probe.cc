@@ -92,8 +92,8 @@ const std::vector<X11InputProbe::Event>& X11InputProbe::events() {
   XEvent e;
   // A new keyboard layout: read key presses with the new map.
   while (XCheckTypedEvent(x_->dpy, MappingNotify, &e)) XRefreshKeyboardMapping(&e.xmapping);
-  while (XCheckWindowEvent(x_->dpy, x_->window, ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask,
-                           &e)) {
+  while (
+      XCheckWindowEvent(x_->dpy, x_->window, ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask, &e)) {
     Event out{};
     switch (e.type) {
       case KeyPress: {

@@ -19,15 +19,15 @@
 #include <optional>
 #include <string>
 
+#include "app/services/crypto/crypto_service.h"
+#include "app/services/desktop/input_injector.h"
+#include "app/services/session/session_engine.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
+#include "app/services/signaling/signaling_client.h"
+#include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "base/log.h"
 #include "base/scheduler.h"
 #include "base/task.h"
-#include "app/services/crypto/crypto_service.h"
-#include "app/services/desktop/input_injector.h"
-#include "app/services/signaling/net/soup_web_socket_connector.h"
-#include "app/services/session/session_engine.h"
-#include "app/services/signaling/signaling_client.h"
-#include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/fake_native_channel.h"
 #include "tests/support/peer_tool.h"
 
@@ -65,9 +65,13 @@ class HostPeer {
         options_(options),
         signaling_(SignalingClient::create(std::move(url), std::make_shared<SoupWebSocketConnector>())) {
     keys_ = crypto_->generateDeviceKeyPair();
-    native_->answers["listScreens"] = rt::MethodResult::success(rt::List{
-        rt::Map{{"index", std::int64_t{0}}, {"name", std::string("screen")}, {"width", options.width},
-                {"height", options.height}, {"primary", true}, {"x", std::int64_t{0}}, {"y", std::int64_t{0}}}});
+    native_->answers["listScreens"] = rt::MethodResult::success(rt::List{rt::Map{{"index", std::int64_t{0}},
+                                                                                 {"name", std::string("screen")},
+                                                                                 {"width", options.width},
+                                                                                 {"height", options.height},
+                                                                                 {"primary", true},
+                                                                                 {"x", std::int64_t{0}},
+                                                                                 {"y", std::int64_t{0}}}});
     incoming_ = signaling_->messages().listen([this](const SignalingMessage& m) {
       if (const auto* request = m.as<IncomingMessage>()) spawn(admit(*request), "host peer: ");
     });

@@ -3,10 +3,10 @@
 // at once; the returned subscription keeps both following. Main thread only.
 #pragma once
 
-#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_theme_manager.h"
+#include "base/stream.h"
 
 namespace vx::test {
 

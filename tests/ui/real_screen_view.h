@@ -16,8 +16,8 @@
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
-#include "tests/ui/follow_settings.h"
 #include "tests/support/loop.h"
+#include "tests/ui/follow_settings.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
 #include "tests/ui/ui_test_env.h"
 

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "base/virtual_scheduler.h"
 #include "app/l10n/locale_state.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
-#include "tests/ui/follow_settings.h"
 #include "app/ui/common/vx_button.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/loop.h"
+#include "tests/ui/follow_settings.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
 #include "tests/ui/ui_test_env.h"
 

@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "base/errors.h"
-#include "base/log.h"
-#include "base/json_write.h"
 #include "app/services/account/api_response.h"
+#include "base/errors.h"
+#include "base/json_write.h"
+#include "base/log.h"
 
 // VX_APP_VERSION: the project's version, given by the build.
 
@@ -37,8 +37,8 @@ const Json* arrayAt(const Json& obj, const char* key) {
 
 }  // namespace
 
-ApiClient::ApiClient(std::shared_ptr<AuthTokenStore> store, std::shared_ptr<HttpTransport> http,
-                     std::string baseUrl, AccountSaver saveAccount)
+ApiClient::ApiClient(std::shared_ptr<AuthTokenStore> store, std::shared_ptr<HttpTransport> http, std::string baseUrl,
+                     AccountSaver saveAccount)
     : store_(std::move(store)),
       http_(std::move(http)),
       baseUrl_(std::move(baseUrl)),
@@ -56,16 +56,14 @@ void ApiClient::dispose() {
   http_->dispose();
 }
 
-Task<Json> ApiClient::send(Method method, std::string path, bool auth, std::optional<Json> body,
-                           bool renewalAllowed) {
+Task<Json> ApiClient::send(Method method, std::string path, bool auth, std::optional<Json> body, bool renewalAllowed) {
   auto self = shared_from_this();
   if (disposed_) throw CancelledError();
 
   HttpRequest request;
   request.url = baseUrl_ + path;
-  request.headers = {{"Content-Type", "application/json"},
-                     {"Accept", "application/json"},
-                     {"X-VX-App", "vexel/" VX_APP_VERSION}};
+  request.headers = {
+      {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-VX-App", "vexel/" VX_APP_VERSION}};
   if (auth && accessToken_) request.headers.emplace_back("Authorization", "Bearer " + *accessToken_);
   switch (method) {
     case Method::get:
@@ -116,9 +114,7 @@ Task<bool> ApiClient::refreshSession() {
   co_return renewed;
 }
 
-bool ApiClient::refusesTokens(int status) {
-  return status >= 400 && status < 500 && status != 408 && status != 429;
-}
+bool ApiClient::refusesTokens(int status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
 
 Task<bool> ApiClient::renewOnce() {
   auto self = shared_from_this();
@@ -158,8 +154,7 @@ Task<bool> ApiClient::renewOnce() {
   co_return accessToken_.has_value();
 }
 
-Task<void> ApiClient::setTokens(std::optional<std::string> access,
-                                std::optional<std::string> refresh) {
+Task<void> ApiClient::setTokens(std::optional<std::string> access, std::optional<std::string> refresh) {
   auto self = shared_from_this();
   accessToken_ = access;
   refreshToken_ = refresh;
@@ -176,8 +171,7 @@ Task<AuthResult> ApiClient::acceptSignIn(Json answer) {
   co_return AuthResult{user, false};
 }
 
-Task<AuthResult> ApiClient::login(std::string email, std::string password,
-                                  std::optional<std::string> totp) {
+Task<AuthResult> ApiClient::login(std::string email, std::string password, std::optional<std::string> totp) {
   auto self = shared_from_this();
   Json body = Json::object();
   body["email"] = std::move(email);
@@ -191,8 +185,8 @@ Task<AuthResult> ApiClient::login(std::string email, std::string password,
   co_return co_await acceptSignIn(std::move(answer));
 }
 
-Task<AuthResult> ApiClient::registerAccount(std::string email, std::string password,
-                                            std::string locale, std::string fingerprint) {
+Task<AuthResult> ApiClient::registerAccount(std::string email, std::string password, std::string locale,
+                                            std::string fingerprint) {
   auto self = shared_from_this();
   Json body = Json::object();
   body["email"] = std::move(email);
@@ -228,8 +222,8 @@ Task<void> ApiClient::logout() {
   co_await saveAccount_(std::nullopt);
 }
 
-Task<void> ApiClient::changePassword(std::string current, std::string newPassword,
-                                     bool revokeOthers, std::optional<std::string> totp) {
+Task<void> ApiClient::changePassword(std::string current, std::string newPassword, bool revokeOthers,
+                                     std::optional<std::string> totp) {
   auto self = shared_from_this();
   Json body = Json::object();
   body["current_password"] = std::move(current);
@@ -245,9 +239,8 @@ Task<void> ApiClient::changePassword(std::string current, std::string newPasswor
 Task<std::map<std::string, std::string>> ApiClient::totpSetup() {
   auto self = shared_from_this();
   Json answer = co_await send(Method::post, "/auth/totp/setup", true, Json::object());
-  co_return std::map<std::string, std::string>{
-      {"secret", textAt(answer, "secret").value_or("")},
-      {"otpauth_url", textAt(answer, "otpauth_url").value_or("")}};
+  co_return std::map<std::string, std::string>{{"secret", textAt(answer, "secret").value_or("")},
+                                               {"otpauth_url", textAt(answer, "otpauth_url").value_or("")}};
 }
 
 Task<void> ApiClient::totpConfirm(std::string code) {
@@ -280,8 +273,7 @@ Task<Contact> ApiClient::createContact(Contact contact) {
 
 Task<Contact> ApiClient::updateContact(Contact contact) {
   auto self = shared_from_this();
-  co_return Contact::fromJson(
-      co_await send(Method::patch, "/contacts/" + segment(contact.id), true, contact.toJson()));
+  co_return Contact::fromJson(co_await send(Method::patch, "/contacts/" + segment(contact.id), true, contact.toJson()));
 }
 
 Task<void> ApiClient::deleteContact(std::string id) {

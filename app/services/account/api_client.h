@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "app/services/account/api_exception.h"
+#include "app/services/account/auth_result.h"
+#include "app/services/account/http/http_transport.h"
+#include "app/services/storage/auth_token_store.h"
 #include "base/completer.h"
 #include "base/json.h"
 #include "base/task.h"
 #include "protocol/account/account.h"
 #include "protocol/account/contact.h"
 #include "protocol/account/session_record.h"
-#include "app/services/account/api_exception.h"
-#include "app/services/account/auth_result.h"
-#include "app/services/storage/auth_token_store.h"
-#include "app/services/account/http/http_transport.h"
 
 namespace vx {
 
@@ -34,8 +34,8 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   // Stores the signed-in account, or removes it when given none.
   using AccountSaver = std::function<Task<void>(std::optional<Account>)>;
 
-  ApiClient(std::shared_ptr<AuthTokenStore> store, std::shared_ptr<HttpTransport> http,
-            std::string baseUrl, AccountSaver saveAccount);
+  ApiClient(std::shared_ptr<AuthTokenStore> store, std::shared_ptr<HttpTransport> http, std::string baseUrl,
+            AccountSaver saveAccount);
 
   // Loads both tokens from the store. Runs before any request.
   Task<void> init();
@@ -47,8 +47,7 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
 
   // Sign-in. Every one stores the answer's token pair and account; login
   // returns needTotp (and stores nothing) when the service wants a code.
-  Task<AuthResult> login(std::string email, std::string password,
-                         std::optional<std::string> totp = std::nullopt);
+  Task<AuthResult> login(std::string email, std::string password, std::optional<std::string> totp = std::nullopt);
   Task<AuthResult> registerAccount(std::string email, std::string password, std::string locale,
                                    std::string fingerprint);
   Task<AuthResult> oauth(std::string provider, std::string idToken);
@@ -90,8 +89,8 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
  private:
   enum class Method { get, post, patch, put, del };
 
-  Task<Json> send(Method method, std::string path, bool auth = true,
-                  std::optional<Json> body = std::nullopt, bool renewalAllowed = true);
+  Task<Json> send(Method method, std::string path, bool auth = true, std::optional<Json> body = std::nullopt,
+                  bool renewalAllowed = true);
   Task<bool> renewOnce();
   // An error status of the refresh answer that means the pair is no good.
   static bool refusesTokens(int status);

@@ -5,8 +5,7 @@
 namespace vx {
 
 ApiException::ApiException(int status, std::string code, std::string message)
-    : std::runtime_error("ApiException(" + std::to_string(status) + ", " + code + ", " + message +
-                         ")"),
+    : std::runtime_error("ApiException(" + std::to_string(status) + ", " + code + ", " + message + ")"),
       status_(status),
       code_(std::move(code)),
       message_(std::move(message)) {}

@@ -28,8 +28,7 @@ std::optional<std::string> charsetOf(const std::string& contentType) {
 }
 
 bool isUtf8Name(const std::string& charset) {
-  return g_ascii_strcasecmp(charset.c_str(), "utf-8") == 0 ||
-         g_ascii_strcasecmp(charset.c_str(), "utf8") == 0;
+  return g_ascii_strcasecmp(charset.c_str(), "utf-8") == 0 || g_ascii_strcasecmp(charset.c_str(), "utf8") == 0;
 }
 
 }  // namespace
@@ -44,8 +43,8 @@ std::string responseText(const HttpResponse& response) {
   GError* error = nullptr;
   // A body that the named character set cannot decode (or a name iconv does
   // not know) is read as UTF-8 instead, bad bytes replaced.
-  gchar* converted = g_convert(response.body.data(), static_cast<gssize>(response.body.size()),
-                               "UTF-8", charset->c_str(), nullptr, &written, &error);
+  gchar* converted = g_convert(response.body.data(), static_cast<gssize>(response.body.size()), "UTF-8",
+                               charset->c_str(), nullptr, &written, &error);
   if (!converted) {
     g_clear_error(&error);
     return validUtf8(response.body);
@@ -78,8 +77,7 @@ ApiException apiExceptionFor(const HttpResponse& response, const Json& body) {
     if (it != body.end() && it->is_string()) return it->get<std::string>();
     return std::nullopt;
   };
-  return ApiException(response.status,
-                      text("code").value_or("http_" + std::to_string(response.status)),
+  return ApiException(response.status, text("code").value_or("http_" + std::to_string(response.status)),
                       text("message").value_or(response.reasonPhrase));
 }
 

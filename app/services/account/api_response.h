@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "base/json.h"
 #include "app/services/account/api_exception.h"
 #include "app/services/account/http/http_transport.h"
+#include "base/json.h"
 
 namespace vx {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "app/services/account/http/http_transport.h"
 #include "base/json.h"
 #include "base/task.h"
-#include "app/services/account/http/http_transport.h"
 
 namespace vx {
 

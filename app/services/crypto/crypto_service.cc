@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "app/services/crypto/openssl_handles.h"
-#include "base/utf8.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace vx {
 
@@ -45,8 +45,8 @@ Bytes CryptoService::proofFromKeyHash(std::string_view clientId, std::string_vie
   return crypto::hmacSha256(keyHash, message);
 }
 
-bool CryptoService::verifyProof(ByteView proofBytes, std::string_view clientId, std::string_view hostId,
-                                ByteView nonce, std::string_view password) const {
+bool CryptoService::verifyProof(ByteView proofBytes, std::string_view clientId, std::string_view hostId, ByteView nonce,
+                                std::string_view password) const {
   return constantTimeEquals(proof(clientId, hostId, nonce, password), proofBytes);
 }
 
@@ -112,8 +112,8 @@ std::unique_ptr<SessionCipher> CryptoService::deriveSessionCipher(bool isClient,
   Key32 key{};
   std::copy(derived.begin(), derived.end(), key.begin());
   ossl::ScopedCleanse wipeKey(key);
-  return std::make_unique<SessionCipher>(key, isClient ? SessionCipher::kClientDirection
-                                                       : SessionCipher::kHostDirection);
+  return std::make_unique<SessionCipher>(key,
+                                         isClient ? SessionCipher::kClientDirection : SessionCipher::kHostDirection);
 }
 
 }  // namespace vx

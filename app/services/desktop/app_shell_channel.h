@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "base/task.h"
 #include "app/services/desktop/native_channel.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -107,8 +107,9 @@ Task<void> DeepLinks::init() {
     if (!source_) throw std::runtime_error("no deep-link facility");
     if (auto initial = source_->initialLink()) publish(*initial);
     if (disposed_) co_return;
-    subscription_ = source_->listen([this](const std::string& link) { publish(link); },
-                                    [](const std::string& error) { log(LogLevel::kWarning, "deep link error: " + error); });
+    subscription_ =
+        source_->listen([this](const std::string& link) { publish(link); },
+                        [](const std::string& error) { log(LogLevel::kWarning, "deep link error: " + error); });
   } catch (const std::exception& e) {
     log(LogLevel::kWarning, std::string("deep links unavailable: ") + e.what());
   }

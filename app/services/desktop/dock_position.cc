@@ -6,10 +6,14 @@ namespace vx {
 
 const char* dockEdgeName(DockEdge edge) {
   switch (edge) {
-    case DockEdge::left: return "left";
-    case DockEdge::right: return "right";
-    case DockEdge::top: return "top";
-    case DockEdge::bottom: return "bottom";
+    case DockEdge::left:
+      return "left";
+    case DockEdge::right:
+      return "right";
+    case DockEdge::top:
+      return "top";
+    case DockEdge::bottom:
+      return "bottom";
   }
   return "left";
 }

@@ -13,8 +13,10 @@ DockPosition DockSnapper::snap(DockOffset position, DockSize size, DockSize area
     DockEdge edge;
     double distance;
   };
-  const Candidate candidates[] = {
-      {DockEdge::left, cx}, {DockEdge::right, area.width - cx}, {DockEdge::top, cy}, {DockEdge::bottom, area.height - cy}};
+  const Candidate candidates[] = {{DockEdge::left, cx},
+                                  {DockEdge::right, area.width - cx},
+                                  {DockEdge::top, cy},
+                                  {DockEdge::bottom, area.height - cy}};
   DockEdge edge = DockEdge::right;
   double best = std::numeric_limits<double>::infinity();
   for (const auto& c : candidates) {
@@ -28,10 +30,14 @@ DockPosition DockSnapper::snap(DockOffset position, DockSize size, DockSize area
   double x = std::clamp(position.x, kMargin, maxX);
   double y = std::clamp(position.y, kMargin, maxY);
   switch (edge) {
-    case DockEdge::left: return {edge, {kMargin, y}};
-    case DockEdge::right: return {edge, {maxX, y}};
-    case DockEdge::top: return {edge, {x, kMargin}};
-    case DockEdge::bottom: return {edge, {x, maxY}};
+    case DockEdge::left:
+      return {edge, {kMargin, y}};
+    case DockEdge::right:
+      return {edge, {maxX, y}};
+    case DockEdge::top:
+      return {edge, {x, kMargin}};
+    case DockEdge::bottom:
+      return {edge, {x, maxY}};
   }
   return {edge, {x, y}};
 }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/log.h"
 #include "base/json_read.h"
+#include "base/log.h"
 
 namespace vx {
 namespace {
@@ -140,8 +140,8 @@ Task<void> InputInjector::key(std::int64_t code, std::optional<std::string> text
                               bool down) {
   rt::List modList(mods.begin(), mods.end());
   rt::Value textValue = text ? rt::Value(std::move(*text)) : rt::Value();
-  return discard(invoke("key", rt::Map{{"code", code}, {"text", std::move(textValue)},
-                                       {"mods", std::move(modList)}, {"down", down}}));
+  return discard(invoke(
+      "key", rt::Map{{"code", code}, {"text", std::move(textValue)}, {"mods", std::move(modList)}, {"down", down}}));
 }
 
 Task<void> InputInjector::keyCombo(std::string name) {
@@ -164,8 +164,6 @@ Task<std::optional<std::string>> InputInjector::machineId() { return toText(invo
 
 Task<void> InputInjector::blockInput(bool on) { return discard(invoke("blockInput", rt::Map{{"on", on}})); }
 
-Task<void> InputInjector::setPrivacyScreen(bool on) {
-  return discard(invoke("setPrivacyScreen", rt::Map{{"on", on}}));
-}
+Task<void> InputInjector::setPrivacyScreen(bool on) { return discard(invoke("setPrivacyScreen", rt::Map{{"on", on}})); }
 
 }  // namespace vx

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "base/task.h"
-#include "protocol/enums.h"
 #include "app/models/permission_status.h"
-#include "protocol/control/screen_info.h"
 #include "app/services/desktop/native_channel.h"
+#include "base/task.h"
+#include "protocol/control/screen_info.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

@@ -16,9 +16,8 @@ Task<rt::MethodResult> RuntimeNativeChannel::invoke(const std::string& method, r
   // Only the reply holds the Completer: when the messenger is destroyed with
   // the call in flight, the reply goes with it and the wait ends with
   // BrokenPromise instead of hanging.
-  messenger->invokeMethod(name_, method, args, [answer = std::move(answer)](rt::MethodResult r) mutable {
-    answer.complete(std::move(r));
-  });
+  messenger->invokeMethod(name_, method, args,
+                          [answer = std::move(answer)](rt::MethodResult r) mutable { answer.complete(std::move(r)); });
   messenger.reset();
   try {
     co_return co_await std::move(result);

@@ -59,10 +59,9 @@ std::vector<RemoteFileEntry> FileListing::scanDirectory(const std::string& path)
   while (const dirent* member = ::readdir(dir.get())) {
     const std::string name = member->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st {};
+    struct stat st{};
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const std::int64_t micros =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
+    const std::int64_t micros = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000 + st.st_mtim.tv_nsec / 1000;
     out.push_back(RemoteFileEntry{name, S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size),
                                   DateTime::fromMicros(micros)});
   }

@@ -4,12 +4,12 @@
 #include <variant>
 #include <vector>
 
-#include "base/log.h"
-#include "base/json_read.h"
-#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"
 #include "app/services/files/file_transfer_service.h"
+#include "base/json_read.h"
+#include "base/log.h"
+#include "protocol/files/file_frame_codec.h"
 
 #include "app/services/crypto/session_cipher.h"
 #include "app/services/files/local_file_reader.h"
@@ -160,7 +160,8 @@ Task<void> FileTransferService::onLs(const Json& message) {
   std::size_t kept = 0;
   Json reply = listingReply(path, entries, kept);
   if (kept < entries.size())
-    log(LogLevel::kWarning, "files listing truncated: " + std::to_string(kept) + " of " + std::to_string(entries.size()) + " entries");
+    log(LogLevel::kWarning,
+        "files listing truncated: " + std::to_string(kept) + " of " + std::to_string(entries.size()) + " entries");
   sendControl(reply);
 }
 
@@ -195,8 +196,8 @@ Task<void> FileTransferService::onGet(const std::string& xfer, const Json& messa
     co_return;
   }
   if (find(xfer)) co_return;
-  transfers_.push_back(FileTransfer{xfer, FileNames::lastSegment(path), *size, TransferDirection::upload, "",
-                                    path, offset, TransferStatus::running});
+  transfers_.push_back(FileTransfer{xfer, FileNames::lastSegment(path), *size, TransferDirection::upload, "", path,
+                                    offset, TransferStatus::running});
   sendControl(Json{{"t", "meta"}, {"xfer", xfer}, {"size", *size}});
   spawn(pump(xfer), "files send failed: ");
   changed();
@@ -217,8 +218,8 @@ Task<void> FileTransferService::onPut(const std::string& xfer, const Json& messa
   const auto existing = co_await LocalFileReader::regularFileSize(partial);
   if (disposed_ || find(xfer)) co_return;
   const std::uint64_t resume = existing && *existing < size ? *existing : 0;
-  transfers_.push_back(FileTransfer{xfer, FileNames::lastSegment(path), size, TransferDirection::download, "",
-                                    path, resume, TransferStatus::running});
+  transfers_.push_back(FileTransfer{xfer, FileNames::lastSegment(path), size, TransferDirection::download, "", path,
+                                    resume, TransferStatus::running});
   std::shared_ptr<LocalFileWriter> file;
   // The partial file could be written beside a folder of that name, but
   // never renamed over it: refused now, not after every byte has come.
@@ -288,7 +289,7 @@ Task<void> FileTransferService::handleChunk(FileFrameCodec::Chunk chunk) {
   // the disk beyond what the user agreed to receive.
   if (t->offset > t->size || length > t->size - t->offset) {
     log(LogLevel::kWarning, "files chunk past the announced size: " + std::to_string(t->offset + length) + " of " +
-        std::to_string(t->size));
+                                std::to_string(t->size));
     failReceiving(xfer, "too_large");
     changed();
     co_return;

@@ -1,12 +1,12 @@
 // FileTransferService: the sending side's pump and the end of a download.
 #include <algorithm>
 
+#include "app/services/files/file_transfer_service.h"
 #include "base/blocking_call.h"
 #include "base/completer.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "protocol/files/file_frame_codec.h"
-#include "app/services/files/file_transfer_service.h"
 
 #include "app/services/crypto/session_cipher.h"
 #include "app/services/files/local_file_reader.h"
@@ -137,7 +137,9 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   // which nothing more was written. A short file is a failure, kept on the
   // disk as a partial file for a later resumption.
   const bool complete = t->offset == t->size;
-  if (!complete) log(LogLevel::kWarning, "files download incomplete: " + std::to_string(t->offset) + " of " + std::to_string(t->size));
+  if (!complete)
+    log(LogLevel::kWarning,
+        "files download incomplete: " + std::to_string(t->offset) + " of " + std::to_string(t->size));
   bool placed = false;
   if (flushed && complete) {
     // Only now does the received file take the target's name.

@@ -5,15 +5,15 @@
 
 #include <utility>
 
-#include "base/errors.h"
-#include "base/log.h"
-#include "base/uuid.h"
-#include "base/blocking_call.h"
+#include "app/services/crypto/session_cipher.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/file_names.h"
 #include "app/services/files/local_file_reader.h"
 #include "app/services/files/partial_file.h"
-#include "app/services/crypto/session_cipher.h"
+#include "base/blocking_call.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/uuid.h"
 
 namespace vx {
 
@@ -80,8 +80,7 @@ void FileTransferService::changed() {
 void FileTransferService::sendControl(const Json& message) {
   // A closed channel drops control messages: the session is ending.
   const auto state = channel_->state();
-  if (disposed_ || (state != webrtc::DataChannelState::open && state != webrtc::DataChannelState::connecting))
-    return;
+  if (disposed_ || (state != webrtc::DataChannelState::open && state != webrtc::DataChannelState::connecting)) return;
   Bytes frame;
   try {
     frame = cipher_.encrypt(FileFrameCodec::encodeControl(message));
@@ -135,8 +134,8 @@ Task<FileTransfer> FileTransferService::download(std::string remotePath, std::ui
   if (directory.empty()) throw FileTransferError("no download directory");
   const std::string localPath = directory + "/" + name;
 
-  FileTransfer transfer{newUuid(), name, size, TransferDirection::download, remotePath, localPath, 0,
-                        TransferStatus::pending};
+  FileTransfer transfer{newUuid(),  name,      size, TransferDirection::download,
+                        remotePath, localPath, 0,    TransferStatus::pending};
   // A fresh account may not have its downloads directory yet.
   std::function<void()> makeDirectory = [directory] { g_mkdir_with_parents(directory.c_str(), 0755); };
   co_await runBlocking(std::move(makeDirectory));
@@ -185,8 +184,8 @@ Task<FileTransfer> FileTransferService::upload(std::string localPath, std::strin
   const std::string remotePath = FileNames::joinRemote(remoteDirectory, name);
 
   const std::string xfer = newUuid();
-  transfers_.push_back(FileTransfer{xfer, name, *size, TransferDirection::upload, remotePath, localPath, 0,
-                                    TransferStatus::pending});
+  transfers_.push_back(
+      FileTransfer{xfer, name, *size, TransferDirection::upload, remotePath, localPath, 0, TransferStatus::pending});
   changed();
 
   Completer<std::uint64_t> acceptance;

@@ -38,18 +38,18 @@
 #include <string>
 #include <vector>
 
+#include "app/services/crypto/crypto_primitives.h"
+#include "app/services/files/file_transfer.h"
+#include "app/services/files/local_file_writer.h"
+#include "app/services/files/transfer_pacer.h"
+#include "app/services/webrtc/data_channel.h"
 #include "base/completer.h"
 #include "base/json.h"
 #include "base/observable.h"
 #include "base/stream.h"
 #include "base/task.h"
-#include "protocol/files/remote_file_entry.h"
-#include "app/services/crypto/crypto_primitives.h"
 #include "protocol/files/file_frame_codec.h"
-#include "app/services/files/file_transfer.h"
-#include "app/services/files/local_file_writer.h"
-#include "app/services/files/transfer_pacer.h"
-#include "app/services/webrtc/data_channel.h"
+#include "protocol/files/remote_file_entry.h"
 
 namespace vx {
 
@@ -94,8 +94,8 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   // Called once for each received file put in its place.
   using TransferDone = std::function<void()>;
 
-  static std::shared_ptr<FileTransferService> create(std::shared_ptr<webrtc::DataChannel> channel,
-                                                     FrameCipher cipher, bool mayServe, TransferDone onTransferDone,
+  static std::shared_ptr<FileTransferService> create(std::shared_ptr<webrtc::DataChannel> channel, FrameCipher cipher,
+                                                     bool mayServe, TransferDone onTransferDone,
                                                      Directories directories = Directories::fromUser());
   ~FileTransferService() override;
   FileTransferService(const FileTransferService&) = delete;

@@ -35,7 +35,7 @@ Task<std::unique_ptr<LocalFileReader>> LocalFileReader::open(std::string path) {
 
 Task<std::optional<std::uint64_t>> LocalFileReader::regularFileSize(std::string path) {
   std::function<std::optional<std::uint64_t>()> work = [path]() -> std::optional<std::uint64_t> {
-    struct stat st {};
+    struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
   };

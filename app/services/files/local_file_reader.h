@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "base/task.h"
 #include "app/services/crypto/crypto_primitives.h"
-#include "app/services/storage/file_io.h"
 #include "app/services/files/file_descriptor.h"
+#include "app/services/storage/file_io.h"
+#include "base/task.h"
 
 namespace vx {
 
@@ -44,8 +44,7 @@ class LocalFileReader {
   void close() { fd_.reset(); }
 
  private:
-  LocalFileReader(std::string path, std::shared_ptr<FileDescriptor> fd)
-      : path_(std::move(path)), fd_(std::move(fd)) {}
+  LocalFileReader(std::string path, std::shared_ptr<FileDescriptor> fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
   std::string path_;
   std::shared_ptr<FileDescriptor> fd_;

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "base/task.h"
 #include "app/services/crypto/crypto_primitives.h"
-#include "app/services/storage/file_io.h"
 #include "app/services/files/file_descriptor.h"
+#include "app/services/storage/file_io.h"
+#include "base/task.h"
 
 namespace vx {
 
@@ -43,8 +43,7 @@ class LocalFileWriter {
   void close() { fd_.reset(); }
 
  private:
-  LocalFileWriter(std::string path, std::shared_ptr<FileDescriptor> fd)
-      : path_(std::move(path)), fd_(std::move(fd)) {}
+  LocalFileWriter(std::string path, std::shared_ptr<FileDescriptor> fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
   std::string path_;
   std::shared_ptr<FileDescriptor> fd_;

@@ -54,11 +54,10 @@ Task<void> TransferPacer::acquire(std::size_t bytes) {
       co_return;
     }
     const double missingSeconds = (need - tokens_) / static_cast<double>(*rate_);
-    const auto waitMillis = std::clamp<std::int64_t>(
-        static_cast<std::int64_t>(std::ceil(missingSeconds * 1000)), 1, kMaxWaitMillis);
+    const auto waitMillis =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(missingSeconds * 1000)), 1, kMaxWaitMillis);
     co_await delay(std::chrono::milliseconds(waitMillis));
   }
 }
 
 }  // namespace vx
-

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <typeinfo>
 
-#include "base/log.h"
 #include "app/services/crypto/crypto_service.h"
 #include "app/services/identity/hardware_id.h"
+#include "base/log.h"
 #include "base/text.h"
 
 namespace vx {

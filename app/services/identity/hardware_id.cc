@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/services/crypto/crypto_primitives.h"
-#include "base/utf8.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace vx {
 
@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 // Interfaces that are not the machine's own hardware: loopback, containers,
 // bridges, VPN tunnels and virtual machines' host adapters.
 constexpr std::array<std::string_view, 17> kSkippedPrefixes = {
-    "lo", "docker", "veth", "br-", "virbr", "tailscale", "tun", "tap", "wg",
-    "utun", "awdl", "llw", "bridge", "vboxnet", "vmnet", "zt", "gpd"};
+    "lo",   "docker", "veth", "br-",    "virbr",   "tailscale", "tun", "tap", "wg",
+    "utun", "awdl",   "llw",  "bridge", "vboxnet", "vmnet",     "zt",  "gpd"};
 
 // Preference among the physical ones; a name matching none ranks last.
-constexpr std::array<std::string_view, 8> kRankedPrefixes = {"en", "eth", "wl", "wlan", "em", "p2p", "ethernet",
-                                                             "wi-fi"};
+constexpr std::array<std::string_view, 8> kRankedPrefixes = {"en", "eth", "wl",       "wlan",
+                                                             "em", "p2p", "ethernet", "wi-fi"};
 
 std::string lower(std::string_view s) {
   std::string out(s);

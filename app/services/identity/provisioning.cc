@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/json.h"
-#include "base/log.h"
-#include "base/type_name.h"
-#include "base/json_read.h"
 #include "app/services/storage/config_dirs.h"
 #include "app/services/storage/file_io.h"
+#include "base/json.h"
+#include "base/json_read.h"
+#include "base/log.h"
+#include "base/type_name.h"
 
 namespace vx {
 namespace {
@@ -33,7 +33,6 @@ std::optional<bool> optionalBool(const Json& obj, std::string_view key) {
   if (!v->is_boolean()) throw JsonDecodeError(std::string(key) + " is not a boolean");
   return v->get<bool>();
 }
-
 
 }  // namespace
 

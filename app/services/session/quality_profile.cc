@@ -4,9 +4,12 @@ namespace vx {
 
 QualityProfile qualityProfile(QualityMode mode) {
   switch (mode) {
-    case QualityMode::fluid: return {8'000'000, 1'000'000, 60, 1.5};
-    case QualityMode::balanced: return {12'000'000, 2'000'000, 30, 1.0};
-    case QualityMode::quality: return {25'000'000, 2'500'000, 30, 1.0};
+    case QualityMode::fluid:
+      return {8'000'000, 1'000'000, 60, 1.5};
+    case QualityMode::balanced:
+      return {12'000'000, 2'000'000, 30, 1.0};
+    case QualityMode::quality:
+      return {25'000'000, 2'500'000, 30, 1.0};
   }
   return {12'000'000, 2'000'000, 30, 1.0};
 }

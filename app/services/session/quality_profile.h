@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "protocol/enums.h"
 #include "app/services/webrtc/webrtc_stack.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

@@ -1,8 +1,8 @@
 // The session's three data channels: kept by label, the control channel's
 // state and frames, and the file service on the files channel.
-#include "base/log.h"
 #include "app/services/crypto/received_frames.h"
 #include "app/services/session/session_engine.h"
+#include "base/log.h"
 
 namespace vx {
 

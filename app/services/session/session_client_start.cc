@@ -2,11 +2,11 @@
 // answer, then the keys, the peer connection, the data channels and the offer.
 #include <glib.h>
 
-#include "base/errors.h"
-#include "base/base64.h"
 #include "app/services/session/initials.h"
 #include "app/services/session/sdp_h264_preference.h"
 #include "app/services/session/session_engine.h"
+#include "base/base64.h"
+#include "base/errors.h"
 
 namespace vx {
 namespace {

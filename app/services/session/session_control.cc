@@ -73,9 +73,7 @@ void SessionEngine::requestScreenshot() { control_->requestScreenshot(); }
 Task<std::optional<std::string>> SessionEngine::requestLinkToken() { return control_->requestLinkToken(); }
 void SessionEngine::notifyLinked() { control_->notifyLinked(); }
 
-std::string SessionEngine::remotePeerId() const {
-  return state_.remotePeer ? state_.remotePeer->vxId : std::string();
-}
+std::string SessionEngine::remotePeerId() const { return state_.remotePeer ? state_.remotePeer->vxId : std::string(); }
 
 void SessionEngine::updateState(const std::function<void(SessionState&)>& change) {
   change(state_);

@@ -1,10 +1,10 @@
 // Ending, failing and the clean-up, in the order the session's resources
 // depend on each other: timers, the injector's held input, signaling, the
 // file service, local media, the channels, the peer connection, the key.
+#include "app/services/session/control/session_control.h"
+#include "app/services/session/session_engine.h"
 #include "base/errors.h"
 #include "base/log.h"
-#include "app/services/session/session_engine.h"
-#include "app/services/session/control/session_control.h"
 
 namespace vx {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/scheduler.h"
-#include "base/base64.h"
 #include "app/services/session/control/session_control.h"
+#include "base/base64.h"
+#include "base/scheduler.h"
 
 namespace vx {
 

@@ -1,8 +1,8 @@
 // Starting as host: keys from the request, the peer connection, the screen
 // capture and then the answer, so that the client's offer finds the tracks.
-#include "base/log.h"
-#include "base/base64.h"
 #include "app/services/session/session_engine.h"
+#include "base/base64.h"
+#include "base/log.h"
 
 namespace vx {
 

@@ -1,8 +1,8 @@
 // The peer connection: its creation from the ICE configuration, local
 // candidates, remote tracks, and the connection-state half of the phase table
 // (connected, the 30 s reconnection window, failure) with the control watch.
-#include "base/log.h"
 #include "app/services/session/session_engine.h"
+#include "base/log.h"
 
 namespace vx {
 namespace {
@@ -140,8 +140,8 @@ void SessionEngine::startControlWatch() {
     if (!s || s->disposed_) return;
     s->state_.controlWatchExpired = true;
     if (s->state_.phase == SessionPhase::connected && !s->state_.controlOpen) {
-      log("vexel: " + s->roleName() + ": control channel still not open 3 s after connection (rights=" +
-          joinRightNames(s->state_.rights) + ")");
+      log("vexel: " + s->roleName() +
+          ": control channel still not open 3 s after connection (rights=" + joinRightNames(s->state_.rights) + ")");
     }
     s->notify();
   });

@@ -31,8 +31,7 @@ int rounded(double v) { return static_cast<int>(std::lround(v)); }
 }  // namespace
 
 SessionStats SessionStatsCollector::collect(const SessionStats& current,
-                                            const std::vector<webrtc::StatsReport>& reports,
-                                            std::int64_t nowMicros) {
+                                            const std::vector<webrtc::StatsReport>& reports, std::int64_t nowMicros) {
   SessionStats s = current;
 
   std::map<std::string, std::string> codecs;
@@ -65,8 +64,7 @@ SessionStats SessionStatsCollector::collect(const SessionStats& current,
   for (const auto& r : reports) {
     const Json& v = r.values;
     if (r.type == "candidate-pair") {
-      bool counts = selectedPair ? r.id == *selectedPair
-                                 : isTrue(v, "nominated") || text(v, "state") == "succeeded";
+      bool counts = selectedPair ? r.id == *selectedPair : isTrue(v, "nominated") || text(v, "state") == "succeeded";
       if (!counts) continue;
       bool relay = candidateType(v, "localCandidateId") == "relay" || candidateType(v, "remoteCandidateId") == "relay";
       s.transport = relay ? Transport::relay : Transport::p2p;

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/stats/session_stats.h"
 #include "app/services/webrtc/webrtc_stack.h"
+#include "protocol/stats/session_stats.h"
 
 namespace vx {
 

@@ -38,18 +38,13 @@ Task<void> reportReconnect(Task<RegisteredMessage> attempt) {
 
 }  // namespace
 
-std::shared_ptr<SignalingClient> SignalingClient::create(std::string url,
-                                                         std::shared_ptr<WebSocketConnector> connector,
+std::shared_ptr<SignalingClient> SignalingClient::create(std::string url, std::shared_ptr<WebSocketConnector> connector,
                                                          JitterSource jitter) {
-  return std::shared_ptr<SignalingClient>(
-      new SignalingClient(std::move(url), std::move(connector), std::move(jitter)));
+  return std::shared_ptr<SignalingClient>(new SignalingClient(std::move(url), std::move(connector), std::move(jitter)));
 }
 
-SignalingClient::SignalingClient(std::string url, std::shared_ptr<WebSocketConnector> connector,
-                                 JitterSource jitter)
-    : url_(std::move(url)),
-      connector_(std::move(connector)),
-      jitter_(jitter ? std::move(jitter) : defaultJitter()) {}
+SignalingClient::SignalingClient(std::string url, std::shared_ptr<WebSocketConnector> connector, JitterSource jitter)
+    : url_(std::move(url)), connector_(std::move(connector)), jitter_(jitter ? std::move(jitter) : defaultJitter()) {}
 
 SignalingClient::~SignalingClient() {
   stopListening();

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "app/services/signaling/net/web_socket_connector.h"
 #include "base/completer.h"
 #include "base/stream.h"
 #include "base/task.h"
 #include "base/timer.h"
 #include "protocol/enums.h"
 #include "protocol/signaling/signaling_messages.h"
-#include "app/services/signaling/net/web_socket_connector.h"
 
 namespace vx {
 
@@ -43,8 +43,7 @@ class SignalingClient : public std::enable_shared_from_this<SignalingClient> {
 
   // `url` is the service's WebSocket URL (".../v1/ws"); without a jitter
   // source a fresh pseudo-random generator is used.
-  static std::shared_ptr<SignalingClient> create(std::string url,
-                                                 std::shared_ptr<WebSocketConnector> connector,
+  static std::shared_ptr<SignalingClient> create(std::string url, std::shared_ptr<WebSocketConnector> connector,
                                                  JitterSource jitter = {});
   ~SignalingClient();
   SignalingClient(const SignalingClient&) = delete;

@@ -18,8 +18,7 @@ class AuthTokenStore {
   virtual Task<std::optional<std::string>> loadAccessToken() = 0;
   virtual Task<std::optional<std::string>> loadRefreshToken() = 0;
   // std::nullopt clears the stored token.
-  virtual Task<void> saveAuthTokens(std::optional<std::string> access,
-                                    std::optional<std::string> refresh) = 0;
+  virtual Task<void> saveAuthTokens(std::optional<std::string> access, std::optional<std::string> refresh) = 0;
 };
 
 }  // namespace vx

@@ -70,8 +70,7 @@ Task<bool> BusctlKeyringProbe::unlocked() {
   co_return co_await answer;
 }
 
-Task<void> BusctlKeyringProbe::probe(std::string command, std::shared_ptr<Run> run,
-                                     Completer<bool> answer) {
+Task<void> BusctlKeyringProbe::probe(std::string command, std::shared_ptr<Run> run, Completer<bool> answer) {
   const gchar* argv[] = {command.c_str(),
                          "--user",
                          "get-property",

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "base/completer.h"
 #include "app/services/storage/keyring_probe.h"
+#include "base/completer.h"
 
 namespace vx {
 

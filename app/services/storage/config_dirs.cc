@@ -16,16 +16,10 @@ std::optional<std::string> baseFor(const char* xdgVar, const char* homeSuffix) {
 
 }  // namespace
 
-std::string ConfigDirs::configBase() {
-  return baseFor("XDG_CONFIG_HOME", "/.config").value_or("./.config");
-}
+std::string ConfigDirs::configBase() { return baseFor("XDG_CONFIG_HOME", "/.config").value_or("./.config"); }
 
-std::optional<std::string> ConfigDirs::configBaseWithoutFallback() {
-  return baseFor("XDG_CONFIG_HOME", "/.config");
-}
+std::optional<std::string> ConfigDirs::configBaseWithoutFallback() { return baseFor("XDG_CONFIG_HOME", "/.config"); }
 
-std::string ConfigDirs::dataBase() {
-  return baseFor("XDG_DATA_HOME", "/.local/share").value_or("./.local/share");
-}
+std::string ConfigDirs::dataBase() { return baseFor("XDG_DATA_HOME", "/.local/share").value_or("./.local/share"); }
 
 }  // namespace vx

@@ -32,7 +32,7 @@ Outcome failure(const char* step, const std::string& path, int err) {
 struct Job {
   std::function<Outcome()> work;  // runs on the worker; captures copies only
   Outcome outcome;
-  Completer<Outcome> done;        // touched on the main thread only
+  Completer<Outcome> done;  // touched on the main thread only
 };
 
 void runJob(GTask* task, gpointer, gpointer taskData, GCancellable*) {
@@ -177,9 +177,7 @@ Task<bool> FileIo::exists(std::string path) {
 }
 
 Task<void> FileIo::writeAtomically(std::string path, std::string contents) {
-  std::function<Outcome()> work = [path, contents = std::move(contents)] {
-    return writeBlocking(path, contents);
-  };
+  std::function<Outcome()> work = [path, contents = std::move(contents)] { return writeBlocking(path, contents); };
   Outcome o = co_await offThread(std::move(work));
   if (!o.ok) throw FileError(o.error);
 }

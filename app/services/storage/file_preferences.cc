@@ -1,17 +1,15 @@
 #include "app/services/storage/file_preferences.h"
 
-#include "base/log.h"
 #include "app/services/storage/config_dirs.h"
 #include "app/services/storage/file_io.h"
+#include "base/log.h"
 
 namespace vx {
 namespace {
 
 // nlohmann's parse messages quote the bytes around the fault; only the
 // position is kept so that stored values never reach the log.
-std::string describeParseError(const Json::parse_error& e) {
-  return "invalid JSON at byte " + std::to_string(e.byte);
-}
+std::string describeParseError(const Json::parse_error& e) { return "invalid JSON at byte " + std::to_string(e.byte); }
 
 }  // namespace
 
@@ -74,9 +72,7 @@ Task<void> FilePreferences::setString(std::string key, std::string value) {
 
 Task<void> FilePreferences::setBool(std::string key, bool value) { return put(std::move(key), Json(value)); }
 
-Task<void> FilePreferences::setInt(std::string key, std::int64_t value) {
-  return put(std::move(key), Json(value));
-}
+Task<void> FilePreferences::setInt(std::string key, std::int64_t value) { return put(std::move(key), Json(value)); }
 
 Task<void> FilePreferences::put(std::string key, Json value) {
   auto self = shared_from_this();

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "base/completer.h"
-#include "base/json.h"
 #include "app/services/storage/preferences.h"
 #include "app/services/storage/serial_file_writer.h"
+#include "base/completer.h"
+#include "base/json.h"
 
 namespace vx {
 

@@ -11,11 +11,17 @@ namespace vx {
 namespace {
 
 const SecretSchema& schema() {
-  static const SecretSchema s = {
-      "com.vexel.app",
-      SECRET_SCHEMA_NONE,
-      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {"com.vexel.app",
+                                 SECRET_SCHEMA_NONE,
+                                 {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return s;
 }
 
@@ -69,8 +75,8 @@ Task<std::optional<std::string>> LibsecretStore::read(std::string key, Duration 
   auto lookup = std::make_shared<Lookup>();
   pending_.remove_if([](const std::weak_ptr<Lookup>& w) { return w.expired(); });
   pending_.push_back(lookup);
-  secret_password_lookup(&schema(), lookup->cancellable.get(), &Lookup::finished,
-                         new std::shared_ptr<Lookup>(lookup), "key", key.c_str(), nullptr);
+  secret_password_lookup(&schema(), lookup->cancellable.get(), &Lookup::finished, new std::shared_ptr<Lookup>(lookup),
+                         "key", key.c_str(), nullptr);
   try {
     co_return co_await lookup->result.future(limit);
   } catch (const TimeoutError&) {

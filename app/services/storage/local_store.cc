@@ -6,14 +6,14 @@
 #include <chrono>
 #include <cstring>
 
-#include "base/base64.h"
-#include "base/log.h"
-#include "base/scheduler.h"
-#include "base/json_write.h"
 #include "app/services/storage/busctl_keyring_probe.h"
 #include "app/services/storage/config_dirs.h"
 #include "app/services/storage/file_preferences.h"
 #include "app/services/storage/libsecret_store.h"
+#include "base/base64.h"
+#include "base/json_write.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 
 namespace vx {
 namespace {
@@ -91,8 +91,7 @@ LocalStore::LocalStore(Deps deps)
     : appDir_(deps.configBase.value_or(ConfigDirs::configBase()) + "/vexel"),
       prefs_(deps.preferences ? std::move(deps.preferences) : FilePreferences::create()),
       secretStore_(deps.secretStore ? std::move(deps.secretStore) : std::make_shared<LibsecretStore>()),
-      keyringProbe_(deps.keyringProbe ? std::move(deps.keyringProbe)
-                                       : std::make_shared<BusctlKeyringProbe>()),
+      keyringProbe_(deps.keyringProbe ? std::move(deps.keyringProbe) : std::make_shared<BusctlKeyringProbe>()),
       secrets_(SecretsFile::create(deps.configBase.value_or(ConfigDirs::configBase()))),
       sessionPasswordWriter_(appDir_ + "/session_password") {
   logTail_.complete();
@@ -161,15 +160,11 @@ Task<void> LocalStore::saveSettings(AppSettings settings) {
 
 Task<std::vector<Contact>> LocalStore::loadContacts() { return loadList<Contact>(key::contacts); }
 
-Task<void> LocalStore::saveContacts(std::vector<Contact> contacts) {
-  return saveList(key::contacts, contacts);
-}
+Task<void> LocalStore::saveContacts(std::vector<Contact> contacts) { return saveList(key::contacts, contacts); }
 
 Task<std::vector<SessionRecord>> LocalStore::loadHistory() { return loadList<SessionRecord>(key::history); }
 
-Task<void> LocalStore::saveHistory(std::vector<SessionRecord> history) {
-  return saveList(key::history, history);
-}
+Task<void> LocalStore::saveHistory(std::vector<SessionRecord> history) { return saveList(key::history, history); }
 
 Task<std::vector<ConnectionLogEntry>> LocalStore::loadConnectionLog() {
   return loadList<ConnectionLogEntry>(key::connectionLog);
@@ -307,9 +302,7 @@ Task<void> LocalStore::saveAuthTokens(std::optional<std::string> access, std::op
 
 Task<std::optional<std::string>> LocalStore::loadDeviceToken() { return readSecret(key::deviceToken); }
 
-Task<void> LocalStore::saveDeviceToken(std::string token) {
-  return writeSecret(key::deviceToken, std::move(token));
-}
+Task<void> LocalStore::saveDeviceToken(std::string token) { return writeSecret(key::deviceToken, std::move(token)); }
 
 Task<std::optional<DeviceKeyPair>> LocalStore::loadDeviceKeyPair() {
   auto self = shared_from_this();

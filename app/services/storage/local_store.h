@@ -22,9 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "base/completer.h"
-#include "base/stream.h"
-#include "base/task.h"
 #include "app/models/models.h"
 #include "app/services/storage/auth_token_store.h"
 #include "app/services/storage/keyring_probe.h"
@@ -32,6 +29,9 @@
 #include "app/services/storage/secret_store.h"
 #include "app/services/storage/secrets_file.h"
 #include "app/services/storage/serial_file_writer.h"
+#include "base/completer.h"
+#include "base/stream.h"
+#include "base/task.h"
 
 namespace vx {
 
@@ -81,8 +81,7 @@ class LocalStore : public AuthTokenStore, public std::enable_shared_from_this<Lo
   // --- Secrets (none removes)
   Task<std::optional<std::string>> loadAccessToken() override;
   Task<std::optional<std::string>> loadRefreshToken() override;
-  Task<void> saveAuthTokens(std::optional<std::string> access,
-                            std::optional<std::string> refresh) override;
+  Task<void> saveAuthTokens(std::optional<std::string> access, std::optional<std::string> refresh) override;
   Task<std::optional<std::string>> loadDeviceToken();
   Task<void> saveDeviceToken(std::string token);
   // None when either half is missing or not 32 bytes of Base64.

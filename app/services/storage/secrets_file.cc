@@ -1,8 +1,8 @@
 #include "app/services/storage/secrets_file.h"
 
-#include "base/log.h"
-#include "base/json_write.h"
 #include "app/services/storage/file_io.h"
+#include "base/json_write.h"
+#include "base/log.h"
 
 namespace vx {
 

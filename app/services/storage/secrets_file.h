@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "app/services/storage/serial_file_writer.h"
 #include "base/completer.h"
 #include "base/json.h"
-#include "app/services/storage/serial_file_writer.h"
 
 namespace vx {
 

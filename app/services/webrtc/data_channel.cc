@@ -4,10 +4,14 @@ namespace vx::webrtc {
 
 const char* dataChannelStateName(DataChannelState s) {
   switch (s) {
-    case DataChannelState::connecting: return "connecting";
-    case DataChannelState::open: return "open";
-    case DataChannelState::closing: return "closing";
-    case DataChannelState::closed: return "closed";
+    case DataChannelState::connecting:
+      return "connecting";
+    case DataChannelState::open:
+      return "open";
+    case DataChannelState::closing:
+      return "closing";
+    case DataChannelState::closed:
+      return "closed";
   }
   return "closed";
 }

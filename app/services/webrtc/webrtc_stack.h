@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/services/webrtc/data_channel.h"
 #include "base/json.h"
 #include "base/observable.h"
 #include "base/stream.h"
 #include "base/task.h"
-#include "app/services/webrtc/data_channel.h"
 
 namespace vx::webrtc {
 
@@ -178,7 +178,7 @@ class PixelData {
 struct VideoFrame {
   int width = 0;
   int height = 0;
-  int stride = 0;                             // bytes per row
+  int stride = 0;                           // bytes per row
   std::shared_ptr<const PixelData> pixels;  // BGRx, 4 bytes a pixel
 };
 

@@ -33,18 +33,18 @@ void VxFadeThrough::setSelected(int index) {
     return;
   }
   VxAnimatedBin& current = *bins_[shown_];
-  anim_.run(current, current.get_opacity(), 0.0, kFadeOut, VxCurves::easeIn,
-            [&current](double v) { current.set_opacity(v); },
-            [this] {
-              // The switcher still exists: this animation dies with it.
-              bins_[shown_]->set_opacity(1);
-              VxAnimatedBin& next = *bins_[selected_];
-              show(selected_);
-              anim_.run(next, 0.0, 1.0, kFadeIn, VxCurves::easeOutCubic, [&next](double v) {
-                next.set_opacity(v);
-                next.setTranslateY(0.012 * next.get_allocated_height() * (1 - v));
-              });
-            });
+  anim_.run(
+      current, current.get_opacity(), 0.0, kFadeOut, VxCurves::easeIn, [&current](double v) { current.set_opacity(v); },
+      [this] {
+        // The switcher still exists: this animation dies with it.
+        bins_[shown_]->set_opacity(1);
+        VxAnimatedBin& next = *bins_[selected_];
+        show(selected_);
+        anim_.run(next, 0.0, 1.0, kFadeIn, VxCurves::easeOutCubic, [&next](double v) {
+          next.set_opacity(v);
+          next.setTranslateY(0.012 * next.get_allocated_height() * (1 - v));
+        });
+      });
 }
 
 }  // namespace vx

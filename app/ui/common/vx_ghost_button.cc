@@ -4,8 +4,8 @@
 
 namespace vx {
 
-VxGhostButton::VxGhostButton(const std::string& label, Action action, std::optional<VxIconKind> icon,
-                             bool fillWidth, std::optional<VxColor> textColour)
+VxGhostButton::VxGhostButton(const std::string& label, Action action, std::optional<VxIconKind> icon, bool fillWidth,
+                             std::optional<VxColor> textColour)
     : VxButton("vx-ghost", label, std::move(action), icon, fillWidth) {
   if (textColour) {
     // A per-widget rule above the theme's: only this button's label and icon.

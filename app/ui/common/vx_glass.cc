@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/ui/common/cairo_shapes.h"
 #include "app/theme/vx_theme_manager.h"
+#include "app/ui/common/cairo_shapes.h"
 
 namespace vx {
 

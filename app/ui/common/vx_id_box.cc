@@ -1,11 +1,12 @@
 #include "app/ui/common/vx_id_box.h"
 
-
 namespace vx {
 
 VxIdBox::VxIdBox(const std::string& id, const std::string& copyLabel, const std::string& copiedLabel,
                  std::function<void()> copy)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), copyLabel_(copyLabel), copiedLabel_(copiedLabel),
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8),
+      copyLabel_(copyLabel),
+      copiedLabel_(copiedLabel),
       copy_(std::move(copy)) {
   get_style_context()->add_class("vx-id-box");
   idLabel_.get_style_context()->add_class("vx-id-text");

@@ -16,9 +16,9 @@
 #include <list>
 #include <string>
 
-#include "base/timer.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/common/vx_spaced_label.h"
+#include "base/timer.h"
 
 namespace vx {
 

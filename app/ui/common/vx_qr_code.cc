@@ -37,7 +37,8 @@ bool VxQrCode::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->set_source_rgb(navy.r, navy.g, navy.b);
   for (int y = 0; y < width_; ++y) {
     for (int x = 0; x < width_; ++x) {
-      if (dark_[static_cast<std::size_t>(y) * width_ + x]) cr->rectangle(origin + x * module, origin + y * module, module, module);
+      if (dark_[static_cast<std::size_t>(y) * width_ + x])
+        cr->rectangle(origin + x * module, origin + y * module, module, module);
     }
   }
   cr->fill();

@@ -1,14 +1,13 @@
 #include "app/ui/common/vx_session_mark.h"
 
-
 #include <pangomm/layout.h>
 
 #include <cmath>
 
-#include "app/ui/common/cairo_shapes.h"
 #include "app/theme/vx_colors.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/theme/vx_typography.h"
+#include "app/ui/common/cairo_shapes.h"
 #include "app/ui/common/vx_splash_painter.h"
 
 namespace vx {

@@ -7,8 +7,7 @@
 
 namespace vx {
 
-VxSpacedLabel::VxSpacedLabel(const std::string& text, double letterSpacing)
-    : text_(text), spacing_(letterSpacing) {
+VxSpacedLabel::VxSpacedLabel(const std::string& text, double letterSpacing) : text_(text), spacing_(letterSpacing) {
   set_valign(Gtk::ALIGN_CENTER);
   set_halign(Gtk::ALIGN_START);
   remeasure();

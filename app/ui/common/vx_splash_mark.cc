@@ -29,12 +29,13 @@ void VxSplashMark::setT(double t) {
 
 void VxSplashMark::start(std::function<void()> onFinished) {
   reduced_ = VxMotion::reduced();
-  anim_.run(*this, 0.0, 1.0, kDuration, VxCurves::linear,
-            [this](double v) {
-              t_ = v;
-              apply();
-            },
-            std::move(onFinished));
+  anim_.run(
+      *this, 0.0, 1.0, kDuration, VxCurves::linear,
+      [this](double v) {
+        t_ = v;
+        apply();
+      },
+      std::move(onFinished));
 }
 
 void VxSplashMark::apply() {

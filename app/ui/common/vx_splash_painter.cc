@@ -1,12 +1,11 @@
 #include "app/ui/common/vx_splash_painter.h"
 
-
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/common/cairo_shapes.h"
 #include "app/theme/vx_colors.h"
 #include "app/theme/vx_transitions.h"
+#include "app/ui/common/cairo_shapes.h"
 
 namespace vx {
 

@@ -1,10 +1,10 @@
 #include "app/ui/contacts/contact_edit_dialog.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/ui/contacts/contact_listing.h"
 #include "app/ui/util/text_utils.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -50,8 +50,8 @@ ContactEditPanel::ContactEditPanel(const std::optional<Contact>& contact, bool t
   tagsAndTrust_.pack_start(trusted_, false, false);
   content().pack_start(tagsAndTrust_, false, false);
   if (contact) {
-    delete_ = std::make_unique<VxTextButton>(l10n[k::deleteAction], [this] { handle_.close(deleted); },
-                                             VxTextButton::Tone::danger);
+    delete_ = std::make_unique<VxTextButton>(
+        l10n[k::deleteAction], [this] { handle_.close(deleted); }, VxTextButton::Tone::danger);
     addLeading(*delete_);
   }
   addAction(cancel_);

@@ -14,9 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "base/task.h"
 #include "app/l10n/app_localizations.h"
-#include "protocol/account/contact.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_dialog_panel.h"
 #include "app/ui/common/vx_ghost_button.h"
@@ -25,6 +23,8 @@
 #include "app/ui/common/vx_switch_row.h"
 #include "app/ui/common/vx_text_button.h"
 #include "app/ui/common/vx_text_field.h"
+#include "base/task.h"
+#include "protocol/account/contact.h"
 
 namespace vx {
 
@@ -43,8 +43,8 @@ class ContactEditPanel : public VxDialogPanel {
   };
 
   // `entry` receives the fields on Save; trustEditable: the user is signed in.
-  ContactEditPanel(const std::optional<Contact>& contact, bool trustEditable, const L10n& l10n,
-                   VxDialogHandle handle, std::shared_ptr<Entry> entry);
+  ContactEditPanel(const std::optional<Contact>& contact, bool trustEditable, const L10n& l10n, VxDialogHandle handle,
+                   std::shared_ptr<Entry> entry);
 
   VxTextField& nameField() { return name_; }
   VxIdField& idField() { return id_; }

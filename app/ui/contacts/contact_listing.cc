@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "protocol/vx_ids.h"
 #include "app/ui/util/text_utils.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 

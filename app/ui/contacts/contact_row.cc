@@ -3,9 +3,9 @@
 #include <atkmm/object.h>
 
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
-#include "app/ui/util/text_utils.h"
 #include "app/ui/util/formatters.h"
+#include "app/ui/util/text_utils.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -87,8 +87,8 @@ void ContactRow::update(const Model& model, const L10n& l10n) {
   trusted_.set_visible(c.trusted);
   session_.set_text(l10n[k::sessionInProgress]);
   session_.set_visible(model_.session != nullptr);
-  detail_.set_text(VxIds::format(c.vxId) + ", " + lowered(l10n[c.online ? k::online : k::offline]) +
-                   ", " + l10n[k::lastConnectionPrefix] + relativeDate(l10n, c.lastConnected));
+  detail_.set_text(VxIds::format(c.vxId) + ", " + lowered(l10n[c.online ? k::online : k::offline]) + ", " +
+                   l10n[k::lastConnectionPrefix] + relativeDate(l10n, c.lastConnected));
 
   std::vector<std::string> shownTags = tagTexts();
   if (shownTags != c.tags) {

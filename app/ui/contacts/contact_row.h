@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "app/l10n/app_localizations.h"
-#include "protocol/account/contact.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/common/vx_online_dot.h"
 #include "app/ui/common/vx_text_button.h"
+#include "protocol/account/contact.h"
 
 namespace vx {
 

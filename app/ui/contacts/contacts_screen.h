@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "base/lifetime.h"
-#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_empty.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/contacts/contact_row.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 
 namespace vx {
 

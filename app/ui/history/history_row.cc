@@ -1,8 +1,8 @@
 #include "app/ui/history/history_row.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/ui/util/formatters.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -25,8 +25,7 @@ HistoryRow::HistoryRow(const SessionRecord& record, const L10n& l10n, const std:
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       record_(record),
       arrow_(incoming(record) ? VxIconKind::arrowDownLeft : VxIconKind::arrowUpRight, 16),
-      direction_(l10n.text(incoming(record) ? L10nKey::historyIncoming : L10nKey::historyOutgoing),
-                 VxBadgeTone::blue),
+      direction_(l10n.text(incoming(record) ? L10nKey::historyIncoming : L10nKey::historyOutgoing), VxBadgeTone::blue),
       transport_(l10n.text(relayed(record) ? L10nKey::historyViaRelay : L10nKey::historyDirect),
                  relayed(record) ? VxBadgeTone::warn : VxBadgeTone::ok) {
   get_style_context()->add_class("vx-history-row");

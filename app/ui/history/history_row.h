@@ -14,9 +14,9 @@
 #include <string>
 
 #include "app/l10n/app_localizations.h"
-#include "protocol/account/session_record.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_icon.h"
+#include "protocol/account/session_record.h"
 
 namespace vx {
 

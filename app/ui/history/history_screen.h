@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_empty.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/history/history_row.h"
 #include "app/ui/history/history_source.h"
+#include "base/stream.h"
 
 namespace vx {
 

@@ -2,12 +2,12 @@
 
 #include <glib.h>
 
-#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/ui/home/home_style.h"
 #include "app/ui/util/formatters.h"
+#include "base/scheduler.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 

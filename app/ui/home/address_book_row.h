@@ -15,11 +15,11 @@
 #include <functional>
 #include <memory>
 
-#include "protocol/account/contact.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_hoverable.h"
 #include "app/ui/common/vx_online_dot.h"
+#include "protocol/account/contact.h"
 
 namespace vx {
 

@@ -1,10 +1,10 @@
 #include "app/ui/home/connect_sheet.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/connect_trackers.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -31,9 +31,7 @@ ConnectSheet::ConnectSheet(std::shared_ptr<AppController> controller, LocaleStat
 
 ConnectSheet::~ConnectSheet() { lifetime_.end(); }
 
-Task<void> ConnectSheet::show(ConnectSheetRequest request) {
-  return run(this, lifetime_.token(), std::move(request));
-}
+Task<void> ConnectSheet::show(ConnectSheetRequest request) { return run(this, lifetime_.token(), std::move(request)); }
 
 Task<void> ConnectSheet::run(ConnectSheet* self, WeakToken alive, ConnectSheetRequest request) {
   auto controller = self->controller_;
@@ -86,8 +84,8 @@ Task<void> ConnectSheet::openSheet(ConnectSheet* self, WeakToken alive, ConnectS
       if (panelAlive.alive()) raw->setBusy(busy);
     };
     // Set after the panel exists so that the busy reporter can name it.
-    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy](
-                                           const std::string& password, bool remember) {
+    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy](const std::string& password,
+                                                                                          bool remember) {
       if (!alive.alive()) return;
       spawn(go(self, alive, Attempt{id, password, rights, trusted, remember, handle, onBusy}), "connect failed: ");
     };

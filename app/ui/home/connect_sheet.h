@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "base/lifetime.h"
-#include "base/task.h"
 #include "app/l10n/locale_state.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/home/connect_sheet_request.h"
+#include "base/lifetime.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "base/lifetime.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_spaced_label.h"
+#include "base/lifetime.h"
 
 namespace vx {
 

@@ -13,12 +13,12 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/enums.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_card_content.h"
 #include "app/ui/common/vx_id_field.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_wrap_row.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

@@ -2,9 +2,9 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/ui/home/home_style.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -18,12 +18,18 @@ DeviceCard::DeviceCard(const L10n& l10n, Actions actions)
              [this] {
                if (actions_.copyId) actions_.copyId();
              }),
-      share_(l10n[k::shareInvitation], [this] {
-        if (actions_.share) actions_.share();
-      }, std::nullopt, /*fillWidth=*/true),
-      renew_(l10n[k::renew], [this] {
-        if (actions_.renew) actions_.renew();
-      }, std::nullopt, /*fillWidth=*/true),
+      share_(
+          l10n[k::shareInvitation],
+          [this] {
+            if (actions_.share) actions_.share();
+          },
+          std::nullopt, /*fillWidth=*/true),
+      renew_(
+          l10n[k::renew],
+          [this] {
+            if (actions_.renew) actions_.renew();
+          },
+          std::nullopt, /*fillWidth=*/true),
       permissions_("") {
   HomeStyle::install();
   set_name("vx-device-card");

@@ -1,12 +1,12 @@
 #include "app/ui/home/home_screen.h"
 
-#include "base/scheduler.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/home/home_style.h"
 #include "app/ui/home/invitation_dialog.h"
+#include "base/scheduler.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -18,17 +18,19 @@ HomeScreen::HomeScreen(std::shared_ptr<AppController> controller, LocaleState& l
       actions_(std::move(actions)),
       device_(locale.l10n(),
               DeviceCard::Actions{
-                  .copyId = [this] {
-                    spawn(controller_->copyToClipboard(VxIds::format(controller_->identity().vxId())), "copy failed: ");
-                  },
+                  .copyId =
+                      [this] {
+                        spawn(controller_->copyToClipboard(VxIds::format(controller_->identity().vxId())),
+                              "copy failed: ");
+                      },
                   .share = [this] { share(); },
                   .renew = [this] { spawn(controller_->incoming().renewSessionPassword(), "renew failed: "); },
-                  .openPermissions = [this] {
-                    if (actions_.openPermissions) actions_.openPermissions();
-                  }}),
-      control_(locale.l10n(), [this](std::optional<std::vector<SessionRight>> rights) {
-        connectFromCard(std::move(rights));
-      }),
+                  .openPermissions =
+                      [this] {
+                        if (actions_.openPermissions) actions_.openPermissions();
+                      }}),
+      control_(locale.l10n(),
+               [this](std::optional<std::vector<SessionRight>> rights) { connectFromCard(std::move(rights)); }),
       addressBook_(
           locale.l10n(),
           [this, alive = lifetime_.token()](const Contact& contact) {

@@ -16,14 +16,14 @@
 #include <functional>
 #include <memory>
 
-#include "base/lifetime.h"
-#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/home/address_book_card.h"
 #include "app/ui/home/connect_sheet_request.h"
 #include "app/ui/home/control_card.h"
 #include "app/ui/home/device_card.h"
 #include "app/ui/host/hosted_session_card.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 
 namespace vx {
 

@@ -2,10 +2,10 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/services/desktop/deep_links.h"
 #include "app/state/app_controller.h"
 #include "app/ui/home/home_style.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -47,10 +47,13 @@ InvitationDialog::InvitationDialog(std::string link, std::string text, const L10
   show_all();
 }
 
-std::string InvitationDialog::linkOf(const AppController& controller) { return DeepLinks::build(controller.identity().vxId()); }
+std::string InvitationDialog::linkOf(const AppController& controller) {
+  return DeepLinks::build(controller.identity().vxId());
+}
 
 std::string InvitationDialog::textOf(const AppController& controller, const L10n& l10n) {
-  return l10n.invitationText(linkOf(controller), VxIds::format(controller.identity().vxId()), controller.incoming().sessionPassword());
+  return l10n.invitationText(linkOf(controller), VxIds::format(controller.identity().vxId()),
+                             controller.incoming().sessionPassword());
 }
 
 void InvitationDialog::copyAndClose() {

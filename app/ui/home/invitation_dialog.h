@@ -15,11 +15,11 @@
 #include <memory>
 #include <string>
 
-#include "base/task.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/home/qr_code_view.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -2,9 +2,9 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/home/home_style.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 

@@ -12,11 +12,11 @@
 
 #include <memory>
 
-#include "base/stream.h"
-#include "base/task.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
+#include "base/stream.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -13,7 +13,9 @@ Task<void> ControllerHostActions::endSession(std::shared_ptr<SessionEngine> engi
   return endHostedSession(controller_, std::move(engine));
 }
 
-void ControllerHostActions::expandWindow() { spawn(controller_->incoming().expandHostWindow(), "host window failed: "); }
+void ControllerHostActions::expandWindow() {
+  spawn(controller_->incoming().expandHostWindow(), "host window failed: ");
+}
 
 void ControllerHostActions::dragWindow() {
   if (window_) window_->startDragging();

@@ -1,7 +1,7 @@
 #include "app/ui/host/end_hosted_session.h"
 
-#include "base/log.h"
 #include "app/state/app_controller.h"
+#include "base/log.h"
 
 namespace vx {
 

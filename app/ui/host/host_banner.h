@@ -10,11 +10,11 @@
 
 #include <memory>
 
+#include "app/ui/common/vx_icon.h"
+#include "app/ui/host/host_session_actions.h"
 #include "base/lifetime.h"
 #include "base/stream.h"
 #include "base/timer.h"
-#include "app/ui/common/vx_icon.h"
-#include "app/ui/host/host_session_actions.h"
 
 namespace vx {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/common/cairo_shapes.h"
 #include "app/ui/host/host_texts.h"
+#include "base/scheduler.h"
 
 namespace vx {
 
@@ -57,10 +57,11 @@ HostCameraPip::~HostCameraPip() {
 
 void HostCameraPip::refresh() {
   const auto& renderer = engine_->cameraRenderer();
-  if (renderer && !frames_.active()) frames_ = renderer->observe([this] {
-    refresh();
-    picture_.queue_draw();
-  });
+  if (renderer && !frames_.active())
+    frames_ = renderer->observe([this] {
+      refresh();
+      picture_.queue_draw();
+    });
   const bool streaming = renderer && renderer->videoWidth() > 0;
   // A camera shared again after it went away is shown again.
   if (!streaming) dismissed_ = false;

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "app/ui/common/vx_icon.h"
 #include "base/lifetime.h"
 #include "base/stream.h"
-#include "app/ui/common/vx_icon.h"
 
 namespace vx {
 
@@ -59,8 +59,10 @@ class HostCameraPip : public Gtk::EventBox {
   class Picture : public Gtk::DrawingArea {
    public:
     explicit Picture(HostCameraPip& pip) : pip_(pip) {}
+
    protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
    private:
     HostCameraPip& pip_;
   };

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/stream.h"
-#include "base/timer.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/host/host_session_actions.h"
+#include "base/stream.h"
+#include "base/timer.h"
 
 namespace vx {
 

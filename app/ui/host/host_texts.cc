@@ -4,8 +4,8 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/ui/util/formatters.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -51,11 +51,21 @@ std::vector<Badge> rightBadges(const L10n& l10n, const std::vector<SessionRight>
     out.push_back({l10n[k::badgeViewing], VxBadgeTone::grey});
   for (SessionRight r : rights) {
     switch (r) {
-      case SessionRight::control: out.push_back({l10n[k::rightControl], VxBadgeTone::blue}); break;
-      case SessionRight::files: out.push_back({l10n[k::rightFiles], VxBadgeTone::grey}); break;
-      case SessionRight::clipboard: out.push_back({l10n[k::rightClipboard], VxBadgeTone::grey}); break;
-      case SessionRight::audio: out.push_back({l10n[k::rightAudio], VxBadgeTone::grey}); break;
-      case SessionRight::record: out.push_back({l10n[k::rightRecording], VxBadgeTone::grey}); break;
+      case SessionRight::control:
+        out.push_back({l10n[k::rightControl], VxBadgeTone::blue});
+        break;
+      case SessionRight::files:
+        out.push_back({l10n[k::rightFiles], VxBadgeTone::grey});
+        break;
+      case SessionRight::clipboard:
+        out.push_back({l10n[k::rightClipboard], VxBadgeTone::grey});
+        break;
+      case SessionRight::audio:
+        out.push_back({l10n[k::rightAudio], VxBadgeTone::grey});
+        break;
+      case SessionRight::record:
+        out.push_back({l10n[k::rightRecording], VxBadgeTone::grey});
+        break;
     }
   }
   return out;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/common/vx_badge.h"
 #include "protocol/enums.h"
 #include "protocol/signaling/signaling_values.h"
-#include "app/ui/common/vx_badge.h"
 
 namespace vx {
 

@@ -2,12 +2,12 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/home/home_style.h"
 #include "app/ui/host/host_texts.h"
 #include "app/ui/host/hosted_facts_of.h"
 #include "app/ui/util/formatters.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "base/stream.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_danger_button.h"
 #include "app/ui/common/vx_platform_icon.h"
 #include "app/ui/common/vx_wrap_row.h"
+#include "base/stream.h"
 
 namespace vx {
 

@@ -1,10 +1,10 @@
 #include "app/ui/host/hosted_session_card.h"
 
-#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
 #include "app/ui/host/end_hosted_session.h"
+#include "base/scheduler.h"
 
 namespace vx {
 

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "base/log.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/home/home_style.h"
+#include "base/log.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -60,7 +60,8 @@ IncomingRequestDialog::IncomingRequestDialog(std::shared_ptr<AppController> cont
       badge_(l10n[request_.knownContact ? k::badgeKnown : k::badgeUnknown],
              request_.knownContact ? VxBadgeTone::ok : VxBadgeTone::warn),
       warning_(l10n[k::incomingWarning]),
-      refuse_(l10n[k::refuse], [this] { refuse(); }, std::nullopt, /*fillWidth=*/true),
+      refuse_(
+          l10n[k::refuse], [this] { refuse(); }, std::nullopt, /*fillWidth=*/true),
       accept_(l10n[k::accept], [this] { accept(); }) {
   HomeStyle::install();
   set_name("vx-incoming-request");
@@ -118,7 +119,8 @@ IncomingRequestDialog::IncomingRequestDialog(std::shared_ptr<AppController> cont
     noticeRow_->pack_start(*notice_, Gtk::PACK_EXPAND_WIDGET);
     body_.pack_start(*noticeRow_, Gtk::PACK_SHRINK);
   } else {
-    control_ = std::make_unique<ChoiceRow>(l10n[k::allowControl], controlChosen_, [this](bool on) { controlChosen_ = on; });
+    control_ =
+        std::make_unique<ChoiceRow>(l10n[k::allowControl], controlChosen_, [this](bool on) { controlChosen_ = on; });
     control_->set_margin_top(10);
     files_ = std::make_unique<ChoiceRow>(l10n[k::allowFiles], filesChosen_, [this](bool on) { filesChosen_ = on; });
     body_.pack_start(*control_, Gtk::PACK_SHRINK);

@@ -25,8 +25,6 @@
 #include <memory>
 #include <vector>
 
-#include "base/task.h"
-#include "base/timer.h"
 #include "app/models/incoming_request.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_accept_button.h"
@@ -37,6 +35,8 @@
 #include "app/ui/common/vx_platform_icon.h"
 #include "app/ui/common/vx_warning_box.h"
 #include "app/ui/host/choice_row.h"
+#include "base/task.h"
+#include "base/timer.h"
 
 namespace vx {
 

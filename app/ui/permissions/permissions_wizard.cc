@@ -7,8 +7,8 @@ namespace vx {
 
 namespace k = L10nKey;
 
-PermissionsWizard::PermissionsWizard(std::shared_ptr<AppController> controller, const L10n& l10n,
-                                     Gtk::Window& window, VxDialogHandle handle)
+PermissionsWizard::PermissionsWizard(std::shared_ptr<AppController> controller, const L10n& l10n, Gtk::Window& window,
+                                     VxDialogHandle handle)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
       controller_(std::move(controller)),
       l10n_(l10n),

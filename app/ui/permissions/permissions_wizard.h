@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "base/lifetime.h"
-#include "base/stream.h"
-#include "base/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
+#include "base/task.h"
 
 namespace vx {
 

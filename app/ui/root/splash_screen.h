@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/timer.h"
 #include "app/ui/common/vx_splash_mark.h"
+#include "base/timer.h"
 
 namespace vx {
 

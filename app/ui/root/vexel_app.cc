@@ -43,9 +43,9 @@ void VexelApp::watchFirstFrame() {
   clock_ = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
   if (!clock_) return;
   g_object_ref(clock_);
-  afterPaint_ = g_signal_connect(clock_, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-    static_cast<VexelApp*>(data)->startController();
-  }), this);
+  afterPaint_ = g_signal_connect(
+      clock_, "after-paint",
+      G_CALLBACK(+[](GdkFrameClock*, gpointer data) { static_cast<VexelApp*>(data)->startController(); }), this);
   // Nothing is drawn unless something asks for a frame.
   gdk_frame_clock_request_phase(clock_, GDK_FRAME_CLOCK_PHASE_PAINT);
 }

@@ -10,12 +10,12 @@
 
 #include <memory>
 
-#include "base/lifetime.h"
-#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/ui/root/root_view.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 
 namespace vx {
 

@@ -2,11 +2,11 @@
 
 #include <glibmm/main.h>
 
-#include "base/scheduler.h"
-#include "base/text.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
+#include "base/scheduler.h"
+#include "base/text.h"
 
 namespace vx {
 

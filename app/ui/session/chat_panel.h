@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/common/vx_icon.h"
 #include "base/lifetime.h"
 #include "base/stream.h"
-#include "app/ui/common/vx_icon.h"
 
 namespace vx {
 

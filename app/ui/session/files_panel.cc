@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "base/completer.h"
-#include "base/errors.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/files/file_transfer_service.h"
@@ -14,6 +12,8 @@
 #include "app/theme/vx_presentation.h"
 #include "app/ui/session/remote_paths.h"
 #include "app/ui/util/formatters.h"
+#include "base/completer.h"
+#include "base/errors.h"
 
 namespace vx {
 
@@ -257,9 +257,8 @@ void FilesPanel::showTransfers() {
   transferRows_.clear();
   for (const auto& t : newest) {
     const std::string xfer = t.xfer;
-    transferRows_.push_back(std::make_unique<TransferRow>(t, l10n_[k::sessionCancel], [this, xfer] {
-      spawn(cancelTask(xfer), "files cancel failed: ");
-    }));
+    transferRows_.push_back(std::make_unique<TransferRow>(
+        t, l10n_[k::sessionCancel], [this, xfer] { spawn(cancelTask(xfer), "files cancel failed: "); }));
     transferList_.pack_start(*transferRows_.back(), Gtk::PACK_SHRINK);
   }
 }

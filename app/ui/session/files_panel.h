@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/common/vx_empty.h"
+#include "app/ui/common/vx_icon.h"
+#include "app/ui/session/transfer_row.h"
 #include "base/lifetime.h"
 #include "base/stream.h"
 #include "base/task.h"
 #include "protocol/files/remote_file_entry.h"
-#include "app/ui/common/vx_empty.h"
-#include "app/ui/common/vx_icon.h"
-#include "app/ui/session/transfer_row.h"
 
 namespace vx {
 

@@ -15,8 +15,8 @@ double stripLength(std::size_t actions) { return actions * kButton + (actions + 
 Rect strip(DockOffset anchor, DockEdge edge, std::size_t actions, DockSize area) {
   const double length = stripLength(actions);
   if (edge == DockEdge::left || edge == DockEdge::right) {
-    const double top = std::clamp(anchor.y + kMark / 2 - length / 2, kInset,
-                                  std::max(kInset, area.height - length - kInset));
+    const double top =
+        std::clamp(anchor.y + kMark / 2 - length / 2, kInset, std::max(kInset, area.height - length - kInset));
     const double left = edge == DockEdge::left ? anchor.x : anchor.x + kMark - kThickness;
     return {left, top, kThickness, length};
   }
@@ -29,10 +29,22 @@ Rect strip(DockOffset anchor, DockEdge edge, std::size_t actions, DockSize area)
 Rect chat(const Rect& s, DockEdge edge, DockSize area) {
   double left = 0, top = 0;
   switch (edge) {
-    case DockEdge::left: left = s.x + s.width + 8; top = s.y; break;
-    case DockEdge::right: left = s.x - 8 - kChatWidth; top = s.y; break;
-    case DockEdge::top: left = s.x; top = s.y + s.height + 8; break;
-    case DockEdge::bottom: left = s.x; top = s.y - 8 - kChatHeight; break;
+    case DockEdge::left:
+      left = s.x + s.width + 8;
+      top = s.y;
+      break;
+    case DockEdge::right:
+      left = s.x - 8 - kChatWidth;
+      top = s.y;
+      break;
+    case DockEdge::top:
+      left = s.x;
+      top = s.y + s.height + 8;
+      break;
+    case DockEdge::bottom:
+      left = s.x;
+      top = s.y - 8 - kChatHeight;
+      break;
   }
   left = std::clamp(left, kInset, std::max(kInset, area.width - kChatWidth - kInset));
   top = std::clamp(top, kInset, std::max(kInset, area.height - kChatHeight - kInset));

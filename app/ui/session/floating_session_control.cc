@@ -70,9 +70,7 @@ DockOffset FloatingSessionControl::anchor() const {
   return dock_ ? dock_->offset : DockOffset{};
 }
 
-fl::Rect FloatingSessionControl::markRect() const {
-  return {shownAnchor_.x, shownAnchor_.y, fl::kMark, fl::kMark};
-}
+fl::Rect FloatingSessionControl::markRect() const { return {shownAnchor_.x, shownAnchor_.y, fl::kMark, fl::kMark}; }
 
 fl::Rect FloatingSessionControl::stripRect() const {
   return fl::strip(shownAnchor_, dock_ ? dock_->edge : DockEdge::right, actions_.size(), areaSize());
@@ -166,16 +164,17 @@ void FloatingSessionControl::setExpanded(bool expanded) {
   Gtk::Widget& out = expanded ? static_cast<Gtk::Widget&>(markBox_) : stripBox_;
   in.set_opacity(0);
   in.show();
-  fade_.run(in, 0.0, 1.0, kFade, VxCurves::easeOutCubic,
-            [&in, &out](double t) {
-              in.set_opacity(t);
-              out.set_opacity(1 - t);
-            },
-            [&out, &in] {
-              out.hide();
-              out.set_opacity(1);
-              in.set_opacity(1);
-            });
+  fade_.run(
+      in, 0.0, 1.0, kFade, VxCurves::easeOutCubic,
+      [&in, &out](double t) {
+        in.set_opacity(t);
+        out.set_opacity(1 - t);
+      },
+      [&out, &in] {
+        out.hide();
+        out.set_opacity(1);
+        in.set_opacity(1);
+      });
 }
 
 void FloatingSessionControl::touch() {

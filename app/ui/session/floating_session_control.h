@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "base/lifetime.h"
-#include "base/timer.h"
 #include "app/services/desktop/dock_position.h"
 #include "app/theme/vx_transitions.h"
 #include "app/ui/common/vx_glass.h"
 #include "app/ui/common/vx_session_mark.h"
 #include "app/ui/session/floating_layout.h"
 #include "app/ui/session/floating_strip_item.h"
+#include "base/lifetime.h"
+#include "base/timer.h"
 
 namespace vx {
 

@@ -19,8 +19,8 @@ class FloatingStripItem : public Gtk::Button {
  public:
   static constexpr int kSize = 38;
 
-  FloatingStripItem(VxIconKind icon, const std::string& label, bool active, bool danger, bool live,
-                    std::int64_t badge, std::function<void()> onTap);
+  FloatingStripItem(VxIconKind icon, const std::string& label, bool active, bool danger, bool live, std::int64_t badge,
+                    std::function<void()> onTap);
 
   // The pill's text, empty without a badge.
   std::string badgeText() const;

@@ -23,11 +23,20 @@ int modsOfState(unsigned state) {
 // Alt and Meta.
 int modOfUsage(std::int32_t usage) {
   switch (usage) {
-    case 0xE0: case 0xE4: return kCtrl;
-    case 0xE1: case 0xE5: return kShift;
-    case 0xE2: case 0xE6: return kAlt;
-    case 0xE3: case 0xE7: return kMeta;
-    default: return 0;
+    case 0xE0:
+    case 0xE4:
+      return kCtrl;
+    case 0xE1:
+    case 0xE5:
+      return kShift;
+    case 0xE2:
+    case 0xE6:
+      return kAlt;
+    case 0xE3:
+    case 0xE7:
+      return kMeta;
+    default:
+      return 0;
   }
 }
 
@@ -38,8 +47,8 @@ PhysicalKey PhysicalKey::fromEvent(int keycode, unsigned keyval, unsigned state,
   k.usage = rt::EvdevToHid(keycode - 8);
   int mods = modsOfState(state);
   if (int own = modOfUsage(k.usage)) mods = down ? (mods | own) : (mods & ~own);
-  static constexpr std::pair<int, const char*> kOrder[] = {{kCtrl, "ctrl"}, {kAlt, "alt"}, {kShift, "shift"},
-                                                           {kMeta, "meta"}};
+  static constexpr std::pair<int, const char*> kOrder[] = {
+      {kCtrl, "ctrl"}, {kAlt, "alt"}, {kShift, "shift"}, {kMeta, "meta"}};
   for (const auto& [bit, name] : kOrder)
     if (mods & bit) k.mods.emplace_back(name);
   if (down) {

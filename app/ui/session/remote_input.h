@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/session/view_geometry.h"
 #include "base/timer.h"
 #include "protocol/enums.h"
-#include "app/ui/session/view_geometry.h"
 
 namespace vx {
 

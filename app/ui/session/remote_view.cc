@@ -21,10 +21,14 @@ constexpr double kBackground[] = {0x0F / 255.0, 0x18 / 255.0, 0x29 / 255.0};
 
 int buttonBit(guint button) {
   switch (button) {
-    case 1: return RemoteInput::kLeft;
-    case 2: return RemoteInput::kMiddle;
-    case 3: return RemoteInput::kRight;
-    default: return 0;
+    case 1:
+      return RemoteInput::kLeft;
+    case 2:
+      return RemoteInput::kMiddle;
+    case 3:
+      return RemoteInput::kRight;
+    default:
+      return 0;
   }
 }
 
@@ -111,8 +115,7 @@ void RemoteView::relayout() {
   const auto& r = engine_->screenRenderer();
   videoWidth_ = r ? r->videoWidth() : 0;
   videoHeight_ = r ? r->videoHeight() : 0;
-  input_->geometry().layout({double(get_allocated_width()), double(get_allocated_height())}, videoWidth_,
-                            videoHeight_);
+  input_->geometry().layout({double(get_allocated_width()), double(get_allocated_height())}, videoWidth_, videoHeight_);
 }
 
 void RemoteView::on_size_allocate(Gtk::Allocation& allocation) {
@@ -201,8 +204,8 @@ bool RemoteView::on_button_release_event(GdkEventButton* event) {
 }
 
 bool RemoteView::on_motion_notify_event(GdkEventMotion* event) {
-  const bool touch = gdk_device_get_source(gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event))) ==
-                     GDK_SOURCE_TOUCHSCREEN;
+  const bool touch =
+      gdk_device_get_source(gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event))) == GDK_SOURCE_TOUCHSCREEN;
   input_->pointerMove({event->x, event->y}, buttonsOfState(event->state), !touch);
   if (cursor_ && engine_->canControl()) queue_draw();
   return true;
@@ -222,11 +225,22 @@ bool RemoteView::on_leave_notify_event(GdkEventCrossing*) {
 bool RemoteView::on_scroll_event(GdkEventScroll* event) {
   double dx = 0, dy = 0;
   switch (event->direction) {
-    case GDK_SCROLL_UP: dy = -kNotch; break;
-    case GDK_SCROLL_DOWN: dy = kNotch; break;
-    case GDK_SCROLL_LEFT: dx = -kNotch; break;
-    case GDK_SCROLL_RIGHT: dx = kNotch; break;
-    case GDK_SCROLL_SMOOTH: dx = event->delta_x * kNotch; dy = event->delta_y * kNotch; break;
+    case GDK_SCROLL_UP:
+      dy = -kNotch;
+      break;
+    case GDK_SCROLL_DOWN:
+      dy = kNotch;
+      break;
+    case GDK_SCROLL_LEFT:
+      dx = -kNotch;
+      break;
+    case GDK_SCROLL_RIGHT:
+      dx = kNotch;
+      break;
+    case GDK_SCROLL_SMOOTH:
+      dx = event->delta_x * kNotch;
+      dy = event->delta_y * kNotch;
+      break;
   }
   return input_->scroll(dx, dy);
 }
@@ -236,7 +250,9 @@ bool RemoteView::onKey(GdkEventKey* event, bool down) {
   return input_->keyEvent(key.usage, key.text, key.mods, down);
 }
 
-bool RemoteView::on_key_press_event(GdkEventKey* event) { return onKey(event, true) || Gtk::DrawingArea::on_key_press_event(event); }
+bool RemoteView::on_key_press_event(GdkEventKey* event) {
+  return onKey(event, true) || Gtk::DrawingArea::on_key_press_event(event);
+}
 
 bool RemoteView::on_key_release_event(GdkEventKey* event) {
   return onKey(event, false) || Gtk::DrawingArea::on_key_release_event(event);

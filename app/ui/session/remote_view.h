@@ -16,9 +16,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/ui/session/remote_input.h"
 #include "base/stream.h"
 #include "protocol/control/remote_cursor.h"
-#include "app/ui/session/remote_input.h"
 
 namespace vx {
 

@@ -97,8 +97,7 @@ Task<std::optional<std::size_t>> showSessionMenu(Gtk::Window& window, std::vecto
   co_return static_cast<std::size_t>(chosen);
 }
 
-Task<void> showFingerprintDialog(Gtk::Window& window, const L10n& l10n, std::string fingerprint,
-                                 OnDialogOpen onOpen) {
+Task<void> showFingerprintDialog(Gtk::Window& window, const L10n& l10n, std::string fingerprint, OnDialogOpen onOpen) {
   VxDialogBuilder build = [&l10n, fingerprint = std::move(fingerprint), onOpen](const VxDialogHandle& handle) {
     if (onOpen) onOpen(handle);
     return std::make_unique<FingerprintPanel>(l10n, fingerprint, handle);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/task.h"
 #include "app/theme/vx_presentation.h"
+#include "base/task.h"
 
 namespace vx {
 

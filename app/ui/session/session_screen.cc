@@ -5,8 +5,6 @@
 
 #include <gtkmm/window.h>
 
-#include "base/log.h"
-#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/files/file_transfer_service.h"
@@ -16,6 +14,8 @@
 #include "app/ui/session/files_panel.h"
 #include "app/ui/session/session_texts.h"
 #include "app/ui/session/stats_overlay.h"
+#include "base/log.h"
+#include "base/scheduler.h"
 
 namespace vx {
 
@@ -84,9 +84,8 @@ SessionScreen::SessionScreen(std::shared_ptr<SessionEngine> engine, std::shared_
   auto alive = lifetime_.token();
   engineChanges_ = engine_->observe([this] { refresh(); });
   events_ = engine_->events().listen([this](SessionEvent event) { onEngineEvent(event); });
-  screenshots_ = engine_->screenshots().listen([this, alive](const Bytes& png) {
-    spawn(saveScreenshot(png, alive), "screenshot failed: ");
-  });
+  screenshots_ = engine_->screenshots().listen(
+      [this, alive](const Bytes& png) { spawn(saveScreenshot(png, alive), "screenshot failed: "); });
   contextChanges_ = context_->observe([this] { refresh(); });
   localeChanges_ = locale_.observe([this] { refresh(); });
   refresh();
@@ -142,8 +141,8 @@ void SessionScreen::refresh() {
 
   const auto& t = l10n();
   const bool connected = phase == SessionPhase::connected;
-  toolbar_.setStatus(connected, session_texts::statusChip(t, connected, engine_->stats().transport,
-                                                          engine_->stats().rttMs));
+  toolbar_.setStatus(connected,
+                     session_texts::statusChip(t, connected, engine_->stats().transport, engine_->stats().rttMs));
   if (context_->floatingSessionTools()) {
     toolbar_.setTitle(session_texts::title(engine_->remotePeer()));
   } else {
@@ -158,8 +157,8 @@ void SessionScreen::refresh() {
   const Content kind = contentOf(phase);
   if (!contentShown_ || kind != content_ || contentLocale_ != locale_.locale()) showContent(kind);
   if (content_ == Content::connecting && connecting_) {
-    connecting_->setText(t[phase == SessionPhase::waitingAcceptance ? k::sessionWaitingAcceptance
-                                                                     : k::sessionConnecting]);
+    connecting_->setText(
+        t[phase == SessionPhase::waitingAcceptance ? k::sessionWaitingAcceptance : k::sessionConnecting]);
   }
   if (content_ == Content::live) updateLive();
   updateFloating();
@@ -209,8 +208,8 @@ void SessionScreen::showContent(Content kind) {
       const bool failed = engine_->phase() == SessionPhase::failed;
       std::optional<std::string> with;
       if (engine_->startedAt()) {
-        with = session_texts::sessionWith(t, engine_->remotePeer() ? engine_->remotePeer()->vxId : "",
-                                          engine_->elapsed());
+        with =
+            session_texts::sessionWith(t, engine_->remotePeer() ? engine_->remotePeer()->vxId : "", engine_->elapsed());
       }
       final_ = std::make_unique<SessionFinalView>(
           failed, session_texts::errorText(t, engine_->reason(), engine_->errorCode(), engine_->retryAfter()),
@@ -348,8 +347,8 @@ Task<void> SessionScreen::openFilesDialog(WeakToken alive) {
   const int width = std::min(520, std::max(0, window->get_allocated_width() - 48));
   const int height = std::min(560, std::max(0, window->get_allocated_height() - 48));
   auto keep = keepDialog();
-  VxDialogBuilder build = [engine, makePanel, width, height, keep](const VxDialogHandle& handle)
-      -> std::unique_ptr<Gtk::Widget> {
+  VxDialogBuilder build = [engine, makePanel, width, height,
+                           keep](const VxDialogHandle& handle) -> std::unique_ptr<Gtk::Widget> {
     keep(handle);
     auto panel = makePanel(SessionPanel::files, engine);
     if (!panel) return nullptr;

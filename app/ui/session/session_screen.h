@@ -20,9 +20,6 @@
 #include <optional>
 #include <string>
 
-#include "base/lifetime.h"
-#include "base/stream.h"
-#include "base/task.h"
 #include "app/l10n/locale_state.h"
 #include "app/services/crypto/crypto_primitives.h"
 #include "app/services/desktop/dock_position.h"
@@ -35,6 +32,9 @@
 #include "app/ui/session/session_screen_context.h"
 #include "app/ui/session/session_toolbar.h"
 #include "app/ui/session/session_tools.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -4,15 +4,15 @@
 
 #include <chrono>
 
-#include "base/blocking_call.h"
-#include "base/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
-#include "protocol/enums.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/session/session_dialogs.h"
 #include "app/ui/session/session_screen.h"
 #include "app/ui/session/session_texts.h"
+#include "base/blocking_call.h"
+#include "base/scheduler.h"
+#include "protocol/enums.h"
 
 namespace vx {
 
@@ -144,9 +144,9 @@ Task<void> SessionScreen::toggleMedia(bool camera, WeakToken alive) {
 }
 
 std::string SessionScreen::outputPath(const std::string& extension) const {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return outputDir_ + "/vexel-" + std::to_string(ms) + extension;
 }
 
@@ -179,8 +179,8 @@ Task<void> SessionScreen::saveScreenshot(Bytes png, WeakToken alive) {
     gchar* dir = g_path_get_dirname(path.c_str());
     g_mkdir_with_parents(dir, 0700);
     g_free(dir);
-    if (!g_file_set_contents(path.c_str(), reinterpret_cast<const char*>(png.data()),
-                             static_cast<gssize>(png.size()), &error)) {
+    if (!g_file_set_contents(path.c_str(), reinterpret_cast<const char*>(png.data()), static_cast<gssize>(png.size()),
+                             &error)) {
       std::string message = error ? error->message : "write failed";
       if (error) g_error_free(error);
       throw std::runtime_error(message);

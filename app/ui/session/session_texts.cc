@@ -55,9 +55,12 @@ std::string sessionWith(const L10n& l10n, const std::string& vxId, std::chrono::
 
 std::string quality(const L10n& l10n, QualityMode mode) {
   switch (mode) {
-    case QualityMode::fluid: return l10n[k::sessionQualityFluid];
-    case QualityMode::balanced: return l10n[k::sessionQualityBalanced];
-    case QualityMode::quality: return l10n[k::sessionQualityQuality];
+    case QualityMode::fluid:
+      return l10n[k::sessionQualityFluid];
+    case QualityMode::balanced:
+      return l10n[k::sessionQualityBalanced];
+    case QualityMode::quality:
+      return l10n[k::sessionQualityQuality];
   }
   return l10n[k::sessionQualityBalanced];
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/enums.h"
 #include "protocol/control/screen_info.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

@@ -26,7 +26,8 @@ SessionTool viewControl(const L10n& l10n, const SessionFacts& f) {
 }
 
 SessionTool screen(const L10n& l10n, const SessionFacts& f) {
-  return tool(SessionCommand::screen, VxIconKind::monitor, session_texts::screenTool(l10n, f.screenIndex, f.screenCount));
+  return tool(SessionCommand::screen, VxIconKind::monitor,
+              session_texts::screenTool(l10n, f.screenIndex, f.screenCount));
 }
 
 SessionTool quality(const L10n& l10n, const SessionFacts& f) {
@@ -53,14 +54,15 @@ std::vector<SessionTool> toolbar(const L10n& l10n, const SessionFacts& f) {
   if (f.screenCount > 1) out.push_back(screen(l10n, f));
   out.push_back(quality(l10n, f));
   if (f.has(SessionRight::files))
-    out.push_back(tool(SessionCommand::files, VxIconKind::folder, l10n[k::sessionToolFiles],
-                       f.panel == SessionPanel::files));
+    out.push_back(
+        tool(SessionCommand::files, VxIconKind::folder, l10n[k::sessionToolFiles], f.panel == SessionPanel::files));
   auto chat = tool(SessionCommand::chat, VxIconKind::chat, l10n[k::sessionToolChat], f.panel == SessionPanel::chat);
   if (f.panel != SessionPanel::chat) chat.badge = f.unreadChat;
   out.push_back(chat);
   out.push_back(tool(SessionCommand::microphone, VxIconKind::microphone, l10n[k::sessionToolMicrophone], f.micOn));
   out.push_back(tool(SessionCommand::camera, VxIconKind::camera, l10n[k::sessionToolCamera], f.cameraOn));
-  if (f.canControl) out.push_back(tool(SessionCommand::ctrlAltDel, VxIconKind::keyboard, l10n[k::sessionToolCtrlAltDel]));
+  if (f.canControl)
+    out.push_back(tool(SessionCommand::ctrlAltDel, VxIconKind::keyboard, l10n[k::sessionToolCtrlAltDel]));
   if (f.has(SessionRight::record)) out.push_back(record(l10n, f));
   if (f.canControl) {
     out.push_back(tool(SessionCommand::privacy, VxIconKind::shield, l10n[k::sessionToolPrivacy], f.privacyOn));
@@ -78,7 +80,8 @@ std::vector<SessionTool> floating(const L10n& l10n, const SessionFacts& f) {
   if (f.has(SessionRight::control)) out.push_back(viewControl(l10n, f));
   if (f.screenCount > 1) out.push_back(screen(l10n, f));
   out.push_back(quality(l10n, f));
-  if (f.has(SessionRight::files)) out.push_back(tool(SessionCommand::files, VxIconKind::folder, l10n[k::sessionToolFiles]));
+  if (f.has(SessionRight::files))
+    out.push_back(tool(SessionCommand::files, VxIconKind::folder, l10n[k::sessionToolFiles]));
   auto chat = tool(SessionCommand::chat, VxIconKind::chat, l10n[k::sessionToolChat], f.floatingChatOpen);
   if (!f.floatingChatOpen) chat.badge = f.unreadChat;
   out.push_back(chat);

@@ -9,16 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "protocol/enums.h"
 #include "app/ui/common/vx_icon.h"
+#include "protocol/enums.h"
 
 namespace vx {
 
 class L10n;
 
 enum class SessionCommand {
-  viewControl, screen, quality, files, chat, microphone, camera, ctrlAltDel, record, privacy, actions, link,
-  screenshot, clipboard, lock, end,
+  viewControl,
+  screen,
+  quality,
+  files,
+  chat,
+  microphone,
+  camera,
+  ctrlAltDel,
+  record,
+  privacy,
+  actions,
+  link,
+  screenshot,
+  clipboard,
+  lock,
+  end,
 };
 
 // The side panel beside the remote view.

@@ -22,8 +22,7 @@ bool TransferRow::failed(const FileTransfer& t) {
 TransferRow::TransferRow(const FileTransfer& transfer, const std::string& cancelLabel, std::function<void()> cancel)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
       xfer_(transfer.xfer),
-      arrow_(transfer.direction == TransferDirection::download ? VxIconKind::download : VxIconKind::upload,
-             16) {
+      arrow_(transfer.direction == TransferDirection::download ? VxIconKind::download : VxIconKind::upload, 16) {
   get_style_context()->add_class("vx-transfer-row");
   name_.set_xalign(0);
   name_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);

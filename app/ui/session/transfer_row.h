@@ -40,8 +40,10 @@ class TransferRow : public Gtk::Box {
   class Bar : public Gtk::DrawingArea {
    public:
     explicit Bar(TransferRow& row) : row_(row) { set_size_request(-1, 3); }
+
    protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
    private:
     TransferRow& row_;
   };

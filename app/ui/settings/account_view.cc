@@ -67,7 +67,8 @@ void AccountView::setUpTwoFactor() {
 }
 
 void AccountView::changePassword() {
-  if (auto* w = ctx_.window()) spawn(runPasswordChange(*w, ctx_.controllerPtr(), ctx_.l10n()), "password change failed: ");
+  if (auto* w = ctx_.window())
+    spawn(runPasswordChange(*w, ctx_.controllerPtr(), ctx_.l10n()), "password change failed: ");
 }
 
 void AccountView::deleteAccount() {

@@ -7,10 +7,10 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include "base/lifetime.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_text_button.h"
 #include "app/ui/settings/settings_context.h"
+#include "base/lifetime.h"
 
 namespace vx {
 

@@ -48,12 +48,12 @@ void BackgroundCard::refresh() {
   const L10n& l10n = ctx_.l10n();
   const AppSettings& s = ctx_.controller().settings();
   card_.setTitle(l10n[k::backgroundAndStartup]);
-  refreshSwitches({{&background_, k::runInBackground, k::runInBackgroundSubtitle, &AppSettings::runInBackground},
-                   {&floating_, k::floatingSessionTools, k::floatingSessionToolsSubtitle,
-                    &AppSettings::floatingSessionTools},
-                   {&stats_, k::showSessionStats, k::showSessionStatsSubtitle, &AppSettings::showSessionStats},
-                   {&mini_, k::miniWhenHosted, k::miniWhenHostedSubtitle, &AppSettings::miniWhenHosted}},
-                  l10n, s);
+  refreshSwitches(
+      {{&background_, k::runInBackground, k::runInBackgroundSubtitle, &AppSettings::runInBackground},
+       {&floating_, k::floatingSessionTools, k::floatingSessionToolsSubtitle, &AppSettings::floatingSessionTools},
+       {&stats_, k::showSessionStats, k::showSessionStatsSubtitle, &AppSettings::showSessionStats},
+       {&mini_, k::miniWhenHosted, k::miniWhenHostedSubtitle, &AppSettings::miniWhenHosted}},
+      l10n, s);
   launch_.setTitle(l10n[k::launchAtLogin]);
   // While the shell works on it, the switch keeps the user's choice.
   if (!launching_) launch_.setActive(s.launchAtLogin);

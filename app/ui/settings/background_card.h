@@ -5,10 +5,10 @@
 // Main thread only.
 #pragma once
 
-#include "base/task.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/common/vx_switch_row.h"
 #include "app/ui/settings/settings_card.h"
+#include "base/task.h"
 
 namespace vx {
 

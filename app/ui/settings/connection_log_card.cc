@@ -3,16 +3,18 @@
 #include <algorithm>
 
 #include "app/l10n/l10n_keys.h"
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
 #include "app/ui/util/formatters.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
 namespace k = L10nKey;
 
 ConnectionLogCard::ConnectionLogCard(const SettingsContext& context, std::string zoneId)
-    : SettingsCard(context), zoneId_(std::move(zoneId)), card_(body_, VxCard::Options{.title = context.l10n()[k::connectionLog]}) {
+    : SettingsCard(context),
+      zoneId_(std::move(zoneId)),
+      card_(body_, VxCard::Options{.title = context.l10n()[k::connectionLog]}) {
   set_name("vx-connection-log-card");
   empty_.get_style_context()->add_class("vx-body-small");
   empty_.set_xalign(0);
@@ -28,7 +30,8 @@ ConnectionLogCard::ConnectionLogCard(const SettingsContext& context, std::string
   pack_start(card_, false, false);
   show_all();
   signal_map().connect([this] { reload(); });
-  appended_ = ctx_.controller().store()->connectionLogAppended().listen([this](const ConnectionLogEntry&) { reload(); });
+  appended_ =
+      ctx_.controller().store()->connectionLogAppended().listen([this](const ConnectionLogEntry&) { reload(); });
   reload();
 }
 

@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "base/stream.h"
-#include "base/task.h"
 #include "app/models/connection_log_entry.h"
 #include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_card.h"
 #include "app/ui/settings/settings_card.h"
+#include "base/stream.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "base/task.h"
 #include "app/l10n/app_localizations.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -32,8 +32,8 @@ PasswordChangePanel::PasswordChangePanel(bool withCode, const L10n& l10n, VxDial
   content().pack_start(next_, false, false);
   content().pack_start(again_, false, false);
   if (withCode) {
-    code_ = std::make_unique<VxTextField>(
-        l10n[k::sixDigitCode], VxTextField::Options{.purpose = Gtk::INPUT_PURPOSE_DIGITS, .maxLength = 6});
+    code_ = std::make_unique<VxTextField>(l10n[k::sixDigitCode],
+                                          VxTextField::Options{.purpose = Gtk::INPUT_PURPOSE_DIGITS, .maxLength = 6});
     content().pack_start(*code_, false, false);
   }
   error_.get_style_context()->add_class("vx-error-text");

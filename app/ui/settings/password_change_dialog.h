@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "base/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_dialog_panel.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_text_field.h"
+#include "base/task.h"
 
 namespace vx {
 

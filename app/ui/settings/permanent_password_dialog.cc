@@ -47,8 +47,7 @@ bool acceptablePermanentPassword(const std::string& password) {
   return g_utf8_strlen(password.c_str(), -1) >= PermanentPasswordPanel::kMinLength;
 }
 
-Task<void> runPermanentPasswordSetup(Gtk::Window& window, std::shared_ptr<AppController> controller,
-                                     const L10n& l10n) {
+Task<void> runPermanentPasswordSetup(Gtk::Window& window, std::shared_ptr<AppController> controller, const L10n& l10n) {
   auto password = std::make_shared<std::string>();
   VxDialogBuilder build = [&l10n, password](const VxDialogHandle& handle) {
     return std::make_unique<PermanentPasswordPanel>(l10n, handle, password);

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "base/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_dialog_panel.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_text_field.h"
+#include "base/task.h"
 
 namespace vx {
 
@@ -48,7 +48,6 @@ class PermanentPasswordPanel : public VxDialogPanel {
 // True when the password is long enough to be kept.
 bool acceptablePermanentPassword(const std::string& password);
 
-Task<void> runPermanentPasswordSetup(Gtk::Window& window, std::shared_ptr<AppController> controller,
-                                     const L10n& l10n);
+Task<void> runPermanentPasswordSetup(Gtk::Window& window, std::shared_ptr<AppController> controller, const L10n& l10n);
 
 }  // namespace vx

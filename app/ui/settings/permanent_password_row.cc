@@ -9,7 +9,9 @@ namespace vx {
 namespace k = L10nKey;
 
 namespace {
-bool twoFactorAccount(const AppController& c) { return c.account().isLoggedIn() && c.account().account() && c.account().account()->totpEnabled; }
+bool twoFactorAccount(const AppController& c) {
+  return c.account().isLoggedIn() && c.account().account() && c.account().account()->totpEnabled;
+}
 }  // namespace
 
 PermanentPasswordRow::PermanentPasswordRow(const SettingsContext& context)
@@ -56,7 +58,8 @@ void PermanentPasswordRow::press() {
     return;
   }
   if (!twoFactorAccount(*controller)) return;
-  if (auto* w = ctx_.window()) spawn(runPermanentPasswordSetup(*w, controller, ctx_.l10n()), "permanent password failed: ");
+  if (auto* w = ctx_.window())
+    spawn(runPermanentPasswordSetup(*w, controller, ctx_.l10n()), "permanent password failed: ");
 }
 
 }  // namespace vx

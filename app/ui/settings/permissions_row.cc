@@ -9,10 +9,7 @@ namespace vx {
 namespace k = L10nKey;
 
 PermissionsRow::PermissionsRow(const SettingsContext& context)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12),
-      ctx_(context),
-      badge_("", VxBadgeTone::ok),
-      button_("", [this] {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12), ctx_(context), badge_("", VxBadgeTone::ok), button_("", [this] {
         if (auto* w = ctx_.window()) {
           spawn(showPermissionsWizard(*w, ctx_.controllerPtr(), ctx_.l10n()), "permissions assistant failed: ");
         }

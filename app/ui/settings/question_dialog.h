@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "base/task.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_button.h"
 #include "app/ui/common/vx_dialog_panel.h"
 #include "app/ui/common/vx_ghost_button.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -25,9 +25,9 @@ SecurityCard::SecurityCard(const SettingsContext& context)
   }
   failed_.get_style_context()->add_class("vx-body-small");
   failed_.set_xalign(0);
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&incoming_, &autoLock_, &autoAccept_, &trust_, &divider1_,
-                                                             &permanent_, &failed_, &allow_, &block_, &divider2_,
-                                                             &permissions_}) {
+  for (Gtk::Widget* w :
+       std::initializer_list<Gtk::Widget*>{&incoming_, &autoLock_, &autoAccept_, &trust_, &divider1_, &permanent_,
+                                           &failed_, &allow_, &block_, &divider2_, &permissions_}) {
     body_.pack_start(*w, false, false);
   }
   pack_start(card_, false, false);
@@ -55,7 +55,8 @@ void SecurityCard::refresh() {
   trust_.setSubtitle(trustLine(c, l10n));
   trust_.setEnabled(c.account().isLoggedIn() || c.identity().linked());
   permanent_.refresh();
-  failed_.set_text(l10n[k::failedAttemptsPrefix] + std::to_string(c.incoming().failedAttempts()) + l10n[k::failedAttemptsSuffix]);
+  failed_.set_text(l10n[k::failedAttemptsPrefix] + std::to_string(c.incoming().failedAttempts()) +
+                   l10n[k::failedAttemptsSuffix]);
   allow_.setLabel(l10n[k::allowList]);
   allow_.setHint(l10n[k::oneIdPerLine]);
   allow_.setIds(s.allowList);

@@ -6,8 +6,8 @@
 
 #include <gtkmm/box.h>
 
-#include "base/lifetime.h"
 #include "app/ui/settings/settings_context.h"
+#include "base/lifetime.h"
 
 namespace vx {
 

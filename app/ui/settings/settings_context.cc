@@ -23,7 +23,7 @@ void SettingsContext::change(const std::function<void(AppSettings&)>& edit) cons
   spawn(controller_->updateSettings(std::move(next)), "settings update failed: ");
 }
 
-std::function<void(bool)> SettingsContext::writes(bool AppSettings::*field) const {
+std::function<void(bool)> SettingsContext::writes(bool AppSettings::* field) const {
   return [this, field](bool on) { change([field, on](AppSettings& s) { s.*field = on; }); };
 }
 

@@ -10,8 +10,8 @@
 
 #include <exception>
 #include <functional>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,7 +38,7 @@ class SettingsContext {
   // controller, unless it changes nothing.
   void change(const std::function<void(AppSettings&)>& edit) const;
   // A switch's callback that writes one on/off setting.
-  std::function<void(bool)> writes(bool AppSettings::*field) const;
+  std::function<void(bool)> writes(bool AppSettings::* field) const;
   // A short message at the bottom of the window.
   void snack(const std::string& text) const;
   // What a failed account action shows: the service's message, or the
@@ -57,7 +57,7 @@ struct SettingSwitch {
   VxSwitchRow* row;
   std::string_view title;
   std::string_view subtitle;
-  bool AppSettings::*field;
+  bool AppSettings::* field;
 };
 // Redraws the switches' texts and values.
 void refreshSwitches(std::initializer_list<SettingSwitch> switches, const L10n& l10n, const AppSettings& settings);

@@ -23,8 +23,8 @@ SettingsScreen::SettingsScreen(std::shared_ptr<AppController> controller, Locale
   title_.get_style_context()->add_class("vx-headline-small");
   title_.set_xalign(0);
   column_.pack_start(title_, false, false);
-  for (SettingsCard* card : std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &log_,
-                                                                  &about_}) {
+  for (SettingsCard* card :
+       std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &log_, &about_}) {
     column_.pack_start(*card, false, false);
   }
   add(column_);
@@ -41,8 +41,8 @@ SettingsScreen::SettingsScreen(std::shared_ptr<AppController> controller, Locale
 
 void SettingsScreen::refresh() {
   title_.set_text(context_.l10n()[L10nKey::navSettings]);
-  for (SettingsCard* card : std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &log_,
-                                                                  &about_}) {
+  for (SettingsCard* card :
+       std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &log_, &about_}) {
     card->refresh();
   }
 }

@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/settings/about_card.h"
 #include "app/ui/settings/account_card.h"
@@ -19,6 +18,7 @@
 #include "app/ui/settings/security_card.h"
 #include "app/ui/settings/settings_column.h"
 #include "app/ui/settings/settings_context.h"
+#include "base/stream.h"
 
 namespace vx {
 

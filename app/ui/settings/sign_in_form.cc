@@ -16,9 +16,12 @@ SignInForm::SignInForm(const SettingsContext& context)
       password_("", VxTextField::Options{.hidden = true}),
       // No length limit: a pasted code often brings spaces, trimmed on use.
       code_("", VxTextField::Options{.purpose = Gtk::INPUT_PURPOSE_DIGITS}),
-      signIn_("", [this] { signIn(); }, std::nullopt, true),
-      create_("", [this] { createAccount(); }, std::nullopt, true),
-      apple_("", [this] { providerSignIn("apple"); }, VxIconKind::apple, true),
+      signIn_(
+          "", [this] { signIn(); }, std::nullopt, true),
+      create_(
+          "", [this] { createAccount(); }, std::nullopt, true),
+      apple_(
+          "", [this] { providerSignIn("apple"); }, VxIconKind::apple, true),
       google_("", [this] { providerSignIn("google"); }, VxIconKind::google, true) {
   set_name("vx-sign-in-form");
   code_.set_no_show_all(true);

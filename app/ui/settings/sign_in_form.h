@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "base/lifetime.h"
-#include "base/task.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_text_field.h"
 #include "app/ui/settings/settings_context.h"
+#include "base/lifetime.h"
+#include "base/task.h"
 
 namespace vx {
 

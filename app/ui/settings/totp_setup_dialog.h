@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "base/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_dialog_panel.h"
@@ -20,6 +19,7 @@
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/common/vx_qr_code.h"
 #include "app/ui/common/vx_text_field.h"
+#include "base/task.h"
 
 namespace vx {
 

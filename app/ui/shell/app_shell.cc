@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/scheduler.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
@@ -16,6 +15,7 @@
 #include "app/ui/shell/shell_sessions.h"
 #include "app/ui/shell/shell_style.h"
 #include "app/ui/tray/tray_service.h"
+#include "base/scheduler.h"
 
 namespace vx {
 
@@ -48,8 +48,9 @@ AppShell::AppShell(std::shared_ptr<AppController> controller, LocaleState& local
                                return alive.alive() ? shownWindow() : nullptr;
                              })),
       requestLoop_(controller_, *screens_, [this] { return shownWindow(); }),
-      deepLinks_(controller_, *screens_, [this] { return shownWindow(); },
-                 [this](std::shared_ptr<SessionEngine> e) { openSession(std::move(e)); }) {
+      deepLinks_(
+          controller_, *screens_, [this] { return shownWindow(); },
+          [this](std::shared_ptr<SessionEngine> e) { openSession(std::move(e)); }) {
   ShellStyle::install();
   set_name("vx-app-shell");
   get_style_context()->add_class("vx-root");

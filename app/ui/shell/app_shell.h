@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "base/lifetime.h"
-#include "base/stream.h"
 #include "app/l10n/locale_state.h"
 #include "app/ui/common/vx_fade_through.h"
 #include "app/ui/shell/shell_bottom_bar.h"
@@ -33,6 +31,8 @@
 #include "app/ui/shell/shell_request_loop.h"
 #include "app/ui/shell/shell_screens.h"
 #include "app/ui/shell/shell_sidebar.h"
+#include "base/lifetime.h"
+#include "base/stream.h"
 #include "runtime/tray.h"
 #include "runtime/window_manager.h"
 

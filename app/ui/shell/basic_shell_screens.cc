@@ -15,9 +15,8 @@
 
 namespace vx {
 
-BasicShellScreens::BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale,
-                                     OpenSession open, WindowOf window,
-                                     std::shared_ptr<rt::WindowManager> windowManager)
+BasicShellScreens::BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale, OpenSession open,
+                                     WindowOf window, std::shared_ptr<rt::WindowManager> windowManager)
     : controller_(std::move(controller)),
       locale_(locale),
       hostActions_(std::make_shared<ControllerHostActions>(controller_, std::move(windowManager))),

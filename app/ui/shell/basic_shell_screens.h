@@ -27,8 +27,8 @@ class BasicShellScreens : public ShellScreens {
   // shell's openSession); `window`: the window it shows over, null once the
   // shell is gone; `windowManager` may be null (no window facility: the mini
   // view cannot be dragged).
-  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale, OpenSession open,
-                    WindowOf window, std::shared_ptr<rt::WindowManager> windowManager = nullptr);
+  BasicShellScreens(std::shared_ptr<AppController> controller, LocaleState& locale, OpenSession open, WindowOf window,
+                    std::shared_ptr<rt::WindowManager> windowManager = nullptr);
 
   Task<void> showIncomingRequest(Gtk::Window& window, IncomingRequest request) override;
   void showConnectSheet(Gtk::Window& window, ConnectSheetRequest request) override;

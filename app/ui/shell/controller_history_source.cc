@@ -9,7 +9,9 @@ ControllerHistorySource::ControllerHistorySource(std::shared_ptr<AppController> 
 
 std::vector<SessionRecord> ControllerHistorySource::history() const { return controller_->sessions().history(); }
 
-void ControllerHistorySource::clearHistory() { spawn(controller_->sessions().clearHistory(), "history clear failed: "); }
+void ControllerHistorySource::clearHistory() {
+  spawn(controller_->sessions().clearHistory(), "history clear failed: ");
+}
 
 Subscription ControllerHistorySource::observeHistory(std::function<void()> fn) {
   return controller_->observe(std::move(fn));

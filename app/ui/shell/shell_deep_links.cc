@@ -1,8 +1,8 @@
 #include "app/ui/shell/shell_deep_links.h"
 
-#include "base/scheduler.h"
 #include "app/state/app_controller.h"
 #include "app/ui/shell/shell_screens.h"
+#include "base/scheduler.h"
 
 namespace vx {
 

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "app/services/desktop/deep_links.h"
 #include "base/lifetime.h"
 #include "base/task.h"
-#include "app/services/desktop/deep_links.h"
 
 namespace Gtk {
 class Window;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "base/task.h"
 #include "app/models/incoming_request.h"
 #include "app/ui/home/connect_sheet_request.h"
+#include "base/task.h"
 
 namespace vx {
 

@@ -1,7 +1,7 @@
 #include "app/ui/shell/shell_sessions.h"
 
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 

@@ -118,9 +118,12 @@ void ShellSidebar::rebuildSessions(const std::vector<Session>& sessions) {
   sessionItems_.clear();
   for (const auto& s : sessions) {
     std::weak_ptr<SessionEngine> weak = s.engine;
-    auto item = std::make_unique<ShellSideItem>(VxIconKind::monitor, s.label, compact_, [this, weak] {
-      if (auto e = weak.lock(); e && onOpenSession_) onOpenSession_(e);
-    }, true);
+    auto item = std::make_unique<ShellSideItem>(
+        VxIconKind::monitor, s.label, compact_,
+        [this, weak] {
+          if (auto e = weak.lock(); e && onOpenSession_) onOpenSession_(e);
+        },
+        true);
     sessions_.pack_start(*item, Gtk::PACK_SHRINK);
     item->show();
     sessionItems_.push_back(std::move(item));

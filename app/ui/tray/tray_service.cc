@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "protocol/vx_ids.h"
 #include "app/state/app_controller.h"
+#include "protocol/vx_ids.h"
 
 namespace vx {
 
@@ -32,7 +32,9 @@ std::string controllerName(const SessionEngine& engine) {
   return name.empty() ? VxIds::format(peer->vxId) : std::string(name);
 }
 
-Item info(std::string key, std::string label) { return Item{std::move(key), std::move(label), Kind::Normal, false, true}; }
+Item info(std::string key, std::string label) {
+  return Item{std::move(key), std::move(label), Kind::Normal, false, true};
+}
 Item action(std::string key, std::string label, bool disabled = false) {
   return Item{std::move(key), std::move(label), Kind::Normal, false, disabled};
 }

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/tray/tray_labels.h"
 #include "base/stream.h"
 #include "base/task.h"
 #include "base/timer.h"
-#include "app/ui/tray/tray_labels.h"
 #include "runtime/connection.h"
 #include "runtime/tray.h"
 #include "runtime/window_manager.h"

@@ -102,8 +102,7 @@ std::string durationLabel(std::chrono::microseconds d) {
   return std::to_string(h) + "h " + twoDigits(m);
 }
 
-std::string formatSkeleton(std::string_view locale, std::string_view skeleton, DateTime time,
-                           std::string_view zoneId) {
+std::string formatSkeleton(std::string_view locale, std::string_view skeleton, DateTime time, std::string_view zoneId) {
   const std::string loc(locale);
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat format(patternFor(loc, std::string(skeleton)), icu::Locale(loc.c_str()), status);
@@ -123,8 +122,7 @@ std::string shortDateTime(const L10n& l10n, DateTime time, std::string_view zone
 
 std::string shortDateTime(const L10n& l10n, DateTime time) { return shortDateTime(l10n, time, {}); }
 
-std::string relativeDate(const L10n& l10n, const std::optional<DateTime>& time, DateTime now,
-                         std::string_view zoneId) {
+std::string relativeDate(const L10n& l10n, const std::optional<DateTime>& time, DateTime now, std::string_view zoneId) {
   if (!time) return l10n.text(L10nKey::dateNever);
   const bool fr = l10n.localeName().starts_with("fr");
   const std::int64_t elapsedMicros = now.micros() - time->micros();

@@ -31,8 +31,7 @@ std::string durationLabel(std::chrono::microseconds duration);
 // "3 days ago", then the "yMMMd" date; French forms when the locale name
 // starts with "fr".
 std::string relativeDate(const L10n& l10n, const std::optional<DateTime>& time);
-std::string relativeDate(const L10n& l10n, const std::optional<DateTime>& time, DateTime now,
-                         std::string_view zoneId);
+std::string relativeDate(const L10n& l10n, const std::optional<DateTime>& time, DateTime now, std::string_view zoneId);
 
 // The "yMMMd" date, a space and the "Hm" time.
 std::string shortDateTime(const L10n& l10n, DateTime time);

@@ -4,8 +4,8 @@
 // contacts and session records, and the telemetry upload.
 #include <ctime>
 
-#include "base/date_time.h"
 #include "app/services/account/telemetry.h"
+#include "base/date_time.h"
 #include "server/accounts/sqlite_account_store.h"
 #include "server/accounts/totp.h"
 #include "tests/integration/account/account_fixture.h"
@@ -112,8 +112,7 @@ TEST_F(AccountServerTest, PasswordChangeCanEndTheOtherSessions) {
   AppClient tablet = client();
   ASSERT_TRUE(await(tablet.api->login("ann@example.org", "correct horse")).user);
 
-  EXPECT_EQ(failure(laptop.api->changePassword("wrong horse", "battery staple", true)).code(),
-            "invalid_credentials");
+  EXPECT_EQ(failure(laptop.api->changePassword("wrong horse", "battery staple", true)).code(), "invalid_credentials");
   await(laptop.api->changePassword("correct horse", "battery staple", false));
   EXPECT_EQ(await(phone.api->me()).email, "ann@example.org") << "kept without revoke_others";
   await(laptop.api->changePassword("battery staple", "staple battery", true));
@@ -139,7 +138,10 @@ TEST_F(AccountServerTest, ContactsAndSessionRecordsRoundTrip) {
   EXPECT_FALSE(created.id.empty());
   EXPECT_EQ(created.name, "North office");
   EXPECT_EQ(created.tags, c.tags);
-  Contact renamed = created.copyWith([](Contact& x) { x.name = "Front desk"; x.trusted = true; });
+  Contact renamed = created.copyWith([](Contact& x) {
+    x.name = "Front desk";
+    x.trusted = true;
+  });
   Contact updated = await(ann.api->updateContact(renamed));
   EXPECT_EQ(updated, renamed);
   EXPECT_EQ(await(ann.api->contacts()), std::vector<Contact>{renamed});
@@ -180,9 +182,8 @@ TEST_F(AccountServerTest, TelemetryFlushAddsToTheDailyTotals) {
   await(telemetry.flush());
   EXPECT_TRUE(telemetry.counters().empty());
 
-  const std::string day = DateTime::fromMillis(static_cast<std::int64_t>(std::time(nullptr)) * 1000, true)
-                              .toIso8601()
-                              .substr(0, 10);
+  const std::string day =
+      DateTime::fromMillis(static_cast<std::int64_t>(std::time(nullptr)) * 1000, true).toIso8601().substr(0, 10);
   server::SqliteDb db(dbPath());
   server::SqliteAccountStore store(db);
   EXPECT_EQ(store.usageTotal(day, "session_requested"), 3);

@@ -17,8 +17,8 @@ void enableTotp(AppClient& c) {
 }
 
 Json connectFrame(const std::string& req, const std::string& hostId) {
-  return Json{{"t", "connect"}, {"req", req}, {"host_id", hostId},
-              {"from", {{"vx_id", ""}, {"name", "helper"}, {"initials", "H"}, {"pubkey", ""}}},
+  return Json{{"t", "connect"},        {"req", req},
+              {"host_id", hostId},     {"from", {{"vx_id", ""}, {"name", "helper"}, {"initials", "H"}, {"pubkey", ""}}},
               {"rights", {"control"}}, {"auth", {{"kind", "trusted"}, {"nonce", ""}, {"proof", ""}}}};
 }
 

@@ -4,18 +4,18 @@
 // devices are bare WebSocket clients. Main thread only.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/random_source.h"
 #include "app/services/account/api_client.h"
 #include "app/services/account/api_exception.h"
 #include "app/services/account/http/soup_http_transport.h"
+#include "base/random_source.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
@@ -75,9 +75,13 @@ class AccountServerTest : public ::testing::Test {
   SignalingDevice device(bool trustOptIn = true) {
     SignalingDevice d;
     EXPECT_TRUE(d.ws->connect(server.signalingUrl())) << d.ws->error();
-    d.ws->send(Json{{"t", "register"}, {"pubkey", randomPubkey()}, {"device_token", nullptr},
-                    {"device", {{"name", "desk"}, {"platform", "linux"}, {"os_version", "12"}, {"app_version", "1.0.0"}}},
-                    {"accepts_incoming", true}, {"trusted", trustOptIn}});
+    d.ws->send(
+        Json{{"t", "register"},
+             {"pubkey", randomPubkey()},
+             {"device_token", nullptr},
+             {"device", {{"name", "desk"}, {"platform", "linux"}, {"os_version", "12"}, {"app_version", "1.0.0"}}},
+             {"accepts_incoming", true},
+             {"trusted", trustOptIn}});
     auto reg = d.ws->nextOf("registered");
     EXPECT_TRUE(reg.has_value());
     if (reg) {

@@ -1,8 +1,8 @@
 // Devices signed in to the real account service: synchronisation with a
 // deletion made while the service was down, presence of contacts, and
 // account trust for "trusted" requests.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <openssl/hmac.h>
 
 #include <cstring>
@@ -144,11 +144,12 @@ TEST_F(ControllerServerTest, AHostLinkedByItsPeerHandsOverAOneTimeCodeNeverItsDe
     s.autoAcceptSessionPassword = true;
   })));
   ASSERT_TRUE(await(client->account().registerAccount("linker@example.org", "correct horse battery")).user);
-  auto engine = await(client->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword(), "session",
-                                        std::vector<SessionRight>{SessionRight::control}));
+  auto engine = await(client->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword(),
+                                                   "session", std::vector<SessionRight>{SessionRight::control}));
   ASSERT_TRUE(linkPeers(client, host));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
-  ASSERT_TRUE(runLoopUntil([&] { return engine->controlOpen() && host->sessions().hostSessions().at(0)->controlOpen(); }));
+  ASSERT_TRUE(
+      runLoopUntil([&] { return engine->controlOpen() && host->sessions().hostSessions().at(0)->controlOpen(); }));
 
   auto asking = engine->requestLinkToken();
   const std::optional<std::string> code = await(asking, 15s);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/services/storage/file_preferences.h"
 #include "app/services/account/http/soup_http_transport.h"
 #include "app/services/signaling/net/soup_web_socket_connector.h"
+#include "app/services/storage/file_preferences.h"
 #include "app/state/app_controller.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_deep_link_source.h"
@@ -53,8 +53,8 @@ struct Device {
 
   ControllerFacilities facilities() {
     ControllerFacilities f;
-    f.storeDeps = LocalStore::Deps{FilePreferences::create(dir.file("data/prefs.json")), secrets, keyring,
-                                   dir.file("config")};
+    f.storeDeps =
+        LocalStore::Deps{FilePreferences::create(dir.file("data/prefs.json")), secrets, keyring, dir.file("config")};
     f.webSocketConnector = std::make_shared<SoupWebSocketConnector>();
     f.signalingUrl = server->signalingUrl();
     f.http = std::make_shared<SoupHttpTransport>();
@@ -82,9 +82,12 @@ struct Device {
     controller = AppController::create(facilities());
     auto init = controller->init();
     await(init, 15s);
-    EXPECT_TRUE(runLoopUntil([&] { return controller->identity().signalingStatus() == SignalingStatus::connected &&
-                                          !controller->identity().vxId().empty(); },
-                             15s))
+    EXPECT_TRUE(runLoopUntil(
+        [&] {
+          return controller->identity().signalingStatus() == SignalingStatus::connected &&
+                 !controller->identity().vxId().empty();
+        },
+        15s))
         << name << " did not register";
   }
   void stop() {
@@ -124,9 +127,9 @@ class ControllerServerTest : public ::testing::Test {
   void SetUp() override { startServer(); }
 
   void startServer(const std::string& port = "0") {
-    ASSERT_TRUE(server.start({"--listen=127.0.0.1:" + port, "--db=" + serverDir.file("vexel.db"),
-                              "--connect-rate=1000", "--host-rate=1000", "--message-rate=1000",
-                              "--register-rate=1000", "--auth-failures=1000"}))
+    ASSERT_TRUE(
+        server.start({"--listen=127.0.0.1:" + port, "--db=" + serverDir.file("vexel.db"), "--connect-rate=1000",
+                      "--host-rate=1000", "--message-rate=1000", "--register-rate=1000", "--auth-failures=1000"}))
         << "vexel-server did not start";
   }
   void restartServer() {
@@ -155,7 +158,8 @@ class ControllerServerTest : public ::testing::Test {
     return true;
   }
 
-  static bool waitPhase(const std::shared_ptr<SessionEngine>& e, SessionPhase p, std::chrono::milliseconds limit = 15s) {
+  static bool waitPhase(const std::shared_ptr<SessionEngine>& e, SessionPhase p,
+                        std::chrono::milliseconds limit = 15s) {
     return runLoopUntil([&] { return e->phase() == p; }, limit);
   }
 
@@ -163,7 +167,8 @@ class ControllerServerTest : public ::testing::Test {
   static std::string refusalOf(Device& client, Device& host, const std::string& password) {
     auto task = client->sessions().connectTo(host->identity().vxId(), password);
     auto engine = await(task);
-    if (!runLoopUntil([&] { return isFinal(engine->phase()); }, 20s)) return "<still " + std::string(toName(engine->phase())) + ">";
+    if (!runLoopUntil([&] { return isFinal(engine->phase()); }, 20s))
+      return "<still " + std::string(toName(engine->phase())) + ">";
     std::string code = engine->errorCode().value_or("<none>");
     client->sessions().removeSession(engine);
     return code;

@@ -17,15 +17,18 @@ TEST_F(ControllerServerTest, RealStackSessionDecodesTheHostScreenOnTheClient) {
   Device host("host", server, std::make_shared<webrtc::gst::GstWebRtcStack>());
   Device client("client", server, std::make_shared<webrtc::gst::GstWebRtcStack>());
   // The host's monitor as its input channel reports it.
-  host.native->answers["listScreens"] = rt::MethodResult::success(rt::List{
-      rt::Map{{"index", std::int64_t{0}}, {"name", "screen"}, {"width", std::int64_t{1920}},
-              {"height", std::int64_t{1080}}, {"primary", true}, {"x", std::int64_t{0}}, {"y", std::int64_t{0}}}});
+  host.native->answers["listScreens"] = rt::MethodResult::success(rt::List{rt::Map{{"index", std::int64_t{0}},
+                                                                                   {"name", "screen"},
+                                                                                   {"width", std::int64_t{1920}},
+                                                                                   {"height", std::int64_t{1080}},
+                                                                                   {"primary", true},
+                                                                                   {"x", std::int64_t{0}},
+                                                                                   {"y", std::int64_t{0}}}});
   await(host->setPermanentPassword(std::string("unattended-pass")));
 
   auto engine = await(client->sessions().connectTo(host->identity().vxId(), "unattended-pass", "session",
-                                        std::vector<SessionRight>{SessionRight::control}));
-  ASSERT_TRUE(runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); },
-                           60s))
+                                                   std::vector<SessionRight>{SessionRight::control}));
+  ASSERT_TRUE(runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); }, 60s))
       << "client phase " << toName(engine->phase());
   ASSERT_EQ(engine->phase(), SessionPhase::connected) << engine->errorCode().value_or("");
   ASSERT_EQ(host->sessions().hostSessions().size(), 1u);
@@ -46,7 +49,8 @@ TEST_F(ControllerServerTest, RealStackSessionDecodesTheHostScreenOnTheClient) {
 
   await(engine->end("ended_by_client"), 15s);
   ASSERT_TRUE(waitPhase(hosted, SessionPhase::ended, 15s));
-  EXPECT_TRUE(runLoopUntil([&] { return host->sessions().history().size() == 1 && client->sessions().history().size() == 1; }));
+  EXPECT_TRUE(
+      runLoopUntil([&] { return host->sessions().history().size() == 1 && client->sessions().history().size() == 1; }));
 }
 
 }  // namespace

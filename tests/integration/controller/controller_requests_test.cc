@@ -28,7 +28,8 @@ TEST_F(ControllerServerTest, SessionPasswordRequestWaitsForAcceptanceConnectsEnd
   EXPECT_EQ(engine->phase(), SessionPhase::waitingAcceptance);
   EXPECT_EQ(host->incoming().requests()[0].message.from.vxId, client->identity().vxId());
 
-  auto hosted = await(host->incoming().acceptIncoming(host->incoming().requests()[0].message, {SessionRight::control, SessionRight::files}));
+  auto hosted = await(host->incoming().acceptIncoming(host->incoming().requests()[0].message,
+                                                      {SessionRight::control, SessionRight::files}));
   ASSERT_TRUE(linkPeers(client, host));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
   ASSERT_TRUE(waitPhase(hosted, SessionPhase::connected));
@@ -39,7 +40,8 @@ TEST_F(ControllerServerTest, SessionPasswordRequestWaitsForAcceptanceConnectsEnd
 
   await(engine->end("ended_by_client"));
   ASSERT_TRUE(waitPhase(hosted, SessionPhase::ended));
-  ASSERT_TRUE(runLoopUntil([&] { return host->sessions().history().size() == 1 && client->sessions().history().size() == 1; }));
+  ASSERT_TRUE(
+      runLoopUntil([&] { return host->sessions().history().size() == 1 && client->sessions().history().size() == 1; }));
   EXPECT_EQ(host->sessions().history()[0].remoteVxId, client->identity().vxId());
   EXPECT_EQ(host->sessions().history()[0].direction, SessionDirection::incoming);
   EXPECT_EQ(client->sessions().history()[0].remoteVxId, host->identity().vxId());
@@ -67,7 +69,9 @@ TEST_F(ControllerServerTest, FiveWrongPasswordsLockOutEvenTheRightOne) {
 TEST_F(ControllerServerTest, PermanentPasswordStartsWithoutAsking) {
   Device host("host", server), client("client", server);
   await(host->setPermanentPassword(std::string("unattended-pass")));
-  auto engine = await(client->sessions().connectTo(host->identity().vxId(), "unattended-pass", "session", std::vector<SessionRight>{SessionRight::control, SessionRight::record}));
+  auto engine =
+      await(client->sessions().connectTo(host->identity().vxId(), "unattended-pass", "session",
+                                         std::vector<SessionRight>{SessionRight::control, SessionRight::record}));
   ASSERT_TRUE(linkPeers(client, host));
   ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
   EXPECT_TRUE(host->incoming().requests().empty());
@@ -107,7 +111,8 @@ TEST_F(ControllerServerTest, FourthSimultaneousVisitorIsBusy) {
   for (const char* name : {"v1", "v2", "v3"}) {
     visitors.push_back(std::make_unique<Device>(name, server));
     std::size_t before = host->sessions().hostSessions().size();
-    auto engine = await((*visitors.back())->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword()));
+    auto engine =
+        await((*visitors.back())->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword()));
     ASSERT_TRUE(runLoopUntil([&] { return host->sessions().hostSessions().size() == before + 1; })) << name;
     ASSERT_TRUE(waitPhase(host->sessions().hostSessions().back(), SessionPhase::connecting)) << name;
   }

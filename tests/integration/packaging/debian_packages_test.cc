@@ -6,8 +6,8 @@
 // configuration file answers /v1/health (over TLS too, with the TURN
 // credentials of the file), both programs print the project's version, and
 // the desktop program runs the app library it was installed with.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 
@@ -54,8 +54,8 @@ Output run(const std::vector<std::string>& argv, const std::vector<std::string>&
   gchar* err = nullptr;
   GError* error = nullptr;
   Output o;
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(args.data()), envp, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out,
-                    &err, &o.status, &error)) {
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(args.data()), envp, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err,
+                    &o.status, &error)) {
     o.text = std::string("cannot run ") + argv[0] + ": " + error->message;
     g_clear_error(&error);
   } else {
@@ -75,7 +75,7 @@ std::string readFile(const std::string& path) {
 }
 
 int modeOf(const std::string& path) {
-  struct stat st {};
+  struct stat st{};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
@@ -124,7 +124,8 @@ class DebianPackages : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir();
     root_ = dir_->file("root");
-    const Output cpack = run({VX_CPACK_COMMAND, "--config", VX_BUILD_DIR "/CPackConfig.cmake", "-B", dir_->file("out")});
+    const Output cpack =
+        run({VX_CPACK_COMMAND, "--config", VX_BUILD_DIR "/CPackConfig.cmake", "-B", dir_->file("out")});
     ASSERT_TRUE(cpack.ok()) << cpack.text;
     desktopDeb_ = dir_->file(std::string("out/vexel_") + kVersion + "_amd64.deb");
     serverDeb_ = dir_->file(std::string("out/vexel-server_") + kVersion + "_amd64.deb");
@@ -178,8 +179,10 @@ TEST_F(DebianPackages, CarryTheProjectVersionAndTheirComputedDependencies) {
   const std::vector<Case> cases = {
       // libgtk-3-0 and libsoup through dpkg-shlibdeps, the GStreamer
       // elements and TLS for GIO named by hand.
-      {desktopDeb_, "vexel", {"libc6", "libgtk-3-0", "libsoup-3.0-0", "libayatana-appindicator3-1",
-                               "gstreamer1.0-plugins-bad", "gstreamer1.0-libav", "gstreamer1.0-nice", "glib-networking"}},
+      {desktopDeb_,
+       "vexel",
+       {"libc6", "libgtk-3-0", "libsoup-3.0-0", "libayatana-appindicator3-1", "gstreamer1.0-plugins-bad",
+        "gstreamer1.0-libav", "gstreamer1.0-nice", "glib-networking"}},
       {serverDeb_, "vexel-server", {"libc6", "libsqlite3-0", "libsodium23", "adduser", "glib-networking"}},
   };
   for (const auto& c : cases) {
@@ -187,7 +190,8 @@ TEST_F(DebianPackages, CarryTheProjectVersionAndTheirComputedDependencies) {
     EXPECT_EQ(field(c.deb, "Version"), kVersion);
     EXPECT_EQ(field(c.deb, "Architecture"), "amd64");
     const std::string depends = field(c.deb, "Depends");
-    for (const auto& n : c.needs) EXPECT_NE(depends.find(n), std::string::npos) << c.name << " lacks " << n << ": " << depends;
+    for (const auto& n : c.needs)
+      EXPECT_NE(depends.find(n), std::string::npos) << c.name << " lacks " << n << ": " << depends;
   }
   // Each package holds its own deliverable only, and nothing of the build
   // (static libraries, tests, tools).
@@ -234,7 +238,8 @@ TEST_F(DebianPackages, PutEveryFileWhereTheDesktopAndDebianLookForIt) {
   // build tree it was linked in.
   const Output ldd = run({"ldd", inRoot("usr/bin/vexel")});
   ASSERT_TRUE(ldd.ok()) << ldd.text;
-  EXPECT_NE(ldd.text.find("libvx_runtime.so => " + inRoot(std::string("usr/bin/../") + VX_PRIVATE_LIBDIR) + "/libvx_runtime.so"),
+  EXPECT_NE(ldd.text.find("libvx_runtime.so => " + inRoot(std::string("usr/bin/../") + VX_PRIVATE_LIBDIR) +
+                          "/libvx_runtime.so"),
             std::string::npos)
       << ldd.text;
   EXPECT_EQ(ldd.text.find("not found"), std::string::npos) << ldd.text;
@@ -327,10 +332,16 @@ TEST_F(DebianPackages, TheInstalledServiceStartsFromItsConfigurationFile) {
   data.write("vexel-server.conf",
              "# test service\n"
              "listen = 127.0.0.1:0\n"
-             "db = " + data.file("vexel.db") + "\n"
-             "tls-cert = " + data.file("tls/cert.pem") + "\n"
-             "tls-key = " + data.file("tls/key.pem") + "\n"
-             "turn = alice:s3cr#t@turn:turn.example.org:3478?transport=udp\n",
+             "db = " +
+                 data.file("vexel.db") +
+                 "\n"
+                 "tls-cert = " +
+                 data.file("tls/cert.pem") +
+                 "\n"
+                 "tls-key = " +
+                 data.file("tls/key.pem") +
+                 "\n"
+                 "turn = alice:s3cr#t@turn:turn.example.org:3478?transport=udp\n",
              0640);
   ServerProcess server(inRoot("usr/bin/vexel-server"));
   ASSERT_TRUE(server.start({"--config=" + data.file("vexel-server.conf")}))

@@ -20,8 +20,10 @@ using std::chrono::seconds;
 Json relayFrame(const std::string& type, const std::string& req, const std::string& to, int n = 0) {
   Json j{{"t", type}, {"req", req}, {"to", to}};
   if (type == "sdp") j["desc"] = Json{{"type", "offer"}, {"sdp", "v=0\r\n"}};
-  if (type == "ice") j["cand"] = Json{{"candidate", "candidate:" + std::to_string(n) + " 1 UDP 1 127.0.0.1 5000 typ host"},
-                                      {"sdpMid", nullptr}, {"sdpMLineIndex", 0}};
+  if (type == "ice")
+    j["cand"] = Json{{"candidate", "candidate:" + std::to_string(n) + " 1 UDP 1 127.0.0.1 5000 typ host"},
+                     {"sdpMid", nullptr},
+                     {"sdpMLineIndex", 0}};
   return j;
 }
 
@@ -29,8 +31,8 @@ Json relayFrame(const std::string& type, const std::string& req, const std::stri
 std::optional<Json> nextPresenceOf(Device& d, const std::string& vxId, seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    auto p = d.ws->nextOf("presence", std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          end - std::chrono::steady_clock::now()));
+    auto p = d.ws->nextOf(
+        "presence", std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
     if (!p) return std::nullopt;
     for (const auto& item : (*p)["items"]) {
       if (item["vx_id"] == vxId) return item;
@@ -60,7 +62,8 @@ class MultiNode : public ::testing::Test {
     ASSERT_TRUE(incoming) << "the request did not reach the host";
     EXPECT_EQ((*incoming)["from"]["vx_id"], client.vxId);
     EXPECT_EQ((*incoming)["from"]["pubkey"], client.pubkey);
-    const Json answer{{"t", "answer"}, {"req", req}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}};
+    const Json answer{
+        {"t", "answer"}, {"req", req}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}};
     host.ws->send(answer);
     auto got = client.ws->nextOf("answer");
     ASSERT_TRUE(got) << "the answer did not reach the client";

@@ -78,8 +78,7 @@ TEST(PostgresDeviceStore, DevicesAwayTooLongAreRemovedAndTheirIdsRetired) {
   ASSERT_TRUE(store.create("222222222", "h2", profile("Old but online"), 1000));
   ASSERT_TRUE(store.create("333333333", "h3", profile("Recent"), 1000));
   store.setLastSeen("333333333", 9000);
-  const auto removed =
-      store.removeAbsentSince(5000, 10, [](const std::string& vxId) { return vxId == "222222222"; });
+  const auto removed = store.removeAbsentSince(5000, 10, [](const std::string& vxId) { return vxId == "222222222"; });
   EXPECT_EQ(removed, std::vector<std::string>{"111111111"});
   EXPECT_FALSE(store.find("111111111"));
   EXPECT_TRUE(store.find("222222222")) << "a connected device stays";

@@ -41,9 +41,11 @@ TEST(ServerBinary, HelpDocumentsEveryFlag) {
 }
 
 TEST(ServerBinary, BadFlagsStopItBeforeListening) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--listen", "nowhere"}, {"--turn", "user@turn:x"}, {"--connect-rate", "0"},
-        {"--tls-cert", "/nonexistent.pem"}, {"--frobnicate"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--listen", "nowhere"},
+                                               {"--turn", "user@turn:x"},
+                                               {"--connect-rate", "0"},
+                                               {"--tls-cert", "/nonexistent.pem"},
+                                               {"--frobnicate"}}) {
     int status = -1;
     const std::string out = runToEnd(args, &status);
     EXPECT_FALSE(g_spawn_check_wait_status(status, nullptr)) << args[0];
@@ -92,8 +94,7 @@ TEST(ServerBinary, ConfiguredIceServersAndPingOverTheBinary) {
                             "--turn=alice:s3:cr@t@turn:turn.example.org:3478?transport=udp"}));
   Device a;
   a.join(server.signalingUrl());
-  EXPECT_EQ(a.registered["ice"]["iceServers"],
-            Json::parse(R"([{"urls":"stun:stun.example.org:3478"},
+  EXPECT_EQ(a.registered["ice"]["iceServers"], Json::parse(R"([{"urls":"stun:stun.example.org:3478"},
                             {"urls":"turn:turn.example.org:3478?transport=udp","username":"alice",
                              "credential":"s3:cr@t"}])"));
   const std::int64_t before = g_get_real_time() / 1000;
@@ -111,8 +112,8 @@ TEST(ServerBinary, ServesWssWithTheConfiguredCertificate) {
   dir.write("cert.pem", cert.certPem);
   dir.write("key.pem", cert.keyPem, 0600);
   ServerProcess server;
-  ASSERT_TRUE(server.start({"--db=" + dir.file("v.db"), "--tls-cert=" + dir.file("cert.pem"),
-                            "--tls-key=" + dir.file("key.pem")}));
+  ASSERT_TRUE(server.start(
+      {"--db=" + dir.file("v.db"), "--tls-cert=" + dir.file("cert.pem"), "--tls-key=" + dir.file("key.pem")}));
   ASSERT_EQ(server.baseUrl().rfind("https://", 0), 0u) << server.baseUrl();
 
   WsTestClient untrusting;

@@ -3,8 +3,8 @@
 // frames a device sends to register.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
@@ -77,7 +77,8 @@ struct Device {
 inline void giveSession(Device& host, Device& client, const std::string& req) {
   client.ws->send(Json{{"t", "connect"}, {"req", req}, {"host_id", host.vxId}});
   ASSERT_TRUE(host.ws->nextOf("incoming"));
-  host.ws->send(Json{{"t", "answer"}, {"req", req}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}});
+  host.ws->send(
+      Json{{"t", "answer"}, {"req", req}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}});
   ASSERT_TRUE(client.ws->nextOf("answer"));
 }
 

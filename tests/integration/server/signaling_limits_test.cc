@@ -160,7 +160,8 @@ TEST(SignalingLimits, ADeviceThatDoesNotReadIsCutWhenItsQueuePassesTheBound) {
   // A session between them, so that the sender's relays reach the reader.
   reader.write(asio::buffer(Json{{"t", "connect"}, {"req", "r1"}, {"host_id", sender.vxId}}.dump()));
   ASSERT_TRUE(sender.ws->nextOf("incoming"));
-  sender.ws->send(Json{{"t", "answer"}, {"req", "r1"}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}});
+  sender.ws->send(
+      Json{{"t", "answer"}, {"req", "r1"}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}});
 
   // From here on the reader reads nothing. 32 MiB of relays is far more
   // than the bound and the kernel's buffers together.

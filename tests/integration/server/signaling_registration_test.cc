@@ -36,8 +36,7 @@ TEST(SignalingRegistration, ConfiguredIceServersAreHandedOut) {
   InProcessServer server(config);
   Device a;
   a.join(server.url());
-  EXPECT_EQ(a.registered["ice"]["iceServers"],
-            Json::parse(R"([{"urls":"stun:stun.example.org:3478"},
+  EXPECT_EQ(a.registered["ice"]["iceServers"], Json::parse(R"([{"urls":"stun:stun.example.org:3478"},
                             {"urls":"turn:turn.example.org:3478","username":"u","credential":"p"}])"));
 }
 
@@ -55,9 +54,11 @@ TEST(SignalingRegistration, TokenGetsTheSameIdBackAndAWrongTokenDoesNot) {
   struct Case {
     const char* name;
     std::optional<std::string> token;
-  } cases[] = {{"no token", std::nullopt}, {"empty token", std::string()}, {"unknown token", "not-a-token"},
-               {"token with one character changed", first.token.substr(0, first.token.size() - 1) +
-                                                        (first.token.back() == 'A' ? "B" : "A")}};
+  } cases[] = {{"no token", std::nullopt},
+               {"empty token", std::string()},
+               {"unknown token", "not-a-token"},
+               {"token with one character changed",
+                first.token.substr(0, first.token.size() - 1) + (first.token.back() == 'A' ? "B" : "A")}};
   for (const auto& c : cases) {
     Device other;
     other.join(server.url(), c.token);
@@ -80,8 +81,12 @@ TEST(SignalingRegistration, TokenReuseUpdatesTheRegisteredKey) {
   Device renewed;
   renewed.join(server.url(), client.token);
   ASSERT_EQ(renewed.vxId, client.vxId);
-  renewed.ws->send(Json{{"t", "connect"}, {"req", "r-1"}, {"host_id", host.vxId}, {"from", Json::object()},
-                        {"rights", Json::array()}, {"auth", Json::object()}});
+  renewed.ws->send(Json{{"t", "connect"},
+                        {"req", "r-1"},
+                        {"host_id", host.vxId},
+                        {"from", Json::object()},
+                        {"rights", Json::array()},
+                        {"auth", Json::object()}});
   auto incoming = host.ws->nextOf("incoming");
   ASSERT_TRUE(incoming);
   EXPECT_EQ((*incoming)["from"]["pubkey"], renewed.pubkey);

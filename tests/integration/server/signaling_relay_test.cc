@@ -20,8 +20,9 @@ Json connectFrame(const std::string& req, const std::string& hostId, Json from =
 Json relayFrame(const std::string& type, const std::string& req, const std::string& to) {
   Json j{{"t", type}, {"req", req}, {"to", to}};
   if (type == "sdp") j["desc"] = Json{{"type", "offer"}, {"sdp", "v=0\r\n"}};
-  if (type == "ice") j["cand"] = Json{{"candidate", "candidate:1 1 UDP 1 127.0.0.1 5000 typ host"},
-                                      {"sdpMid", nullptr}, {"sdpMLineIndex", 0}};
+  if (type == "ice")
+    j["cand"] =
+        Json{{"candidate", "candidate:1 1 UDP 1 127.0.0.1 5000 typ host"}, {"sdpMid", nullptr}, {"sdpMLineIndex", 0}};
   if (type == "bye") j["reason"] = "ended_by_client";
   return j;
 }
@@ -40,19 +41,26 @@ class SignalingRelay : public ::testing::Test {
 TEST_F(SignalingRelay, FullSessionIsRelayedBetweenTheTwoDevices) {
   const std::string req = "9b2f4c1e-7d3a-4b8e-9f0a-1c2d3e4f5a6b";
   client.ws->send(connectFrame(req, host.vxId,
-                               Json{{"vx_id", client.vxId}, {"name", "Ada Lovelace"}, {"initials", "AL"},
-                                    {"pubkey", client.pubkey}, {"platform", "linux"}}));
+                               Json{{"vx_id", client.vxId},
+                                    {"name", "Ada Lovelace"},
+                                    {"initials", "AL"},
+                                    {"pubkey", client.pubkey},
+                                    {"platform", "linux"}}));
   auto incoming = host.ws->nextOf("incoming");
   ASSERT_TRUE(incoming);
   EXPECT_EQ(keysOf(*incoming), (std::vector<std::string>{"t", "req", "from", "rights", "auth", "expires_in"}));
   EXPECT_EQ((*incoming)["req"], req);
-  EXPECT_EQ((*incoming)["from"], (Json{{"vx_id", client.vxId}, {"name", "Ada Lovelace"}, {"initials", "AL"},
-                                       {"pubkey", client.pubkey}, {"platform", "linux"}}));
+  EXPECT_EQ((*incoming)["from"], (Json{{"vx_id", client.vxId},
+                                       {"name", "Ada Lovelace"},
+                                       {"initials", "AL"},
+                                       {"pubkey", client.pubkey},
+                                       {"platform", "linux"}}));
   EXPECT_EQ((*incoming)["rights"], Json::array({"control", "files"}));
   EXPECT_EQ((*incoming)["auth"], (Json{{"kind", "session"}, {"nonce", "bm9uY2U="}, {"proof", "cHJvb2Y="}}));
   EXPECT_EQ((*incoming)["expires_in"], 60);
 
-  const Json answer{{"t", "answer"}, {"req", req}, {"accepted", true}, {"rights", Json::array({"control"})},
+  const Json answer{{"t", "answer"},     {"req", req},
+                    {"accepted", true},  {"rights", Json::array({"control"})},
                     {"reason", nullptr}, {"host_pubkey", host.pubkey}};
   host.ws->send(answer);
   auto gotAnswer = client.ws->nextOf("answer");
@@ -65,8 +73,11 @@ TEST_F(SignalingRelay, FullSessionIsRelayedBetweenTheTwoDevices) {
     Device* from;
     Device* to;
     const char* type;
-  } steps[] = {{&client, &host, "sdp"}, {&host, &client, "sdp"}, {&client, &host, "ice"},
-               {&host, &client, "ice"}, {&client, &host, "bye"}};
+  } steps[] = {{&client, &host, "sdp"},
+               {&host, &client, "sdp"},
+               {&client, &host, "ice"},
+               {&host, &client, "ice"},
+               {&client, &host, "bye"}};
   for (const auto& s : steps) {
     const Json frame = relayFrame(s.type, req, s.to->vxId);
     s.from->ws->send(frame);
@@ -88,9 +99,9 @@ TEST_F(SignalingRelay, FullSessionIsRelayedBetweenTheTwoDevices) {
 TEST_F(SignalingRelay, SpoofedSenderIdentityIsReplacedByTheRegisteredOne) {
   Device victim;
   victim.join(server.url());
-  client.ws->send(connectFrame("req-spoof", host.vxId,
-                               Json{{"vx_id", victim.vxId}, {"name", "Victim"}, {"initials", "V"},
-                                    {"pubkey", victim.pubkey}}));
+  client.ws->send(
+      connectFrame("req-spoof", host.vxId,
+                   Json{{"vx_id", victim.vxId}, {"name", "Victim"}, {"initials", "V"}, {"pubkey", victim.pubkey}}));
   auto incoming = host.ws->nextOf("incoming");
   ASSERT_TRUE(incoming);
   EXPECT_EQ((*incoming)["from"]["vx_id"], client.vxId);
@@ -148,8 +159,8 @@ TEST_F(SignalingRelay, RelaysOutsideTheRequestArePassedToNobody) {
 TEST_F(SignalingRelay, RefusingAnswerEndsTheRequest) {
   client.ws->send(connectFrame("req-2", host.vxId));
   ASSERT_TRUE(host.ws->nextOf("incoming"));
-  host.ws->send(Json{{"t", "answer"}, {"req", "req-2"}, {"accepted", false}, {"rights", Json::array()},
-                     {"reason", "declined"}});
+  host.ws->send(
+      Json{{"t", "answer"}, {"req", "req-2"}, {"accepted", false}, {"rights", Json::array()}, {"reason", "declined"}});
   auto answer = client.ws->nextOf("answer");
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["reason"], "declined");

@@ -20,7 +20,8 @@ TEST(TurnCredentials, CoturnAcceptsWhatTheServerHandsOutAndRefusesTheRest) {
   const int turnPort = freeLoopbackPort();
   CoturnProcess coturn;
   ASSERT_TRUE(coturn.start("127.0.0.1", turnPort, kSecret, dir.path()))
-      << "coturn (scripts/install-deps installs it): " << (coturn.lines().empty() ? "no output" : coturn.lines().back());
+      << "coturn (scripts/install-deps installs it): "
+      << (coturn.lines().empty() ? "no output" : coturn.lines().back());
 
   server::ServerConfig config;
   config.iceServers.push_back({"turn:127.0.0.1:" + std::to_string(turnPort) + "?transport=udp", "", ""});

@@ -5,8 +5,8 @@
 // damaged frame, and the sender's pause at 1 MiB buffered. The channels are
 // tapped (tests/support/tapped_data_channel.h) to damage a frame, to read
 // the host's answers and to watch the send buffer.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/files/file_frame_codec.h"
 #include "app/services/files/partial_file.h"
+#include "protocol/files/file_frame_codec.h"
 #include "tests/support/loop.h"
 #include "tests/support/real_session_pair.h"
 
@@ -73,7 +73,7 @@ std::string sha256Of(const std::string& path, std::uint64_t limit = UINT64_MAX) 
 }
 
 std::uint64_t fileSize(const std::string& path) {
-  struct stat st {};
+  struct stat st{};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
@@ -106,10 +106,13 @@ class FileTransferRealTest : public ::testing::Test {
   }
   // Waits for the transfer to end on one side; its last state.
   FileTransfer waitEnd(FileTransferService& files, const std::string& xfer, std::chrono::milliseconds limit) {
-    EXPECT_TRUE(runLoopUntil([&] {
-      auto t = find(files, xfer);
-      return t && finished(t->status);
-    }, limit)) << "transfer " << xfer << " did not end";
+    EXPECT_TRUE(runLoopUntil(
+        [&] {
+          auto t = find(files, xfer);
+          return t && finished(t->status);
+        },
+        limit))
+        << "transfer " << xfer << " did not end";
     return find(files, xfer).value_or(FileTransfer{});
   }
   std::optional<FileTransfer> hostTransferFor(const std::string& localPath) {
@@ -145,10 +148,13 @@ TEST_F(FileTransferRealTest, TwoHundredMebibyteFilesDownloadAndUploadByteExact) 
   EXPECT_EQ(up.remotePath, pair.hostDownloadsDir + "/client-archive.bin");
   const std::string received = pair.hostDownloadsDir + "/client-archive.bin";
   // Done on the receiving side means flushed to the disk.
-  ASSERT_TRUE(runLoopUntil([&] {
-    auto t = hostTransferFor(received);
-    return t && finished(t->status);
-  }, 600s)) << "the host never finished the upload";
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        auto t = hostTransferFor(received);
+        return t && finished(t->status);
+      },
+      600s))
+      << "the host never finished the upload";
   EXPECT_EQ(hostTransferFor(received)->status, TransferStatus::done);
   EXPECT_EQ(waitEnd(*clientFiles(), up.xfer, 10s).status, TransferStatus::done);
   EXPECT_EQ(sha256Of(received), sha256Of(clientFile));
@@ -218,8 +224,7 @@ TEST_F(FileTransferRealTest, MissingFilesAndAnnouncementsAboveFourGibibytesAreRe
   const FileTransfer missing = download(shared + "/no-such-file.bin", 10);
   EXPECT_EQ(waitEnd(*clientFiles(), missing.xfer, 20s).status, TransferStatus::cancelled);
   ASSERT_TRUE(fromHost.forXfer(missing.xfer));
-  EXPECT_EQ(*fromHost.forXfer(missing.xfer),
-            (Json{{"t", "cancel"}, {"xfer", missing.xfer}, {"reason", "not_found"}}));
+  EXPECT_EQ(*fromHost.forXfer(missing.xfer), (Json{{"t", "cancel"}, {"xfer", missing.xfer}, {"reason", "not_found"}}));
 
   // Sparse local files: exactly 4 GiB is accepted by the host, one byte
   // more is refused before anything is sent.
@@ -230,7 +235,9 @@ TEST_F(FileTransferRealTest, MissingFilesAndAnnouncementsAboveFourGibibytesAreRe
   for (const Case& c : {Case{4096 * kMiB, true}, Case{4096 * kMiB + 1, false}}) {
     SCOPED_TRACE(c.size);
     const std::string sparse = pair.dir.file("sparse-" + std::to_string(c.size) + ".bin");
-    { std::ofstream(sparse, std::ios::binary); }
+    {
+      std::ofstream(sparse, std::ios::binary);
+    }
     ASSERT_EQ(::truncate(sparse.c_str(), static_cast<off_t>(c.size)), 0);
     const std::size_t before = clientFiles()->transfers().size();
     auto uploading = clientFiles()->upload(sparse, pair.hostDownloadsDir);
@@ -254,8 +261,8 @@ TEST_F(FileTransferRealTest, MissingFilesAndAnnouncementsAboveFourGibibytesAreRe
   // A peer that announces more than 4 GiB anyway gets "too_large".
   auto cipher = pair.clientCipherCopy();
   const std::string xfer = "5b0f3c1e-8d2a-4c6b-9e7f-0a1b2c3d4e5f";
-  const Json put{{"t", "put"}, {"xfer", xfer}, {"path", pair.hostDownloadsDir + "/huge.bin"},
-                 {"size", 4096 * kMiB + 1}};
+  const Json put{
+      {"t", "put"}, {"xfer", xfer}, {"path", pair.hostDownloadsDir + "/huge.bin"}, {"size", 4096 * kMiB + 1}};
   auto sending = pair.clientChannel("files")->send(cipher->encrypt(FileFrameCodec::encodeControl(put)));
   await(sending, 5s);
   ASSERT_TRUE(runLoopUntil([&] { return fromHost.forXfer(xfer).has_value(); }, 20s)) << "no answer to the put";

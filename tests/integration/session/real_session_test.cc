@@ -4,8 +4,8 @@
 // channel is a fake that reports the monitor layout set on the X server;
 // everything else is real: the request and its proof, the answer, the
 // negotiation, the encrypted channels, the screen video and the ending.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iostream>
@@ -25,8 +25,8 @@ using test::await;
 using test::runLoopUntil;
 
 rt::Value screenEntry(std::int64_t index, const std::string& name, std::int64_t x, std::int64_t w, bool primary) {
-  return rt::Map{{"index", index}, {"name", name}, {"width", w}, {"height", std::int64_t{1080}},
-                 {"primary", primary}, {"x", x}, {"y", std::int64_t{0}}};
+  return rt::Map{{"index", index},     {"name", name}, {"width", w},          {"height", std::int64_t{1080}},
+                 {"primary", primary}, {"x", x},       {"y", std::int64_t{0}}};
 }
 
 class RealSessionTest : public ::testing::Test {
@@ -64,24 +64,29 @@ TEST_F(RealSessionTest, ClientConnectsDecodesTheHostScreenAndBothSidesShareTheFi
   EXPECT_TRUE(framesOfSize(1920, 1080)) << "no 1920x1080 frame decoded on the client";
 
   // Statistics are collected each second on the client.
-  ASSERT_TRUE(runLoopUntil([&] {
-    const auto& s = client->engine->stats();
-    return s.width > 0 && s.height > 0 && s.fps > 0 && !s.codec.empty() &&
-           s.transport != Transport::unknown;
-  }, 20s)) << "stats " << client->engine->stats().width << "x" << client->engine->stats().height << " "
-           << client->engine->stats().fps << " fps " << client->engine->stats().kbps << " kbps '"
-           << client->engine->stats().codec << "' " << toName(client->engine->stats().transport);
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        const auto& s = client->engine->stats();
+        return s.width > 0 && s.height > 0 && s.fps > 0 && !s.codec.empty() && s.transport != Transport::unknown;
+      },
+      20s))
+      << "stats " << client->engine->stats().width << "x" << client->engine->stats().height << " "
+      << client->engine->stats().fps << " fps " << client->engine->stats().kbps << " kbps '"
+      << client->engine->stats().codec << "' " << toName(client->engine->stats().transport);
   EXPECT_EQ(client->engine->stats().width, 1920);
   EXPECT_EQ(client->engine->stats().height, 1080);
   EXPECT_EQ(client->engine->stats().codec, "H264");
   EXPECT_EQ(client->engine->stats().transport, Transport::p2p);
   EXPECT_TRUE(runLoopUntil([&] { return client->engine->stats().kbps > 0; }, 10s)) << "no received bit rate";
   // The host measures what it sends and shares it on the stats channel.
-  EXPECT_TRUE(runLoopUntil([&] {
-    const auto& s = host->engine->stats();
-    return s.kbps > 0 && s.width == 1920 && s.height == 1080 && s.codec == "H264";
-  }, 10s)) << "host stats " << host->engine->stats().width << "x" << host->engine->stats().height << " "
-           << host->engine->stats().kbps << " kbps '" << host->engine->stats().codec << "'";
+  EXPECT_TRUE(runLoopUntil(
+      [&] {
+        const auto& s = host->engine->stats();
+        return s.kbps > 0 && s.width == 1920 && s.height == 1080 && s.codec == "H264";
+      },
+      10s))
+      << "host stats " << host->engine->stats().width << "x" << host->engine->stats().height << " "
+      << host->engine->stats().kbps << " kbps '" << host->engine->stats().codec << "'";
 
   // The control channel carried the host's state: its monitors.
   EXPECT_TRUE(runLoopUntil([&] { return !client->engine->screens().empty(); }, 10s))
@@ -109,11 +114,13 @@ TEST_F(RealSessionTest, FilesChannelListsAndDownloadsAHostFileByteExact) {
 
   auto started = files->download(shared + "/report.bin", content.size());
   FileTransfer transfer = await(started, 20s);
-  ASSERT_TRUE(runLoopUntil([&] {
-    for (const auto& t : files->transfers())
-      if (t.xfer == transfer.xfer) return t.status == TransferStatus::done || t.status == TransferStatus::failed;
-    return false;
-  }, 60s));
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        for (const auto& t : files->transfers())
+          if (t.xfer == transfer.xfer) return t.status == TransferStatus::done || t.status == TransferStatus::failed;
+        return false;
+      },
+      60s));
   std::ifstream in(downloads + "/report.bin", std::ios::binary);
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got.size(), content.size());
@@ -139,7 +146,8 @@ TEST_F(RealSessionTest, EndFromTheClientEndsBothSidesAndClosesThePeerConnections
 TEST_F(RealSessionTest, RefusedRequestFailsTheClientWithTheHostsReason) {
   pair.refuseRequests = true;
   auto engine = client->engine;
-  spawn(engine->startAsClient("session", host->id, test::RealSessionPair::kPassword, {SessionRight::control}), "client: ");
+  spawn(engine->startAsClient("session", host->id, test::RealSessionPair::kPassword, {SessionRight::control}),
+        "client: ");
   ASSERT_TRUE(runLoopUntil([&] { return isFinal(engine->phase()); }, 30s)) << toName(engine->phase());
   EXPECT_EQ(engine->phase(), SessionPhase::failed);
   EXPECT_EQ(engine->errorCode().value_or(""), "declined");

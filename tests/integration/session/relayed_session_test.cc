@@ -108,7 +108,8 @@ class RelayNetwork {
     return step("ip link add to" + end + " netns " + relay_ + " type veth peer name " + end + " netns " + side) &&
            step(inside(relay_, "ip addr add " + near + "/30 dev to" + end)) &&
            step(inside(relay_, "ip link set to" + end + " up")) &&
-           step(inside(side, "ip addr add " + far + "/30 dev " + end)) && step(inside(side, "ip link set " + end + " up")) &&
+           step(inside(side, "ip addr add " + far + "/30 dev " + end)) &&
+           step(inside(side, "ip link set " + end + " up")) &&
            step(inside(side, "ip route add " + std::string(kRelayIp) + "/32 via " + near));
   }
 
@@ -184,18 +185,19 @@ class RelayedSessionTest : public ::testing::Test {
   // the shared secret) in the relay namespace; the signaling URL.
   std::string startRelayAndServer() {
     EXPECT_TRUE(coturn.start(kRelayIp, kTurnPort, kSecret, dir.path(), net->relay()))
-        << "coturn (scripts/install-deps installs it): " << (coturn.lines().empty() ? "no output" : coturn.lines().back());
+        << "coturn (scripts/install-deps installs it): "
+        << (coturn.lines().empty() ? "no output" : coturn.lines().back());
     const TestCertificate cert = makeCertificate(kRelayIp);
     writePrivate("cert.pem", cert.certPem);
     writePrivate("key.pem", cert.keyPem);
     writePrivate("turn-secret", kSecret);
     server = std::make_unique<ServerProcess>(std::string(), net->relay());
-    const bool started = server->start({"--db=" + dir.file("vexel.db"), std::string("--listen=") + kRelayIp + ":0",
-                                        "--tls-cert=" + dir.file("cert.pem"), "--tls-key=" + dir.file("key.pem"),
-                                        "--turn=turn:" + std::string(kRelayIp) + ":" + std::to_string(kTurnPort) +
-                                            "?transport=udp",
-                                        "--turn-secret-file=" + dir.file("turn-secret"), "--turn-ttl=600"},
-                                       20s);
+    const bool started =
+        server->start({"--db=" + dir.file("vexel.db"), std::string("--listen=") + kRelayIp + ":0",
+                       "--tls-cert=" + dir.file("cert.pem"), "--tls-key=" + dir.file("key.pem"),
+                       "--turn=turn:" + std::string(kRelayIp) + ":" + std::to_string(kTurnPort) + "?transport=udp",
+                       "--turn-secret-file=" + dir.file("turn-secret"), "--turn-ttl=600"},
+                      20s);
     EXPECT_TRUE(started) << "the server did not start";
     return started ? server->signalingUrl() : std::string();
   }
@@ -235,15 +237,17 @@ class RelayedSessionTest : public ::testing::Test {
   static std::optional<std::string> waitForAny(ChildProcess& peer, const std::vector<std::string>& prefixes,
                                                std::chrono::milliseconds limit) {
     std::optional<std::string> found;
-    runLoopUntil([&] {
-      for (const auto& line : peer.lines())
-        for (const auto& p : prefixes)
-          if (line.rfind(p, 0) == 0) {
-            found = line;
-            return true;
-          }
-      return !peer.running();
-    }, limit);
+    runLoopUntil(
+        [&] {
+          for (const auto& line : peer.lines())
+            for (const auto& p : prefixes)
+              if (line.rfind(p, 0) == 0) {
+                found = line;
+                return true;
+              }
+          return !peer.running();
+        },
+        limit);
     return found;
   }
 

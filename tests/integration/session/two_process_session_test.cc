@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "base/gobject_ptr.h"
-#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/session/session_engine.h"
+#include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
+#include "base/gobject_ptr.h"
 #include "tests/support/child_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
@@ -124,8 +124,8 @@ class TwoProcessSessionTest : public ::testing::Test {
     ASSERT_TRUE(idLine) << "the host never registered";
     hostId = idLine->substr(3);
 
-    signaling = SignalingClient::create(scheme + "://127.0.0.1:" + port + "/v1/ws",
-                                        std::make_shared<SoupWebSocketConnector>());
+    signaling =
+        SignalingClient::create(scheme + "://127.0.0.1:" + port + "/v1/ws", std::make_shared<SoupWebSocketConnector>());
     keys = crypto->generateDeviceKeyPair();
     RegisterMessage reg{keys.publicKeyBase64(), std::nullopt, "front desk", "Debian 12", "1.0.0", true, "", false};
     auto registering = signaling->connect(reg);
@@ -146,8 +146,8 @@ class TwoProcessSessionTest : public ::testing::Test {
   // process from now on (the previous trust comes back in TearDown).
   bool makeCertificate(const std::string& ip) {
     if (!run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=vexel-test"
-             " -addext subjectAltName=IP:127.0.0.1,IP:" + ip + " -keyout " + dir.file("key.pem") + " -out " +
-             dir.file("cert.pem")))
+             " -addext subjectAltName=IP:127.0.0.1,IP:" +
+             ip + " -keyout " + dir.file("key.pem") + " -out " + dir.file("cert.pem")))
       return false;
     GTlsDatabase* db = g_tls_file_database_new(dir.file("cert.pem").c_str(), nullptr);
     if (!db) return false;
@@ -160,8 +160,8 @@ class TwoProcessSessionTest : public ::testing::Test {
 
   void connect() {
     spawn(engine->startAsClient("session", hostId, kPassword, {SessionRight::control}), "client: ");
-    ASSERT_TRUE(runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); },
-                             60s));
+    ASSERT_TRUE(
+        runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); }, 60s));
     ASSERT_EQ(engine->phase(), SessionPhase::connected) << engine->errorCode().value_or("");
     ASSERT_TRUE(framesKeepComing(20s)) << "no video from the host";
   }
@@ -170,10 +170,12 @@ class TwoProcessSessionTest : public ::testing::Test {
   bool framesKeepComing(std::chrono::milliseconds limit) {
     const auto& renderer = engine->screenRenderer();
     std::uint64_t before = renderer ? renderer->framesRendered() : 0;
-    return runLoopUntil([&] {
-      const auto& r = engine->screenRenderer();
-      return r && r->framesRendered() > before + 5 && r->videoWidth() == 1920;
-    }, limit);
+    return runLoopUntil(
+        [&] {
+          const auto& r = engine->screenRenderer();
+          return r && r->framesRendered() > before + 5 && r->videoWidth() == 1920;
+        },
+        limit);
   }
 
   test::LogCapture logs;
@@ -214,8 +216,9 @@ class CutLinkTest : public TwoProcessSessionTest {
     ASSERT_TRUE(link->ok());
     const std::string nearIp = link->nearIp();
     // The host reaches the server across the link: not loopback, so TLS.
-    startDevices("0.0.0.0:0", [nearIp](const std::string& port) { return nearIp + ":" + port + "/v1/ws"; },
-                 {"ip", "netns", "exec", link->ns()}, nearIp);
+    startDevices(
+        "0.0.0.0:0", [nearIp](const std::string& port) { return nearIp + ":" + port + "/v1/ws"; },
+        {"ip", "netns", "exec", link->ns()}, nearIp);
     connect();
   }
   void TearDown() override {
@@ -244,16 +247,16 @@ TEST_F(CutLinkTest, ALinkCutForTenSecondsRecoversWithinTheReconnectionWindow) {
   auto seen = cutFor(10s);
   EXPECT_NE(std::find(seen.begin(), seen.end(), SessionPhase::reconnecting), seen.end())
       << "the client never noticed the cut";
-  ASSERT_TRUE(runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); },
-                           25s));
+  ASSERT_TRUE(
+      runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); }, 25s));
   EXPECT_EQ(engine->phase(), SessionPhase::connected);
   EXPECT_EQ(engine->startedAt(), startedAt) << "the same session goes on";
   EXPECT_TRUE(framesKeepComing(20s)) << "the video did not come back";
   // The host went through the same window and came back too.
   EXPECT_TRUE(host.outputContains("phase reconnecting"));
-  EXPECT_TRUE(runLoopUntil([&] {
-    return std::count(host.lines().begin(), host.lines().end(), "phase connected") == 2;
-  }, 10s)) << "the host did not return to connected";
+  EXPECT_TRUE(
+      runLoopUntil([&] { return std::count(host.lines().begin(), host.lines().end(), "phase connected") == 2; }, 10s))
+      << "the host did not return to connected";
 }
 
 TEST_F(CutLinkTest, ALinkCutForFortySecondsEndsTheSessionOnBothSides) {

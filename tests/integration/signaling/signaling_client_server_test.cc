@@ -1,8 +1,8 @@
 // The signaling client over libsoup against the real vexel-server, run as a
 // child process on a free loopback port with its database in a temporary
 // directory.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "base/random_source.h"
-#include "protocol/vx_ids.h"
 #include "app/services/signaling/net/soup_web_socket_connector.h"
 #include "app/services/signaling/signaling_client.h"
+#include "base/random_source.h"
+#include "protocol/vx_ids.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
 #include "tests/support/server_process.h"
@@ -179,7 +179,9 @@ TEST_F(SignalingClientServerTest, SessionMessagesTravelBetweenTwoDevices) {
   const std::string hostId = host.connect(registration()).vxId;
 
   const std::string req = "5b0d3f52-8d43-4b8e-9d0e-4c1f3a0e7d21";
-  client.client->send(ConnectMessage{req, hostId, RemotePeer{clientId, "Ann", "A", "", "linux"},
+  client.client->send(ConnectMessage{req,
+                                     hostId,
+                                     RemotePeer{clientId, "Ann", "A", "", "linux"},
                                      {SessionRight::control, SessionRight::files},
                                      ConnectAuth{"session", "bm9uY2U=", "cHJvb2Y="}});
   const IncomingMessage* incoming = host.waitFor<IncomingMessage>();

@@ -22,8 +22,7 @@ using namespace std::chrono_literals;
 class EchoServer {
  public:
   EchoServer() : server_(soup_server_new(nullptr, nullptr)) {
-    soup_server_add_websocket_handler(server_, "/v1/ws", nullptr, nullptr, &EchoServer::onConnection, this,
-                                      nullptr);
+    soup_server_add_websocket_handler(server_, "/v1/ws", nullptr, nullptr, &EchoServer::onConnection, this, nullptr);
     GError* error = nullptr;
     if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
       ADD_FAILURE() << error->message;
@@ -42,15 +41,12 @@ class EchoServer {
     soup_server_disconnect(server_);
     g_object_unref(server_);
   }
-  std::string url(const std::string& path = "/v1/ws") const {
-    return "ws://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string url(const std::string& path = "/v1/ws") const { return "ws://127.0.0.1:" + std::to_string(port_) + path; }
   int port() const { return port_; }
   std::size_t connectionCount() const { return connections_.size(); }
 
  private:
-  static void onConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* conn,
-                           gpointer self) {
+  static void onConnection(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* conn, gpointer self) {
     auto* server = static_cast<EchoServer*>(self);
     // The server lets go of the connection when this handler returns.
     server->connections_.push_back(static_cast<SoupWebsocketConnection*>(g_object_ref(conn)));
@@ -86,7 +82,8 @@ struct Recorder {
           events.push_back(f.binary ? "binary:" + std::to_string(f.data.size()) : "text:" + f.data.substr(0, 40));
           sizes.push_back(f.data.size());
         })),
-        errors(ch.errors().listen([this](const WebSocketError& e) { events.push_back(std::string("error:") + e.what()); })),
+        errors(ch.errors().listen(
+            [this](const WebSocketError& e) { events.push_back(std::string("error:") + e.what()); })),
         closed(ch.closed().listen([this](const Unit&) { events.push_back("closed"); })) {}
   bool has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
   std::vector<std::string> events;

@@ -77,8 +77,8 @@ class GstPeerConnectionTest : public ::testing::Test {
 TEST_F(GstPeerConnectionTest, SessionConnectsCarriesChannelsScreenVideoAndStatistics) {
   test::WebRtcLoopbackPair pair(stack);
   pair.negotiate(DisplayMediaOptions{});
-  ASSERT_TRUE(pair.waitConnected()) << "client " << peerConnectionStateName(pair.client->connectionState())
-                                    << ", host " << peerConnectionStateName(pair.host->connectionState());
+  ASSERT_TRUE(pair.waitConnected()) << "client " << peerConnectionStateName(pair.client->connectionState()) << ", host "
+                                    << peerConnectionStateName(pair.host->connectionState());
 
   // The host learns each channel by its label, with its ordering.
   ASSERT_TRUE(runLoopUntil([&] { return pair.hostChannels.size() == 3; }, 15s));
@@ -87,9 +87,9 @@ TEST_F(GstPeerConnectionTest, SessionConnectsCarriesChannelsScreenVideoAndStatis
   EXPECT_FALSE(pair.hostChannels.at("stats")->ordered());
   for (auto& [label, ch] : pair.clientChannels) {
     auto& other = pair.hostChannels.at(label);
-    ASSERT_TRUE(runLoopUntil([&] {
-      return ch->state() == DataChannelState::open && other->state() == DataChannelState::open;
-    }, 15s)) << label;
+    ASSERT_TRUE(runLoopUntil(
+        [&] { return ch->state() == DataChannelState::open && other->state() == DataChannelState::open; }, 15s))
+        << label;
   }
 
   // Messages both ways, up to the transport's limit; one byte more is refused.
@@ -98,9 +98,11 @@ TEST_F(GstPeerConnectionTest, SessionConnectsCarriesChannelsScreenVideoAndStatis
     bool fromClient;
     std::size_t size;
   };
-  const std::vector<Case> cases = {
-      {"control", true, 1}, {"control", false, 300}, {"files", true, kMaxDataChannelMessage},
-      {"files", false, kMaxDataChannelMessage}, {"stats", false, 64}};
+  const std::vector<Case> cases = {{"control", true, 1},
+                                   {"control", false, 300},
+                                   {"files", true, kMaxDataChannelMessage},
+                                   {"files", false, kMaxDataChannelMessage},
+                                   {"stats", false, 64}};
   for (const auto& c : cases) {
     auto& from = c.fromClient ? pair.clientChannels.at(c.label) : pair.hostChannels.at(c.label);
     auto& to = c.fromClient ? pair.hostChannels.at(c.label) : pair.clientChannels.at(c.label);
@@ -122,11 +124,13 @@ TEST_F(GstPeerConnectionTest, SessionConnectsCarriesChannelsScreenVideoAndStatis
 
   // Client statistics under the standard names.
   std::vector<StatsReport> reports;
-  ASSERT_TRUE(runLoopUntil([&] {
-    reports = await(pair.client->getStats());
-    auto* in = findReport(reports, "inbound-rtp", isVideo);
-    return in && in->values.value("framesDecoded", 0) > 0;
-  }, 15s));
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        reports = await(pair.client->getStats());
+        auto* in = findReport(reports, "inbound-rtp", isVideo);
+        return in && in->values.value("framesDecoded", 0) > 0;
+      },
+      15s));
   auto* in = findReport(reports, "inbound-rtp", isVideo);
   EXPECT_EQ(in->values.value("frameWidth", 0), 1920);
   EXPECT_EQ(in->values.value("frameHeight", 0), 1080);
@@ -150,11 +154,13 @@ TEST_F(GstPeerConnectionTest, SessionConnectsCarriesChannelsScreenVideoAndStatis
 
   // Host statistics: sent video.
   std::vector<StatsReport> hostReports;
-  ASSERT_TRUE(runLoopUntil([&] {
-    hostReports = await(pair.host->getStats());
-    auto* out = findReport(hostReports, "outbound-rtp", isVideo);
-    return out && out->values.value("bytesSent", 0) > 0 && out->values.contains("framesPerSecond");
-  }, 15s));
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        hostReports = await(pair.host->getStats());
+        auto* out = findReport(hostReports, "outbound-rtp", isVideo);
+        return out && out->values.value("bytesSent", 0) > 0 && out->values.contains("framesPerSecond");
+      },
+      15s));
   auto* out = findReport(hostReports, "outbound-rtp", isVideo);
   EXPECT_EQ(out->values.value("frameWidth", 0), 1920);
   EXPECT_GT(out->values.value("framesPerSecond", 0.0), 0.0);

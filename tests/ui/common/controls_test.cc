@@ -6,7 +6,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "base/virtual_scheduler.h"
 #include "app/ui/common/vx_accept_button.h"
 #include "app/ui/common/vx_avatar.h"
 #include "app/ui/common/vx_badge.h"
@@ -24,6 +23,7 @@
 #include "app/ui/common/vx_session_mark.h"
 #include "app/ui/common/vx_splash_mark.h"
 #include "app/ui/common/vx_splash_painter.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/loop.h"
 #include "tests/ui/ui_test_env.h"
 
@@ -62,9 +62,9 @@ TEST_F(ControlsTest, ButtonsAreEnabledByTheirActionAndRunIt) {
     const char* variant;
     bool sensitive;
   };
-  const Case cases[] = {{&primary, "vx-primary", true},       {&noAction, "vx-primary", false},
-                        {&ghost, "vx-ghost", true},           {&ghostNoAction, "vx-ghost", false},
-                        {&danger, "vx-danger", true},         {&accept, "vx-accept", true}};
+  const Case cases[] = {{&primary, "vx-primary", true}, {&noAction, "vx-primary", false},
+                        {&ghost, "vx-ghost", true},     {&ghostNoAction, "vx-ghost", false},
+                        {&danger, "vx-danger", true},   {&accept, "vx-accept", true}};
   for (const auto& c : cases) {
     EXPECT_TRUE(hasClass(c.button->button(), "vx-button")) << c.variant;
     EXPECT_TRUE(hasClass(c.button->button(), c.variant));
@@ -158,11 +158,11 @@ TEST_F(ControlsTest, PlatformIconRecognisesNamesInAnyCase) {
     const char* name;
     std::optional<VxIconKind> kind;
   };
-  const Case cases[] = {{"linux", VxIconKind::computer}, {"LINUX", VxIconKind::computer},
-                        {"Linux", VxIconKind::computer}, {"macos", VxIconKind::apple},
-                        {"iOS", VxIconKind::apple},      {"android", VxIconKind::android},
+  const Case cases[] = {{"linux", VxIconKind::computer},  {"LINUX", VxIconKind::computer},
+                        {"Linux", VxIconKind::computer},  {"macos", VxIconKind::apple},
+                        {"iOS", VxIconKind::apple},       {"android", VxIconKind::android},
                         {"Windows", VxIconKind::desktop}, {"web", VxIconKind::globe},
-                        {"beos", std::nullopt},          {"", std::nullopt}};
+                        {"beos", std::nullopt},           {"", std::nullopt}};
   for (const auto& c : cases) {
     EXPECT_EQ(platformIconData(c.name), c.kind) << c.name;
     VxPlatformIcon icon(c.name);
@@ -189,13 +189,13 @@ TEST_F(ControlsTest, IdBoxShowsPlaceholderAndCopyFeedbackThatEndsAfterEachWait) 
   EXPECT_FALSE(box.showingCopied());
 
   // Overlapping presses: each wait's end restores the copy label.
-  box.press();                                        // t = 0, ends at 1200
+  box.press();  // t = 0, ends at 1200
   sched->advance(std::chrono::milliseconds(800));
-  box.press();                                        // t = 800, ends at 2000
+  box.press();  // t = 800, ends at 2000
   EXPECT_EQ(copies, 3);
   sched->advance(std::chrono::milliseconds(400));
   EXPECT_FALSE(box.showingCopied());
-  box.press();                                        // t = 1200, ends at 2400
+  box.press();  // t = 1200, ends at 2400
   EXPECT_TRUE(box.showingCopied());
   sched->advance(std::chrono::milliseconds(800));
   EXPECT_FALSE(box.showingCopied());
@@ -214,7 +214,7 @@ TEST_F(ControlsTest, IdBoxTextKeepsOneLineWithItsWideLetterSpacing) {
   EXPECT_EQ(box.idLabel().layout()->get_line_count(), 1);
   EXPECT_EQ(box.idLabel().get_allocated_height(), layoutHeight);
   EXPECT_EQ(box.get_allocated_height(), layoutHeight + 20);  // inset 10 above and below
-  EXPECT_GT(layoutWidth, 150);  // Sora 26 with its spacing, not the default font
+  EXPECT_GT(layoutWidth, 150);                               // Sora 26 with its spacing, not the default font
   EXPECT_EQ(box.idLabel().get_style_context()->get_font().get_family().substr(0, 5), "Sora,");
 }
 
@@ -335,7 +335,7 @@ TEST_F(ControlsTest, FadeThroughKeepsEveryPageAliveAndShowsTheSelectedOne) {
   EXPECT_FALSE(c.get_mapped());
   EXPECT_EQ(b.get_parent()->get_opacity(), 1);
   EXPECT_EQ(c.get_parent()->get_opacity(), 1);  // ready for its next turn
-  pages.setSelected(7);  // out of range: ignored
+  pages.setSelected(7);                         // out of range: ignored
   EXPECT_EQ(pages.selected(), 1);
   EXPECT_EQ(a.get_parent()->get_parent(), &pages);
 }

@@ -57,9 +57,8 @@ struct Gallery {
     buttons->pack_start(*make<VxPrimaryButton>(l10n[L10nKey::trayOpen], [] {}, VxIconKind::plus), false, false);
     buttons->pack_start(*make<VxPrimaryButton>("busy", [] {}, std::nullopt, false, true), false, false);
     buttons->pack_start(*make<VxGhostButton>(l10n[L10nKey::historyClear], [] {}), false, false);
-    buttons->pack_start(*make<VxGhostButton>(l10n[L10nKey::trayQuit], [] {}, std::nullopt, false,
-                                             VxColors::dangerRed),
-                        false, false);
+    buttons->pack_start(
+        *make<VxGhostButton>(l10n[L10nKey::trayQuit], [] {}, std::nullopt, false, VxColors::dangerRed), false, false);
     buttons->pack_start(*make<VxDangerButton>(l10n[L10nKey::trayEndAll], [] {}), false, false);
     buttons->pack_start(*make<VxDangerButton>("compact", [] {}, true), false, false);
     buttons->pack_start(*make<VxAcceptButton>(l10n[L10nKey::trayAcceptIncoming], [] {}), false, false);

@@ -30,9 +30,9 @@ class ContactsRealServerTest : public test::ControllerServerTest {
 
   // Another client of the account, reading the service's address book.
   std::vector<Contact> serverContacts(const std::string& email, const std::string& password) {
-    auto api = std::make_shared<ApiClient>(std::make_shared<test::FakeAuthTokenStore>(),
-                                           std::make_shared<SoupHttpTransport>(), server.baseUrl() + "/v1",
-                                           [](std::optional<Account>) -> Task<void> { co_return; });
+    auto api =
+        std::make_shared<ApiClient>(std::make_shared<test::FakeAuthTokenStore>(), std::make_shared<SoupHttpTransport>(),
+                                    server.baseUrl() + "/v1", [](std::optional<Account>) -> Task<void> { co_return; });
     test::await(api->init());
     test::await(api->login(email, password));
     return test::await(api->contacts());

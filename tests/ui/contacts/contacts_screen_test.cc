@@ -4,9 +4,9 @@
 // Connect and Resume, and a screenshot of each state in English and French.
 #include <gtest/gtest.h>
 
-#include "protocol/vx_ids.h"
 #include "app/ui/contacts/contact_edit_dialog.h"
 #include "app/ui/contacts/contacts_screen.h"
+#include "protocol/vx_ids.h"
 #include "tests/ui/screen_view_rig.h"
 
 namespace vx {
@@ -110,8 +110,11 @@ TEST_F(ContactsScreenTest, SearchFindsNamesTagsAndIdDigitsAndKeepsTheCounts) {
     const char* search;
     std::vector<std::string> names;
   };
-  const Case cases[] = {{"desk", {"Front desk"}}, {"paris", {"Front desk"}}, {"222", {"Lab"}},
-                        {"222 226", {"Lab"}},      {"", {"Front desk", "Lab"}}};
+  const Case cases[] = {{"desk", {"Front desk"}},
+                        {"paris", {"Front desk"}},
+                        {"222", {"Lab"}},
+                        {"222 226", {"Lab"}},
+                        {"", {"Front desk", "Lab"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);
     s.searchEntry().set_text(c.search);
@@ -209,8 +212,11 @@ TEST_F(ContactsScreenTest, TheTrustedSwitchNeedsAnAccountAndAnOpenSessionOffersR
   ContactsScreen& s = *v->screen;
   v->rig.signIn();
   v->rig.route("POST", "/contacts",
-               FakeHttpTransport::json(201, Json{{"id", "srv-1"}, {"vx_id", ControllerTestRig::kPeerId},
-                                                 {"name", "Desk"}, {"tags", Json::array()}, {"trusted", true}}));
+               FakeHttpTransport::json(201, Json{{"id", "srv-1"},
+                                                 {"vx_id", ControllerTestRig::kPeerId},
+                                                 {"name", "Desk"},
+                                                 {"tags", Json::array()},
+                                                 {"trusted", true}}));
   press(s.addButton());
   v->settle();
   auto* panel = v->dialog<ContactEditPanel>();
@@ -231,8 +237,8 @@ TEST_F(ContactsScreenTest, TheTrustedSwitchNeedsAnAccountAndAnOpenSessionOffersR
   // An outgoing session to the contact: "Session in progress" and Resume,
   // even while offline.
   auto engine = v->rig.run(v->c->sessions().connectTo(ControllerTestRig::kPeerId, "pw"));
-  v->rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                               v->rig.peerKeys.publicKeyBase64()});
+  v->rig.deliver(AnswerMessage{
+      engine->requestId(), true, {SessionRight::control}, std::nullopt, v->rig.peerKeys.publicKeyBase64()});
   v->settle();
   ASSERT_EQ(v->c->sessions().sessionTo(ControllerTestRig::kPeerId), engine);
   ContactRow& row = *s.rows()[0];

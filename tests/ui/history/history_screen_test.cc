@@ -89,8 +89,8 @@ TEST_F(HistoryScreenTest, ListsOneRowPerRecordInTheSourcesOrder) {
     const char* duration;
   };
   const Expected expected[] = {
-      {"Front desk, 123 456 782", "Mar 29, 2026 14:05", "Outgoing", "Direct", VxBadgeTone::ok,
-       VxIconKind::arrowUpRight, "2 min"},
+      {"Front desk, 123 456 782", "Mar 29, 2026 14:05", "Outgoing", "Direct", VxBadgeTone::ok, VxIconKind::arrowUpRight,
+       "2 min"},
       {"987 654 324", "Mar 28, 2026 09:30", "Incoming", "Via relay", VxBadgeTone::warn, VxIconKind::arrowDownLeft,
        "0 min"},
       {"North office, annex, 555 000 111", "Feb 1, 2026 18:45", "Incoming", "Direct", VxBadgeTone::ok,

@@ -7,9 +7,9 @@
 // in a sheet that names the device by its ID.
 #include <gtest/gtest.h>
 
-#include "protocol/vx_ids.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/link_device_sheet.h"
+#include "protocol/vx_ids.h"
 #include "tests/ui/home/device_window.h"
 
 namespace vx {
@@ -106,7 +106,8 @@ TEST_F(ConnectSheetServerTest, ALinkAskingToLinkTheDeviceWaitsForTheUsersConfirm
   DeviceWindow w(helper);
 
   // Declined: the session runs, nothing is linked.
-  helper.links->emitLink("vexel://" + helped->identity().vxId() + "?pw=" + helped->incoming().sessionPassword() + "&link=1");
+  helper.links->emitLink("vexel://" + helped->identity().vxId() + "?pw=" + helped->incoming().sessionPassword() +
+                         "&link=1");
   ASSERT_TRUE(w.waitFor<LinkDeviceSheet>(1)) << "no confirmation asked";
   auto engine = latest(helper);
   ASSERT_NE(engine, nullptr);
@@ -122,9 +123,11 @@ TEST_F(ConnectSheetServerTest, ALinkAskingToLinkTheDeviceWaitsForTheUsersConfirm
   // Had the link been made, it would have been while connected: end the
   // session and look once the helped device has seen the end.
   test::await(engine->end("ended_by_client"));
-  ASSERT_TRUE(test::runLoopUntil([&] {
-    return !helped->sessions().hostSessions().empty() && isFinal(helped->sessions().hostSessions().back()->phase());
-  }, 15s));
+  ASSERT_TRUE(test::runLoopUntil(
+      [&] {
+        return !helped->sessions().hostSessions().empty() && isFinal(helped->sessions().hostSessions().back()->phase());
+      },
+      15s));
   EXPECT_FALSE(helped->identity().linked()) << "not linked without confirmation";
   helper->sessions().removeSession(engine);
 }
@@ -140,7 +143,8 @@ TEST_F(ConnectSheetServerTest, AConfirmedLinkTakesTheDeviceIntoTheSignedInAccoun
   test::await(helper->account().registerAccount("helper@example.test", "correct horse battery"));
   ASSERT_TRUE(helper->account().isLoggedIn());
   DeviceWindow w(helper);
-  helper.links->emitLink("vexel://" + helped->identity().vxId() + "?pw=" + helped->incoming().sessionPassword() + "&link=1");
+  helper.links->emitLink("vexel://" + helped->identity().vxId() + "?pw=" + helped->incoming().sessionPassword() +
+                         "&link=1");
   ASSERT_TRUE(w.waitFor<LinkDeviceSheet>(1));
   auto engine = latest(helper);
   ASSERT_NE(engine, nullptr);

@@ -22,8 +22,7 @@ namespace vx::test {
 
 class DeviceWindow {
  public:
-  DeviceWindow(Device& device, const std::string& lang = "en", int width = 1100, int height = 760)
-      : device_(device) {
+  DeviceWindow(Device& device, const std::string& lang = "en", int width = 1100, int height = 760) : device_(device) {
     initGtk();
     setLanguage(lang);
     localeSub_ = device_->observe([this] { locale.setLocale(device_->settings().locale); });

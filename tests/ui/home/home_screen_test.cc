@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.h"
-#include "protocol/vx_ids.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/home_screen.h"
 #include "app/ui/permissions/permissions_wizard.h"
+#include "protocol/vx_ids.h"
 #include "tests/support/loop.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
 
@@ -173,8 +173,8 @@ TEST_F(HomeScreenTest, TransferFilesOnlyAndViewOnlyAskForOnlyTheirRight) {
 TEST_F(HomeScreenTest, AnOpenSessionToTheDeviceIsBroughtToTheFrontInsteadOfConnectingAgain) {
   ShellViewRig v(*sched, 1200, 800);
   auto engine = v.rig.run(v.c->sessions().connectTo(ControllerTestRig::kPeerId, "pw"));
-  v.rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                              v.rig.peerKeys.publicKeyBase64()});
+  v.rig.deliver(AnswerMessage{
+      engine->requestId(), true, {SessionRight::control}, std::nullopt, v.rig.peerKeys.publicKeyBase64()});
   v.rig.settle();
   ASSERT_EQ(v.c->sessions().sessionTo(ControllerTestRig::kPeerId), engine);
   connectFromCard(v, "111-111-118");
@@ -213,13 +213,14 @@ TEST_F(HomeScreenTest, ThePasswordIsRememberedWithTheSwitchOnlyOnceTheSessionCon
   auto engine = v.c->sessions().clientSessions().back();
   EXPECT_EQ(v.rig.run(v.c->store()->loadRemotePassword(ControllerTestRig::kPeerId)), std::nullopt)
       << "not before it worked";
-  v.rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                              v.rig.peerKeys.publicKeyBase64()});
+  v.rig.deliver(AnswerMessage{
+      engine->requestId(), true, {SessionRight::control}, std::nullopt, v.rig.peerKeys.publicKeyBase64()});
   v.rig.stack->pc().setState(webrtc::PeerConnectionState::connected);
   v.rig.settle();
   ASSERT_EQ(engine->phase(), SessionPhase::connected);
   v.rig.settle();
-  EXPECT_EQ(v.rig.run(v.c->store()->loadRemotePassword(ControllerTestRig::kPeerId)), std::optional<std::string>("pw4242"));
+  EXPECT_EQ(v.rig.run(v.c->store()->loadRemotePassword(ControllerTestRig::kPeerId)),
+            std::optional<std::string>("pw4242"));
 }
 
 TEST_F(HomeScreenTest, TheAccountsTrustedDeviceConnectsWithoutPasswordUntilItRefusesTheTrustedPath) {
@@ -348,8 +349,8 @@ TEST_F(HomeScreenTest, TheAddressBookCardListsSixDevicesWithTheirPresenceAndConn
   connectFromSheet(v, "abc123");
   ASSERT_EQ(v.rig.sent("connect").size(), 1u);
   auto engine = v.c->sessions().clientSessions().back();
-  v.rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                              v.rig.peerKeys.publicKeyBase64()});
+  v.rig.deliver(AnswerMessage{
+      engine->requestId(), true, {SessionRight::control}, std::nullopt, v.rig.peerKeys.publicKeyBase64()});
   v.rig.settle();
   EXPECT_TRUE(book.rows()[1]->showsSessionBadge());
   EXPECT_EQ(book.rows()[1]->actionButton().get_label(), "Resume");
@@ -424,8 +425,8 @@ TEST(HomeScreenScreenshots, TheHomeScreenRendersWideAndNarrowInBothLanguagesAndB
   for (const char* lang : {"en", "fr"}) {
     for (bool dark : {false, true}) {
       for (int width : {1180, 640}) {
-        const std::string name = std::string("home_") + lang + (dark ? "_dark_" : "_light_") +
-                                 (width > 700 ? "wide" : "narrow");
+        const std::string name =
+            std::string("home_") + lang + (dark ? "_dark_" : "_light_") + (width > 700 ? "wide" : "narrow");
         SCOPED_TRACE(name);
         ScopedVirtualScheduler sched;
         theme.applyNow(dark);

@@ -33,7 +33,8 @@ std::vector<std::string> decodeQr(Gtk::Widget& widget) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = data + y * surface->get_stride() + x * 4;  // B, G, R, A
-      grey[static_cast<std::size_t>(y * w + x)] = static_cast<unsigned char>((p[2] * 299 + p[1] * 587 + p[0] * 114) / 1000);
+      grey[static_cast<std::size_t>(y * w + x)] =
+          static_cast<unsigned char>((p[2] * 299 + p[1] * 587 + p[0] * 114) / 1000);
     }
   }
   zbar_image_scanner_t* scanner = zbar_image_scanner_create();
@@ -103,8 +104,9 @@ TEST(InvitationDialog, RendersAndStaysReadableInBothLanguagesAndBrightnesses) {
       auto* dialog = openInvitation(v);
       ASSERT_NE(dialog, nullptr);
       if (std::string(lang) == "fr") {
-        EXPECT_EQ(dialog->textLabel().get_text(), "Connectez-vous à mon appareil avec Vexel : vexel://123456782 (ID 123 456 782, mot de passe " +
-                                                      v.c->incoming().sessionPassword() + ")");
+        EXPECT_EQ(dialog->textLabel().get_text(),
+                  "Connectez-vous à mon appareil avec Vexel : vexel://123456782 (ID 123 456 782, mot de passe " +
+                      v.c->incoming().sessionPassword() + ")");
         EXPECT_EQ(dialog->copyButton().label(), "Copier");
         EXPECT_EQ(dialog->shareButton().label(), "Partager l'invitation");
       }

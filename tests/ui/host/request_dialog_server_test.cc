@@ -9,8 +9,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
-#include "protocol/vx_ids.h"
 #include "app/ui/host/incoming_request_dialog.h"
+#include "protocol/vx_ids.h"
 #include "tests/ui/home/device_window.h"
 
 namespace vx {
@@ -31,7 +31,8 @@ class RequestDialogServerTest : public test::ControllerServerTest {
   // A request from `client` to `host` with the host's session password.
   static std::shared_ptr<SessionEngine> ask(Device& client, Device& host,
                                             std::optional<std::vector<SessionRight>> rights = std::nullopt) {
-    return test::await(client->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword(), "session", rights));
+    return test::await(
+        client->sessions().connectTo(host->identity().vxId(), host->incoming().sessionPassword(), "session", rights));
   }
   static IncomingRequestDialog* dialog(DeviceWindow& w) {
     auto shown = w.all<IncomingRequestDialog>();
@@ -125,11 +126,14 @@ TEST_F(RequestDialogServerTest, EscapeRefusesAndTwoRequestsAreShownOneAfterTheOt
   // Then Bob's: without a display name it goes by its device name; known
   // from the address book.
   // (Compared by what it shows: the next dialog may reuse the first one's memory.)
-  ASSERT_TRUE(test::runLoopUntil([&] {
-    auto* n = dialog(w);
-    return n && n->nameLabel().get_text() == "bob";
-  }, 15s)) << "shown: " << (dialog(w) ? std::string(dialog(w)->nameLabel().get_text()) : "no dialog") << ", "
-           << host->incoming().requests().size() << " request(s) waiting";
+  ASSERT_TRUE(test::runLoopUntil(
+      [&] {
+        auto* n = dialog(w);
+        return n && n->nameLabel().get_text() == "bob";
+      },
+      15s))
+      << "shown: " << (dialog(w) ? std::string(dialog(w)->nameLabel().get_text()) : "no dialog") << ", "
+      << host->incoming().requests().size() << " request(s) waiting";
   d = dialog(w);
   EXPECT_EQ(d->idLabel().get_text(), "ID " + VxIds::format(bob->identity().vxId()) + ", in your address book");
   EXPECT_EQ(d->badge().get_text(), "Known");

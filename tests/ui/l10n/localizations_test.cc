@@ -96,9 +96,8 @@ TEST(Localizations, ChoosesTheLanguageOfALocale) {
     const char* chosen;  // forLocale
   };
   const Case cases[] = {
-      {"fr", true, "fr"},    {"en", true, "en"},   {"fr_FR.UTF-8", true, "fr"}, {"fr-CA", true, "fr"},
-      {"EN", true, "en"},    {"de", false, "en"},  {"", false, "en"},           {"iw", false, "en"},
-      {"french", false, "en"},
+      {"fr", true, "fr"},  {"en", true, "en"}, {"fr_FR.UTF-8", true, "fr"}, {"fr-CA", true, "fr"},   {"EN", true, "en"},
+      {"de", false, "en"}, {"", false, "en"},  {"iw", false, "en"},         {"french", false, "en"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(L10n::isSupported(c.locale), c.supported) << c.locale;

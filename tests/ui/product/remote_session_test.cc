@@ -99,8 +99,8 @@ TEST_P(RemoteSessionProduct, TheSupporterSeesClicksTypesAndEndsThroughTheWindow)
     if (!video) return false;
     scale = video->width / 1920.0;
     mark = shot.find(kMarkRed, 60, 200, video);
-    return mark && mark->height >= kMark.height * scale - 2 &&
-           std::abs(mark->x - (video->x + kMark.x * scale)) <= 3 && std::abs(mark->y - (video->y + kMark.y * scale)) <= 3;
+    return mark && mark->height >= kMark.height * scale - 2 && std::abs(mark->x - (video->x + kMark.x * scale)) <= 3 &&
+           std::abs(mark->y - (video->y + kMark.y * scale)) <= 3;
   };
   EXPECT_TRUE(waitFor(markWhereTheVideoPutsIt, 20s)) << "the mark is not where the video puts it";
   ASSERT_TRUE(mark && video) << "the mark is not in the view";
@@ -111,11 +111,14 @@ TEST_P(RemoteSessionProduct, TheSupporterSeesClicksTypesAndEndsThroughTheWindow)
   probe.clearEvents();
   view.screen().click(mark->centerX(), mark->centerY());
   std::optional<test::X11InputProbe::Event> press;
-  ASSERT_TRUE(waitFor([&] {
-    for (const auto& e : probe.events())
-      if (e.kind == test::X11InputProbe::Event::Kind::buttonPress && e.detail == 1) press = e;
-    return press.has_value();
-  }, 20s)) << "no click reached the host";
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const auto& e : probe.events())
+          if (e.kind == test::X11InputProbe::Event::Kind::buttonPress && e.detail == 1) press = e;
+        return press.has_value();
+      },
+      20s))
+      << "no click reached the host";
   EXPECT_GE(press->xRoot, kMark.x - 2);
   EXPECT_LE(press->xRoot, kMark.x + kMark.width + 2);
   EXPECT_GE(press->yRoot, kMark.y - 2);

@@ -103,10 +103,13 @@ TEST_P(SessionPanelsProduct, FilesMoveByteExactAndTheHelpedPersonSeesAndStopsThe
   test::runLoopFor(300ms);
   c.screen().type("/");
   auto location = AtspiTree::find(*chooser, [](const AtspiNode& n) { return n.role() == "text"; });
-  ASSERT_TRUE(test::waitFor([&] {
-    location = AtspiTree::find(*chooser, [](const AtspiNode& n) { return n.role() == "text"; });
-    return location.has_value();
-  }, 10s)) << "no location field";
+  ASSERT_TRUE(test::waitFor(
+      [&] {
+        location = AtspiTree::find(*chooser, [](const AtspiNode& n) { return n.role() == "text"; });
+        return location.has_value();
+      },
+      10s))
+      << "no location field";
   location->setText(rig.client.home().file("upload.bin"));
   test::runLoopFor(300ms);
   rig.shot("files_chooser");

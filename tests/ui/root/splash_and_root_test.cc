@@ -8,9 +8,9 @@
 #include <chrono>
 #include <optional>
 
-#include "base/virtual_scheduler.h"
 #include "app/ui/root/root_view.h"
 #include "app/ui/root/splash_screen.h"
+#include "base/virtual_scheduler.h"
 #include "tests/ui/ui_test_env.h"
 
 namespace vx {
@@ -40,11 +40,8 @@ TEST_F(SplashTest, EndsAtTheFirstMomentBothTheMinimumHasPassedAndTheControllerIs
     int doneAt;
   };
   const Case cases[] = {
-      {"ready from the start", 0, 900},
-      {"ready after 200 ms", 200, 900},
-      {"ready after 2 s", 2000, 2000},
-      {"ready just after the minimum", 910, 910},
-      {"never ready", std::nullopt, 4000},
+      {"ready from the start", 0, 900},           {"ready after 200 ms", 200, 900},    {"ready after 2 s", 2000, 2000},
+      {"ready just after the minimum", 910, 910}, {"never ready", std::nullopt, 4000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,10 +5,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "base/virtual_scheduler.h"
 #include "app/services/desktop/dock_snapper.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/ui/session/floating_session_control.h"
+#include "base/virtual_scheduler.h"
 #include "tests/ui/ui_test_env.h"
 
 namespace vx {
@@ -44,8 +44,8 @@ class FloatingControlTest : public ::testing::Test {
   std::vector<FloatingSessionControl::Action> actions(int n, std::int64_t badge = 0) {
     std::vector<FloatingSessionControl::Action> out;
     for (int i = 0; i < n; ++i)
-      out.push_back({VxIconKind::chat, "action " + std::to_string(i), [this, i] { tapped.push_back(i); },
-                     i == 1, i == n - 1, i == 2, i == 0 ? badge : 0});
+      out.push_back({VxIconKind::chat, "action " + std::to_string(i), [this, i] { tapped.push_back(i); }, i == 1,
+                     i == n - 1, i == 2, i == 0 ? badge : 0});
     return out;
   }
 
@@ -67,8 +67,8 @@ TEST_F(FloatingControlTest, StartsAtTheDefaultDockAndLandsWhereTheSnapperSaysAft
   EXPECT_EQ(control.mark().latencyText(), "12 ms");
 
   struct Case {
-    double dx, dy;    // the drag, from the dock
-    double vx, vy;    // the release speed
+    double dx, dy;  // the drag, from the dock
+    double vx, vy;  // the release speed
   };
   const Case cases[] = {{-500, 0, 0, 0}, {-480, -250, 0, -3000}, {-300, 200, 0, 5000}, {-20, 100, 4000, 0}};
   for (const auto& c : cases) {

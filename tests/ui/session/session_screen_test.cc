@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
-#include "base/virtual_scheduler.h"
 #include "app/l10n/locale_state.h"
 #include "app/services/session/session_engine.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/session/session_screen.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/session_test_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
@@ -213,12 +213,11 @@ TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenRecon
   EXPECT_EQ(screen->toolbar().statusText(), en() ? "Direct connection, 0 ms" : "Connecté en direct, 0 ms");
   std::vector<SessionCommand> tools;
   for (const auto& b : screen->toolbar().buttons()) tools.push_back(b->command());
-  EXPECT_EQ(tools, (std::vector<SessionCommand>{SessionCommand::viewControl, SessionCommand::quality,
-                                                SessionCommand::files, SessionCommand::chat,
-                                                SessionCommand::microphone, SessionCommand::camera,
-                                                SessionCommand::ctrlAltDel, SessionCommand::privacy,
-                                                SessionCommand::actions, SessionCommand::screenshot,
-                                                SessionCommand::clipboard}));
+  EXPECT_EQ(tools,
+            (std::vector<SessionCommand>{SessionCommand::viewControl, SessionCommand::quality, SessionCommand::files,
+                                         SessionCommand::chat, SessionCommand::microphone, SessionCommand::camera,
+                                         SessionCommand::ctrlAltDel, SessionCommand::privacy, SessionCommand::actions,
+                                         SessionCommand::screenshot, SessionCommand::clipboard}));
   // The supporter's clipboard stays here until they share it for this session.
   EXPECT_FALSE(engine->clipboardSharing());
   screen->run(SessionCommand::clipboard);
@@ -282,7 +281,8 @@ TEST_P(SessionScreenTest, EndedByTheHostAfter61SecondsSaysSoWithTwoMinutes) {
   EXPECT_EQ(named("vx-fingerprint-dialog"), nullptr) << "the fingerprint goes with the session";
   ASSERT_EQ(screen->content(), SessionScreen::Content::final);
   EXPECT_FALSE(screen->finalView()->failed());
-  EXPECT_EQ(screen->finalView()->reason().get_text(), en() ? "Session ended by the host" : "Session terminée par l'hôte");
+  EXPECT_EQ(screen->finalView()->reason().get_text(),
+            en() ? "Session ended by the host" : "Session terminée par l'hôte");
   ASSERT_NE(screen->finalView()->sessionWith(), nullptr);
   EXPECT_EQ(screen->finalView()->sessionWith()->get_text(),
             en() ? "Session with 222 222 226, 2 min" : "Session avec 222 222 226, 2 min");
@@ -300,8 +300,9 @@ TEST_P(SessionScreenTest, AHostThatRefusedControlGivesTheViewOnlySnackOnce) {
   state(S::connected);
   ASSERT_TRUE(engine->controlDenied());
   pumpUntil([&] { return !snacks().empty(); });
-  EXPECT_EQ(snacks(), (std::vector<std::string>{en() ? "View only: this device is already controlled by someone else."
-                                                     : "Observation seule : cet appareil est déjà contrôlé par un autre."}));
+  EXPECT_EQ(snacks(),
+            (std::vector<std::string>{en() ? "View only: this device is already controlled by someone else."
+                                           : "Observation seule : cet appareil est déjà contrôlé par un autre."}));
   EXPECT_EQ(screen->toolbar().button(SessionCommand::viewControl), nullptr);
   state(S::disconnected);
   state(S::connected);

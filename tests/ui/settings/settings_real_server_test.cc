@@ -7,16 +7,16 @@
 // launching at login through the shell's real app channel; and the
 // permissions assistant reading the status again when the window returns
 // to the front.
-#include <gtest/gtest.h>
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "protocol/vx_ids.h"
 #include "app/ui/permissions/permissions_wizard.h"
 #include "app/ui/settings/permanent_password_dialog.h"
 #include "app/ui/settings/settings_screen.h"
 #include "app/ui/settings/totp_setup_dialog.h"
+#include "protocol/vx_ids.h"
 #include "server/accounts/totp.h"
 #include "shell/app_channel.h"
 #include "tests/integration/controller/controller_fixture.h"
@@ -102,7 +102,10 @@ TEST_F(SettingsRealServerTest, RegisterTurnOnTwoFactorByTheQrCodeSignOutAndSignI
   press(*s.account().card().actionButton());
   // (The form may come back a turn before the controller drops the account.)
   ASSERT_TRUE(runLoopUntil(
-      [&] { return !host->account().isLoggedIn() && s.account().form() != nullptr && !host->account().account().has_value(); }, 20s));
+      [&] {
+        return !host->account().isLoggedIn() && s.account().form() != nullptr && !host->account().account().has_value();
+      },
+      20s));
 
   // Signing in asks for a code; the next code of the same secret opens it.
   form = s.account().form();
@@ -162,7 +165,8 @@ TEST_F(SettingsRealServerTest, APermanentPasswordLetsASecondDeviceInWithoutAskin
   ASSERT_TRUE(runLoopUntil([&] { return block.area().has_focus(); }));
   block.setText(VxIds::format(visitor->identity().vxId()) + "\n12345");
   s.profile().displayNameField().entry().grab_focus();
-  ASSERT_TRUE(runLoopUntil([&] { return host->settings().blockList == std::vector<std::string>{visitor->identity().vxId()}; }));
+  ASSERT_TRUE(
+      runLoopUntil([&] { return host->settings().blockList == std::vector<std::string>{visitor->identity().vxId()}; }));
   EXPECT_EQ(block.text(), VxIds::format(visitor->identity().vxId()));
 
   EXPECT_EQ(refusalOf(visitor, host, host->incoming().sessionPassword()), "blocked");

@@ -34,13 +34,13 @@ class SettingsScreenTest : public ::testing::Test {
     return std::make_unique<Rig>(*sched, lang, 1000, height, std::string("UTC"));
   }
   static Json user(bool totp) {
-    return Json{{"id", "u1"}, {"email", "ann@example.test"}, {"display_name", "Ann"}, {"totp_enabled", totp},
-                {"locale", "en"}};
+    return Json{
+        {"id", "u1"}, {"email", "ann@example.test"}, {"display_name", "Ann"}, {"totp_enabled", totp}, {"locale", "en"}};
   }
   static void signInAs(Rig& v, bool totp) {
-    v.rig.route("POST", "/auth/login", FakeHttpTransport::json(200, Json{{"access_token", "acc"},
-                                                                        {"refresh_token", "ref"},
-                                                                        {"user", user(totp)}}));
+    v.rig.route(
+        "POST", "/auth/login",
+        FakeHttpTransport::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"}, {"user", user(totp)}}));
     v.rig.route("GET", "/me", FakeHttpTransport::json(200, user(totp)));
     v.rig.run(v.c->account().login("ann@example.test", "secret"));
   }
@@ -64,12 +64,31 @@ TEST_F(SettingsScreenTest, EveryCardRedrawsItsTextsWhenTheLanguageChanges) {
     const char* about;
     const char* telemetry;
   };
-  const Texts en{"Settings", "Profile", "Display name", "Account", "Sign in", "Security",
-                 "Lock this device when the session ends", "Background and startup", "Launch at login",
-                 "Connection log", "No entry.", "About", "Anonymous telemetry"};
-  const Texts fr{"Paramètres", "Profil", "Pseudo", "Compte", "Se connecter", "Sécurité",
-                 "Verrouiller l'appareil à la fin de la session", "Arrière-plan et démarrage",
-                 "Lancer à l'ouverture de session", "Journal des connexions", "Aucune entrée.", "À propos",
+  const Texts en{"Settings",
+                 "Profile",
+                 "Display name",
+                 "Account",
+                 "Sign in",
+                 "Security",
+                 "Lock this device when the session ends",
+                 "Background and startup",
+                 "Launch at login",
+                 "Connection log",
+                 "No entry.",
+                 "About",
+                 "Anonymous telemetry"};
+  const Texts fr{"Paramètres",
+                 "Profil",
+                 "Pseudo",
+                 "Compte",
+                 "Se connecter",
+                 "Sécurité",
+                 "Verrouiller l'appareil à la fin de la session",
+                 "Arrière-plan et démarrage",
+                 "Lancer à l'ouverture de session",
+                 "Journal des connexions",
+                 "Aucune entrée.",
+                 "À propos",
                  "Télémétrie anonyme"};
   for (const Texts* t : {&en, &fr, &en}) {
     SCOPED_TRACE(t->title);
@@ -145,9 +164,9 @@ TEST_F(SettingsScreenTest, SignInNeedsBothFieldsAndAsksForTheCodeWhenTheServiceD
   EXPECT_EQ(v->snack(), "invalid_totp");
   EXPECT_EQ(form->passwordField().text(), "correct horse");
 
-  v->rig.route("POST", "/auth/login", FakeHttpTransport::json(200, Json{{"access_token", "acc"},
-                                                                       {"refresh_token", "ref"},
-                                                                       {"user", user(false)}}));
+  v->rig.route(
+      "POST", "/auth/login",
+      FakeHttpTransport::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"}, {"user", user(false)}}));
   v->rig.route("GET", "/me", FakeHttpTransport::json(200, user(false)));
   press(form->signInButton());
   v->settle();
@@ -200,7 +219,8 @@ TEST_F(SettingsScreenTest, ThePermanentPasswordNeedsTwoFactorAndEightCharacters)
   // The hash goes through the store's worker: wait for the outcome.
   v->settleUntil([&] { return v->c->settings().permanentPasswordSet; });
   EXPECT_TRUE(v->c->settings().permanentPasswordSet);
-  EXPECT_EQ(v->rig.run(v->c->store()->loadPermanentPasswordHash()), CryptoService::sha256Hex(std::string_view("unattended")));
+  EXPECT_EQ(v->rig.run(v->c->store()->loadPermanentPasswordHash()),
+            CryptoService::sha256Hex(std::string_view("unattended")));
   EXPECT_EQ(row.badge().get_text(), "Set");
   EXPECT_EQ(row.badge().tone(), VxBadgeTone::ok);
   EXPECT_EQ(row.button().label(), "Delete");
@@ -261,7 +281,7 @@ TEST_F(SettingsScreenTest, IdListsKeepNineDigitIdsOnceAndSwitchesWriteTheirSetti
   // Each switch writes its own field and nothing else.
   struct Case {
     VxSwitchRow* row;
-    bool AppSettings::*field;
+    bool AppSettings::* field;
   };
   BackgroundCard& bg = v->screen->background();
   const Case cases[] = {
@@ -297,13 +317,13 @@ TEST_F(SettingsScreenTest, FailedAttemptsPermissionsAndTheAssistant) {
   SecurityCard& sec = v->screen->security();
   EXPECT_EQ(sec.failedAttemptsLabel().get_text(), "Failed attempts: 0 (blocked after 5)");
   PermissionsRow& perm = sec.permissionsRow();
-  v->rig.native->answers["permissions"] =
-      rt::MethodResult::success(rt::Value(rt::Map{{"screenCapture", rt::Value(true)}, {"accessibility", rt::Value(false)}}));
+  v->rig.native->answers["permissions"] = rt::MethodResult::success(
+      rt::Value(rt::Map{{"screenCapture", rt::Value(true)}, {"accessibility", rt::Value(false)}}));
   v->rig.run(v->c->refreshPermissions());
   EXPECT_EQ(perm.badge().get_text(), "To grant");
   EXPECT_EQ(perm.badge().tone(), VxBadgeTone::warn);
-  v->rig.native->answers["permissions"] =
-      rt::MethodResult::success(rt::Value(rt::Map{{"screenCapture", rt::Value(true)}, {"accessibility", rt::Value(true)}}));
+  v->rig.native->answers["permissions"] = rt::MethodResult::success(
+      rt::Value(rt::Map{{"screenCapture", rt::Value(true)}, {"accessibility", rt::Value(true)}}));
   v->rig.run(v->c->refreshPermissions());
   EXPECT_EQ(perm.badge().get_text(), "Granted");
   EXPECT_EQ(perm.badge().tone(), VxBadgeTone::ok);
@@ -327,8 +347,9 @@ TEST_F(SettingsScreenTest, TheConnectionLogShowsThe50NewestNewestFirst) {
   ConnectionLogCard& log = v->screen->connectionLog();
   EXPECT_TRUE(log.emptyLabel().get_visible());
   for (int i = 0; i < 60; ++i) {
-    ConnectionLogEntry e{DateTime::fromMillis(1'700'000'000'000 + i * 60'000LL, true), i % 10 == 9 ? "refused" : "accepted",
-                         ControllerTestRig::kPeerId, i % 10 == 9 ? "blocked" : "control,files"};
+    ConnectionLogEntry e{DateTime::fromMillis(1'700'000'000'000 + i * 60'000LL, true),
+                         i % 10 == 9 ? "refused" : "accepted", ControllerTestRig::kPeerId,
+                         i % 10 == 9 ? "blocked" : "control,files"};
     v->rig.run(v->c->store()->appendConnectionLog(e));
   }
   v->settleUntil([&] { return log.rows().size() == 50; });
@@ -371,9 +392,13 @@ TEST_F(SettingsScreenTest, Screenshots) {
         EXPECT_LE(bottom, viewport->get_allocated_height()) << "the last row is cut off";
       }
       v->shoot("settings_page" + suffix);
-      for (auto [card, name] : std::initializer_list<std::pair<Gtk::Widget*, const char*>>{
-               {&s.profile(), "profile"}, {&s.account(), "account"}, {&s.security(), "security"},
-               {&s.background(), "background"}, {&s.connectionLog(), "connection_log"}, {&s.about(), "about"}}) {
+      for (auto [card, name] :
+           std::initializer_list<std::pair<Gtk::Widget*, const char*>>{{&s.profile(), "profile"},
+                                                                       {&s.account(), "account"},
+                                                                       {&s.security(), "security"},
+                                                                       {&s.background(), "background"},
+                                                                       {&s.connectionLog(), "connection_log"},
+                                                                       {&s.about(), "about"}}) {
         EXPECT_TRUE(card->get_mapped()) << name;
         test::saveScreenshot(*card, std::string("settings_card_") + name + suffix);
       }
@@ -396,9 +421,9 @@ TEST_F(SettingsScreenTest, Screenshots) {
       change->confirmField().setText("long enougH");
       press(change->confirmButton());
       v->settle();
-      EXPECT_EQ(change->errorLabel().get_text(),
-                std::string(lang) == "fr" ? "Les deux mots de passe ne correspondent pas."
-                                          : "The two passwords do not match.");
+      EXPECT_EQ(change->errorLabel().get_text(), std::string(lang) == "fr"
+                                                     ? "Les deux mots de passe ne correspondent pas."
+                                                     : "The two passwords do not match.");
       change->confirmField().setText("long enough");
       press(change->confirmButton());
       v->settle();
@@ -423,8 +448,9 @@ TEST_F(SettingsScreenTest, Screenshots) {
 
       v->rig.route("POST", "/auth/totp/setup",
                    FakeHttpTransport::json(200, Json{{"secret", "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"},
-                                                     {"otpauth_url", "otpauth://totp/Vexel:ann%40example.test?secret="
-                                                                     "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP&issuer=Vexel"}}));
+                                                     {"otpauth_url",
+                                                      "otpauth://totp/Vexel:ann%40example.test?secret="
+                                                      "JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP&issuer=Vexel"}}));
       v->rig.run(v->c->account().logout());
       signInAs(*v, false);
       press(s.account().view()->setUpButton());

@@ -38,24 +38,27 @@ inline int RunApplication(const Run& run, bool* inspected) {
     int ticks = 0;
     guint source = 0;
   } poll{GTK_APPLICATION(app), &run, inspected};
-  poll.source = g_timeout_add(10, [](gpointer data) -> gboolean {
-    auto* p = static_cast<Poll*>(data);
-    if (++p->ticks > 1000) {  // a hang fails the test instead of blocking it
-      g_application_quit(G_APPLICATION(p->app));
-      p->source = 0;
-      return G_SOURCE_REMOVE;
-    }
-    GList* windows = gtk_application_get_windows(p->app);
-    if (!windows) return G_SOURCE_CONTINUE;
-    auto* window = GTK_WINDOW(windows->data);
-    auto* view = VX_RT_VIEW(gtk_bin_get_child(GTK_BIN(window)));
-    if (vx_rt_view_get_app_state(view) == VxRtAppState::Pending) return G_SOURCE_CONTINUE;
-    p->run->inspect(window, view);
-    *p->inspected = true;
-    gtk_widget_destroy(GTK_WIDGET(window));
-    p->source = 0;
-    return G_SOURCE_REMOVE;
-  }, &poll);
+  poll.source = g_timeout_add(
+      10,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Poll*>(data);
+        if (++p->ticks > 1000) {  // a hang fails the test instead of blocking it
+          g_application_quit(G_APPLICATION(p->app));
+          p->source = 0;
+          return G_SOURCE_REMOVE;
+        }
+        GList* windows = gtk_application_get_windows(p->app);
+        if (!windows) return G_SOURCE_CONTINUE;
+        auto* window = GTK_WINDOW(windows->data);
+        auto* view = VX_RT_VIEW(gtk_bin_get_child(GTK_BIN(window)));
+        if (vx_rt_view_get_app_state(view) == VxRtAppState::Pending) return G_SOURCE_CONTINUE;
+        p->run->inspect(window, view);
+        *p->inspected = true;
+        gtk_widget_destroy(GTK_WIDGET(window));
+        p->source = 0;
+        return G_SOURCE_REMOVE;
+      },
+      &poll);
   int status = g_application_run(G_APPLICATION(app), static_cast<int>(argv.size() - 1), argv.data());
   if (poll.source) g_source_remove(poll.source);
   return status;

@@ -64,8 +64,9 @@ class GtkWindowManagerTest : public ::testing::Test {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     std::vector<std::string> names;
-    if (XGetWindowProperty(d, GDK_WINDOW_XID(w), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                           &type, &format, &count, &after, &data) == 0 && data) {
+    if (XGetWindowProperty(d, GDK_WINDOW_XID(w), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == 0 &&
+        data) {
       auto* atoms = reinterpret_cast<Atom*>(data);
       for (unsigned long i = 0; i < count; ++i) {
         char* name = XGetAtomName(d, atoms[i]);
@@ -246,7 +247,8 @@ TEST_F(GtkWindowManagerTest, DragsTheWindowWithThePointer) {
   EXPECT_TRUE(runLoopUntil([&] {
     Rect g = serverGeometry();
     return g.x == 200 && g.y == 150;
-  })) << serverGeometry().x << "," << serverGeometry().y;
+  })) << serverGeometry().x
+      << "," << serverGeometry().y;
 }
 
 }  // namespace

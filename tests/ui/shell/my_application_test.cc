@@ -21,10 +21,10 @@ TEST(MyApplication, KeepsTheArgumentsAfterTheProgramNameVerbatim) {
       {}, {"--background"}, {"a b", "", "--unknown-option", "vexel://123456789", "--background"}};
   for (const auto& args : cases) {
     bool inspected = false;
-    int status = RunApplication({args, [&](GtkWindow*, VxRtView* view) {
-                                   EXPECT_EQ(vx_rt_view_get_project(view).entrypointArguments(), args);
-                                 }},
-                                &inspected);
+    int status = RunApplication(
+        {args,
+         [&](GtkWindow*, VxRtView* view) { EXPECT_EQ(vx_rt_view_get_project(view).entrypointArguments(), args); }},
+        &inspected);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(inspected);
   }
@@ -39,10 +39,13 @@ TEST(MyApplication, AnswersVersionWithoutRegisteringOrAWindow) {
   char version[] = "--version";
   char* argv[] = {name, background, version, nullptr};
   // Should the switch reach the app instead, the run would go on: end it.
-  const guint guard = g_timeout_add_seconds(10, [](gpointer a) -> gboolean {
-    g_application_quit(G_APPLICATION(a));
-    return G_SOURCE_REMOVE;
-  }, app);
+  const guint guard = g_timeout_add_seconds(
+      10,
+      [](gpointer a) -> gboolean {
+        g_application_quit(G_APPLICATION(a));
+        return G_SOURCE_REMOVE;
+      },
+      app);
   EXPECT_EQ(g_application_run(G_APPLICATION(app), 3, argv), 0);
   if (GSource* s = g_main_context_find_source_by_id(nullptr, guard)) g_source_destroy(s);
   EXPECT_FALSE(g_application_get_is_registered(G_APPLICATION(app)));
@@ -51,37 +54,39 @@ TEST(MyApplication, AnswersVersionWithoutRegisteringOrAWindow) {
 
 TEST(MyApplication, BuildsTheWindowWithTheViewPluginsAndBothChannels) {
   bool inspected = false;
-  RunApplication({{}, [](GtkWindow* window, VxRtView* view) {
-                    EXPECT_STREQ(gtk_window_get_title(window), "Vexel");
-                    EXPECT_EQ(gtk_window_get_titlebar(window), nullptr);
-                    EXPECT_STREQ(gtk_window_get_icon_name(window), "vexel");
-                    int width = 0;
-                    int height = 0;
-                    gtk_window_get_default_size(window, &width, &height);
-                    EXPECT_EQ(width, 1280);
-                    EXPECT_EQ(height, 720);
-                    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
-                    EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(view));
+  RunApplication(
+      {{},
+       [](GtkWindow* window, VxRtView* view) {
+         EXPECT_STREQ(gtk_window_get_title(window), "Vexel");
+         EXPECT_EQ(gtk_window_get_titlebar(window), nullptr);
+         EXPECT_STREQ(gtk_window_get_icon_name(window), "vexel");
+         int width = 0;
+         int height = 0;
+         gtk_window_get_default_size(window, &width, &height);
+         EXPECT_EQ(width, 1280);
+         EXPECT_EQ(height, 720);
+         EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+         EXPECT_EQ(gtk_window_get_focus(window), GTK_WIDGET(view));
 
-                    auto registry = vx_rt_view_get_registry(view);
-                    EXPECT_EQ(registry->pluginNames(), (std::vector<std::string>{"deep_links", "screen_geometry", "tray",
-                                                                                 "url_launcher", "window_manager"}));
-                    auto messenger = vx_rt_view_get_messenger(view);
-                    EXPECT_EQ(Call(*messenger, kAppChannelName, "setDockVisible").kind,
-                              vx::rt::MethodResult::Kind::Success);
-                    // The input channel answers (not-implemented for an unknown
-                    // method) instead of "no handler".
-                    EXPECT_EQ(Call(*messenger, "com.vexel/input", "noSuchMethod").kind,
-                              vx::rt::MethodResult::Kind::NotImplemented);
-                    EXPECT_EQ(Call(*messenger, "com.vexel/other", "x").kind, vx::rt::MethodResult::Kind::NoHandler);
-                  }},
-                 &inspected);
+         auto registry = vx_rt_view_get_registry(view);
+         EXPECT_EQ(registry->pluginNames(), (std::vector<std::string>{"deep_links", "screen_geometry", "tray",
+                                                                      "url_launcher", "window_manager"}));
+         auto messenger = vx_rt_view_get_messenger(view);
+         EXPECT_EQ(Call(*messenger, kAppChannelName, "setDockVisible").kind, vx::rt::MethodResult::Kind::Success);
+         // The input channel answers (not-implemented for an unknown
+         // method) instead of "no handler".
+         EXPECT_EQ(Call(*messenger, "com.vexel/input", "noSuchMethod").kind,
+                   vx::rt::MethodResult::Kind::NotImplemented);
+         EXPECT_EQ(Call(*messenger, "com.vexel/other", "x").kind, vx::rt::MethodResult::Kind::NoHandler);
+       }},
+      &inspected);
   EXPECT_TRUE(inspected);
 }
 
 TEST(MyApplication, LeavesTheWindowUnmappedWhenStartedForTheBackground) {
   bool inspected = false;
-  RunApplication({{"--background"}, [](GtkWindow* window, VxRtView*) {
+  RunApplication({{"--background"},
+                  [](GtkWindow* window, VxRtView*) {
                     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));
                     EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(window)));
                   }},

@@ -39,13 +39,15 @@ inline std::optional<TopLevel> FindWindowOf(pid_t pid) {
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) != 0 ||
-        !data) continue;
+        !data)
+      continue;
     long owner = *reinterpret_cast<long*>(data);
     XFree(data);
     XWindowAttributes attrs;
     if (owner != pid || !XGetWindowAttributes(d, children[i], &attrs) || attrs.map_state != IsViewable) continue;
     TopLevel t{children[i], "", attrs.x, attrs.y, attrs.width, attrs.height};
-    if (XGetWindowProperty(d, children[i], nameAtom, 0, 256, False, utf8, &type, &format, &n, &after, &data) == 0 && data) {
+    if (XGetWindowProperty(d, children[i], nameAtom, 0, 256, False, utf8, &type, &format, &n, &after, &data) == 0 &&
+        data) {
       t.title.assign(reinterpret_cast<char*>(data), n);
       XFree(data);
     }

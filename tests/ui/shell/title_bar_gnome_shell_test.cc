@@ -27,8 +27,8 @@ class AnnouncedWindowManager {
     Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
     XChangeProperty(display_, check_, supporting, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&check_), 1);
-    XChangeProperty(display_, check_, wmName, utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(name), static_cast<int>(strlen(name)));
+    XChangeProperty(display_, check_, wmName, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(name),
+                    static_cast<int>(strlen(name)));
     XChangeProperty(display_, root, supporting, XA_WINDOW, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&check_), 1);
     XSync(display_, False);
@@ -50,7 +50,8 @@ TEST(MyApplicationUnderGnomeShell, InstallsAHeaderBarWithTitleAndCloseButton) {
   AnnouncedWindowManager gnome("GNOME Shell");
   ASSERT_TRUE(gnome.ok()) << "no X display";
   bool inspected = false;
-  vx::test::RunApplication({{}, [](GtkWindow* window, VxRtView*) {
+  vx::test::RunApplication({{},
+                            [](GtkWindow* window, VxRtView*) {
                               GtkWidget* titlebar = gtk_window_get_titlebar(window);
                               ASSERT_NE(titlebar, nullptr);
                               ASSERT_TRUE(GTK_IS_HEADER_BAR(titlebar));

@@ -50,13 +50,15 @@ struct Process {
   }
   pid_t pid() const { return process ? static_cast<pid_t>(std::stoi(g_subprocess_get_identifier(process))) : 0; }
   bool waitExit(std::chrono::milliseconds limit) {
-    return runLoopUntil([&] {
-      if (!exited && g_subprocess_get_identifier(process) == nullptr) {
-        exited = true;
-        status = g_subprocess_get_exit_status(process);
-      }
-      return exited;
-    }, limit);
+    return runLoopUntil(
+        [&] {
+          if (!exited && g_subprocess_get_identifier(process) == nullptr) {
+            exited = true;
+            status = g_subprocess_get_exit_status(process);
+          }
+          return exited;
+        },
+        limit);
   }
 };
 
@@ -182,12 +184,15 @@ TEST_F(VexelProgramServerTest, ALinkOpenedWhileTheProgramRunsReachesTheRunningIn
   EXPECT_EQ(kill(program->pid(), 0), 0) << "the first instance still runs";
 
   // Through xdg-open, with the handler the running program registered.
-  ASSERT_TRUE(runLoopUntil([&] {
-    return home.exists("config/mimeapps.list") &&
-           home.read("config/mimeapps.list").find("x-scheme-handler/vexel=") != std::string::npos;
-  }, 20s))
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        return home.exists("config/mimeapps.list") &&
+               home.read("config/mimeapps.list").find("x-scheme-handler/vexel=") != std::string::npos;
+      },
+      20s))
       << "no link handler registered";
-  auto xdg = run({"xdg-open", "vexel://" + second->identity().vxId() + "?pw=" + second->incoming().sessionPassword()}, "xdg-open");
+  auto xdg = run({"xdg-open", "vexel://" + second->identity().vxId() + "?pw=" + second->incoming().sessionPassword()},
+                 "xdg-open");
   ASSERT_TRUE(xdg->waitExit(20s)) << logs("xdg-open");
   EXPECT_EQ(xdg->status, 0) << logs("xdg-open");
   ASSERT_TRUE(runLoopUntil([&] { return second->incoming().requests().size() == 1; }, 20s))
@@ -201,9 +206,11 @@ TEST_F(VexelProgramServerTest, StartedForTheBackgroundItRegistersStaysHiddenAndA
   ASSERT_TRUE(waitRegistered(2)) << "no registration while hidden; " << logs("background");
   const std::string id = registeredId(1);
   EXPECT_FALSE(FindWindowOf(program->pid()).has_value()) << "started hidden";
-  ASSERT_TRUE(runLoopUntil([&] {
-    return home.exists("config/vexel/session_password") && !home.read("config/vexel/session_password").empty();
-  }, 10s));
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        return home.exists("config/vexel/session_password") && !home.read("config/vexel/session_password").empty();
+      },
+      10s));
   std::string password = home.read("config/vexel/session_password");
   while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
 
@@ -216,9 +223,10 @@ TEST_F(VexelProgramServerTest, StartedForTheBackgroundItRegistersStaysHiddenAndA
       << "no request dialog drawn";
   SaveWindow(*window, "background_request_dialog");
   ClickAt(accept->first, accept->second);
-  ASSERT_TRUE(runLoopUntil([&] {
-    return engine->phase() != SessionPhase::requesting && engine->phase() != SessionPhase::waitingAcceptance;
-  }, 20s)) << logs("background");
+  ASSERT_TRUE(runLoopUntil(
+      [&] { return engine->phase() != SessionPhase::requesting && engine->phase() != SessionPhase::waitingAcceptance; },
+      20s))
+      << logs("background");
   EXPECT_NE(engine->phase(), SessionPhase::failed) << engine->reason().value_or("");
   EXPECT_TRUE(engine->hasRight(SessionRight::control)) << "accepted with the rights asked for";
 }

@@ -79,8 +79,8 @@ TEST_F(VexelProgram, ShowsAVexelWindowWithTheAppsRootViewDrawn) {
   auto program = Start(home, "first");
   ASSERT_NE(program->process, nullptr);
   std::optional<TopLevel> window;
-  ASSERT_TRUE(runLoopUntil([&] { return (window = FindWindowOf(program->pid())).has_value(); },
-                           std::chrono::seconds(30)))
+  ASSERT_TRUE(
+      runLoopUntil([&] { return (window = FindWindowOf(program->pid())).has_value(); }, std::chrono::seconds(30)))
       << "no window; stderr: " << home.read("first.stderr");
   EXPECT_EQ(window->title, "Vexel");
   EXPECT_EQ(window->width, 1280);
@@ -91,13 +91,13 @@ TEST_F(VexelProgram, ShowsAVexelWindowWithTheAppsRootViewDrawn) {
   GdkPixbuf* shot = nullptr;
   auto drawn = [&] {
     if (shot) g_object_unref(shot);
-    shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), window->x, window->y, window->width,
-                                      window->height);
+    shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), window->x, window->y, window->width, window->height);
     if (!shot) return false;
     int cx = window->width / 2;
     int cy = window->height / 2;
-    bool lightCorners = DarkPixels(shot, 0, 0, 40, 40) == 0 &&
-                        DarkPixels(shot, window->width - 40, window->height - 40, 40, 40) == 0;
+    bool lightCorners =
+        DarkPixels(shot, 0, 0, 40, 40) == 0 && DarkPixels(shot, window->width - 40, window->height - 40, 40, 40) == 0;
     return lightCorners && DarkPixels(shot, cx - 150, cy - 40, 300, 80) > 20;
   };
   EXPECT_TRUE(runLoopUntil(drawn, std::chrono::seconds(20))) << "stderr: " << home.read("first.stderr");
@@ -138,8 +138,8 @@ TEST_F(VexelProgram, ASecondStartOfTheSameDeviceHandsItselfToTheRunningOneAndEnd
   ASSERT_TRUE(runLoopUntil([&] { return FindWindowOf(first->pid()).has_value(); }, std::chrono::seconds(30)))
       << home.read("one.stderr");
   auto again = Start(home, "again");
-  bool ended = runLoopUntil([&] { return g_subprocess_get_identifier(again->process) == nullptr; },
-                            std::chrono::seconds(20));
+  bool ended =
+      runLoopUntil([&] { return g_subprocess_get_identifier(again->process) == nullptr; }, std::chrono::seconds(20));
   ASSERT_TRUE(ended) << "the second start kept running; " << home.read("again.stderr");
   EXPECT_EQ(g_subprocess_get_exit_status(again->process), 0) << home.read("again.stderr");
   EXPECT_TRUE(FindWindowOf(first->pid()).has_value()) << "the first one runs on";

@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "app/l10n/app_localizations.h"
-#include "protocol/vx_ids.h"
 #include "app/ui/contacts/contacts_screen.h"
 #include "app/ui/history/history_screen.h"
 #include "app/ui/home/connect_sheet_panel.h"
@@ -18,6 +17,7 @@
 #include "app/ui/shell/shell_sessions.h"
 #include "app/ui/shell/shell_status.h"
 #include "app/ui/tray/tray_service.h"
+#include "protocol/vx_ids.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
 
 namespace vx {
@@ -40,7 +40,7 @@ TEST(ShellLayoutRule, WideNeedsAShortSideOf600AndTheSidebarIsCompactBelow800Wide
     bool wide, compact;
   };
   const Case cases[] = {
-      {1200, 800, true, false}, {800, 600, true, false}, {799, 700, true, true},
+      {1200, 800, true, false}, {800, 600, true, false},   {799, 700, true, true},
       {790, 700, true, true},   {1200, 590, false, false}, {599, 900, false, true},
   };
   for (const auto& c : cases) {
@@ -161,8 +161,8 @@ TEST_F(AppShellTest, TheSessionListNamesOpenOutgoingSessionsAndOpensThem) {
   EXPECT_TRUE(side->sessionsHeading().get_visible());
 
   // Accepted and connected: a pulsing dot.
-  v.rig.deliver(AnswerMessage{first->requestId(), true, {SessionRight::control}, std::nullopt,
-                              v.rig.peerKeys.publicKeyBase64()});
+  v.rig.deliver(
+      AnswerMessage{first->requestId(), true, {SessionRight::control}, std::nullopt, v.rig.peerKeys.publicKeyBase64()});
   v.rig.stack->pc().setState(webrtc::PeerConnectionState::connected);
   v.rig.settle();
   ASSERT_EQ(first->phase(), SessionPhase::connected);
@@ -310,7 +310,6 @@ TEST_F(AppShellTest, AHostedSessionPutsABannerOverThePagesOrOnlyTheMiniViewInCom
   EXPECT_EQ(v.shell->mode(), AppShell::Mode::pages);
   EXPECT_NE(v.shell->pages(), nullptr);
 }
-
 
 TEST_F(AppShellTest, ADeepLinkWithAPasswordConnectsOnceAndTheSameLinkAgainDoesNothing) {
   ShellViewRig v(*sched, 1200, 800);

@@ -32,7 +32,8 @@ void collect(Gtk::Widget& root, std::vector<W*>& out) {
   if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
     std::vector<Gtk::Widget*> children;
     gtk_container_forall(
-        c->gobj(), +[](GtkWidget* child, gpointer data) {
+        c->gobj(),
+        +[](GtkWidget* child, gpointer data) {
           static_cast<std::vector<Gtk::Widget*>*>(data)->push_back(Glib::wrap(child));
         },
         &children);

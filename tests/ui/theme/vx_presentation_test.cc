@@ -8,8 +8,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
-#include "base/virtual_scheduler.h"
 #include "app/theme/vx_overlay_host.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/loop.h"
 #include "tests/ui/ui_test_env.h"
 

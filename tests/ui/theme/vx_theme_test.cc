@@ -11,10 +11,10 @@
 
 #include <set>
 
-#include "base/virtual_scheduler.h"
 #include "app/theme/vx_colors.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/theme/vx_typography.h"
+#include "base/virtual_scheduler.h"
 #include "tests/ui/ui_test_env.h"
 
 namespace vx {
@@ -88,7 +88,7 @@ TEST_F(VxThemeTest, ThemeModeChoosesTheBrightness) {
     bool systemDark;
     bool dark;
   };
-  const Case cases[] = {{"light", true, false}, {"dark", false, true},  {"system", true, true},
+  const Case cases[] = {{"light", true, false},   {"dark", false, true},  {"system", true, true},
                         {"system", false, false}, {"Dark", false, false}, {"", true, true}};
   for (const auto& c : cases) EXPECT_EQ(VxTheme::resolveDark(c.mode, c.systemDark), c.dark) << c.mode;
 }

@@ -22,8 +22,8 @@ class VxTransitionsTest : public ::testing::Test {
 };
 
 TEST_F(VxTransitionsTest, CurvesRunFromZeroToOneAndBackOvershoots) {
-  for (VxCurve c : {VxCurves::linear, VxCurves::easeIn, VxCurves::easeOut, VxCurves::easeOutCubic,
-                    VxCurves::easeOutBack}) {
+  for (VxCurve c :
+       {VxCurves::linear, VxCurves::easeIn, VxCurves::easeOut, VxCurves::easeOutCubic, VxCurves::easeOutBack}) {
     EXPECT_DOUBLE_EQ(c(0), 0);
     EXPECT_DOUBLE_EQ(c(1), 1);
   }
@@ -39,8 +39,8 @@ TEST_F(VxTransitionsTest, SegmentIsZeroBeforeOneAfterAndCurvedBetween) {
   struct Case {
     double t, a, b, expected;
   };
-  const Case cases[] = {{0.0, 0.3, 0.6, 0.0}, {0.3, 0.3, 0.6, 0.0}, {0.45, 0.3, 0.6, 0.5},
-                        {0.6, 0.3, 0.6, 1.0}, {0.9, 0.3, 0.6, 1.0}};
+  const Case cases[] = {
+      {0.0, 0.3, 0.6, 0.0}, {0.3, 0.3, 0.6, 0.0}, {0.45, 0.3, 0.6, 0.5}, {0.6, 0.3, 0.6, 1.0}, {0.9, 0.3, 0.6, 1.0}};
   for (const auto& c : cases) EXPECT_NEAR(vxSegment(c.t, c.a, c.b, VxCurves::linear), c.expected, 1e-9) << c.t;
   EXPECT_GT(vxSegment(0.45, 0.3, 0.6), 0.5);  // ease-out-cubic by default
 }
@@ -60,8 +60,9 @@ TEST_F(VxTransitionsTest, WithReducedMotionAnAnimationEndsBeforeRunReturns) {
   VxAnimation anim;
   std::vector<double> values;
   bool done = false;
-  anim.run(label, 0.2, 0.9, std::chrono::milliseconds(500), VxCurves::easeOutCubic,
-           [&](double v) { values.push_back(v); }, [&] { done = true; });
+  anim.run(
+      label, 0.2, 0.9, std::chrono::milliseconds(500), VxCurves::easeOutCubic, [&](double v) { values.push_back(v); },
+      [&] { done = true; });
   EXPECT_TRUE(done);
   EXPECT_FALSE(anim.running());
   EXPECT_EQ(values, std::vector<double>{0.9});
@@ -76,8 +77,9 @@ TEST_F(VxTransitionsTest, AnAnimationRunsOnTheFrameClockToItsEndValue) {
   VxAnimation anim;
   std::vector<double> values;
   bool done = false;
-  anim.run(label, 0.0, 1.0, std::chrono::milliseconds(120), VxCurves::easeOut,
-           [&](double v) { values.push_back(v); }, [&] { done = true; });
+  anim.run(
+      label, 0.0, 1.0, std::chrono::milliseconds(120), VxCurves::easeOut, [&](double v) { values.push_back(v); },
+      [&] { done = true; });
   EXPECT_TRUE(anim.running());
   ASSERT_TRUE(test::runLoopUntil([&] { return done; }));
   EXPECT_FALSE(anim.running());
@@ -97,8 +99,8 @@ TEST_F(VxTransitionsTest, StoppingOrDestroyingAnAnimationEndsItWithoutDone) {
   int ticks = 0;
   {
     VxAnimation anim;
-    anim.run(label, 0.0, 1.0, std::chrono::seconds(5), VxCurves::linear, [&](double) { ++ticks; },
-             [&] { done = true; });
+    anim.run(
+        label, 0.0, 1.0, std::chrono::seconds(5), VxCurves::linear, [&](double) { ++ticks; }, [&] { done = true; });
   }
   const int afterDestroy = ticks;
   test::runLoopFor(std::chrono::milliseconds(100));

@@ -58,8 +58,8 @@ class TrayFixture {
   // An outgoing session, accepted by the peer; connected unless told not to.
   std::shared_ptr<SessionEngine> outgoing(const std::string& id, bool connect = true) {
     auto engine = rig.run(c->sessions().connectTo(id, "pw"));
-    rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                              rig.peerKeys.publicKeyBase64()});
+    rig.deliver(AnswerMessage{
+        engine->requestId(), true, {SessionRight::control}, std::nullopt, rig.peerKeys.publicKeyBase64()});
     if (connect) {
       rig.stack->pc().setState(webrtc::PeerConnectionState::connected);
       rig.settle();
@@ -148,34 +148,40 @@ TEST_P(TraySituations, StatusLineAndEndAllFollowTheControllersState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, TraySituations,
-    ::testing::Values(
-        Situation{"Ready", [](TrayFixture&) {}, "Ready to receive connections", false},
-        Situation{"IncomingOff", [](TrayFixture& f) { f.setSettings([](AppSettings& s) { s.acceptsIncoming = false; }); },
-                  "Incoming access disabled", false},
-        Situation{"SignalingLost", [](TrayFixture& f) { f.rig.connector->last().pushClose(1006); f.rig.settle(); },
-                  "Offline, retrying", false},
-        Situation{"ControlledWhileOutgoingConnectedToo",
-                  [](TrayFixture& f) {
-                    f.outgoing(ControllerTestRig::kOtherPeerId);
-                    f.hosted("  front desk ");
-                  },
-                  "Controlled by front desk", true},
-        Situation{"ControlledByANamelessPeer", [](TrayFixture& f) { f.hosted(" "); }, "Controlled by 111 111 118", true},
-        Situation{"TwoOutgoingConnected",
-                  [](TrayFixture& f) {
-                    f.outgoing(ControllerTestRig::kPeerId);
-                    f.outgoing(ControllerTestRig::kOtherPeerId);
-                  },
-                  "2 active session(s)", true},
-        Situation{"OutgoingConnectedWithIncomingOff",
-                  [](TrayFixture& f) {
-                    f.setSettings([](AppSettings& s) { s.acceptsIncoming = false; });
-                    f.outgoing(ControllerTestRig::kPeerId);
-                  },
-                  "1 active session(s)", true},
-        Situation{"OutgoingStillConnecting",
-                  [](TrayFixture& f) { f.outgoing(ControllerTestRig::kPeerId, /*connect=*/false); },
-                  "Ready to receive connections", true}),
+    ::testing::Values(Situation{"Ready", [](TrayFixture&) {}, "Ready to receive connections", false},
+                      Situation{
+                          "IncomingOff",
+                          [](TrayFixture& f) { f.setSettings([](AppSettings& s) { s.acceptsIncoming = false; }); },
+                          "Incoming access disabled", false},
+                      Situation{"SignalingLost",
+                                [](TrayFixture& f) {
+                                  f.rig.connector->last().pushClose(1006);
+                                  f.rig.settle();
+                                },
+                                "Offline, retrying", false},
+                      Situation{"ControlledWhileOutgoingConnectedToo",
+                                [](TrayFixture& f) {
+                                  f.outgoing(ControllerTestRig::kOtherPeerId);
+                                  f.hosted("  front desk ");
+                                },
+                                "Controlled by front desk", true},
+                      Situation{"ControlledByANamelessPeer", [](TrayFixture& f) { f.hosted(" "); },
+                                "Controlled by 111 111 118", true},
+                      Situation{"TwoOutgoingConnected",
+                                [](TrayFixture& f) {
+                                  f.outgoing(ControllerTestRig::kPeerId);
+                                  f.outgoing(ControllerTestRig::kOtherPeerId);
+                                },
+                                "2 active session(s)", true},
+                      Situation{"OutgoingConnectedWithIncomingOff",
+                                [](TrayFixture& f) {
+                                  f.setSettings([](AppSettings& s) { s.acceptsIncoming = false; });
+                                  f.outgoing(ControllerTestRig::kPeerId);
+                                },
+                                "1 active session(s)", true},
+                      Situation{"OutgoingStillConnecting",
+                                [](TrayFixture& f) { f.outgoing(ControllerTestRig::kPeerId, /*connect=*/false); },
+                                "Ready to receive connections", true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TrayServiceTest, IncomingTogglesTheStoredSettingAndTheCheckboxAfterTheRefresh) {
@@ -297,15 +303,27 @@ TEST_F(TrayServiceTest, ALanguageChangeRelabelsEveryItem) {
   };
   const Expected languages[] = {
       {"en",
-       {{"status", "Controlled by front desk"}, {"id", "ID 123 456 782"}, {"pw", "Password " + pw},
-        {"open", "Open Vexel"}, {"copy_id", "Copy my ID"}, {"renew", "Renew the password"},
-        {"incoming", "Accept incoming connections"}, {"end_all", "End all sessions"}, {"settings", "Settings"},
+       {{"status", "Controlled by front desk"},
+        {"id", "ID 123 456 782"},
+        {"pw", "Password " + pw},
+        {"open", "Open Vexel"},
+        {"copy_id", "Copy my ID"},
+        {"renew", "Renew the password"},
+        {"incoming", "Accept incoming connections"},
+        {"end_all", "End all sessions"},
+        {"settings", "Settings"},
         {"quit", "Quit Vexel"}}},
       {"fr",
-       {{"status", "Contrôlé par front desk"}, {"id", "ID 123 456 782"}, {"pw", "Mot de passe " + pw},
-        {"open", "Ouvrir Vexel"}, {"copy_id", "Copier mon ID"}, {"renew", "Renouveler le mot de passe"},
-        {"incoming", "Accepter les connexions entrantes"}, {"end_all", "Terminer toutes les sessions"},
-        {"settings", "Paramètres"}, {"quit", "Quitter Vexel"}}},
+       {{"status", "Contrôlé par front desk"},
+        {"id", "ID 123 456 782"},
+        {"pw", "Mot de passe " + pw},
+        {"open", "Ouvrir Vexel"},
+        {"copy_id", "Copier mon ID"},
+        {"renew", "Renouveler le mot de passe"},
+        {"incoming", "Accepter les connexions entrantes"},
+        {"end_all", "Terminer toutes les sessions"},
+        {"settings", "Paramètres"},
+        {"quit", "Quitter Vexel"}}},
   };
   for (const auto& language : languages) {
     SCOPED_TRACE(language.locale);

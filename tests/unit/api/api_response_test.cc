@@ -32,8 +32,7 @@ TEST(ApiResponse, BodiesDecodeToObjects) {
        Json::parse("{\"data\":\"\xc3\xa0 bient\xc3\xb4t\"}")},
       {"latin-1 text that is not JSON", "text/plain;charset=iso-8859-1", "caf\xe9",
        Json::parse("{\"raw\":\"caf\xc3\xa9\"}")},
-      {"no charset means UTF-8", "application/json", "{\"n\":\"Jos\xc3\xa9\"}",
-       Json::parse("{\"n\":\"Jos\xc3\xa9\"}")},
+      {"no charset means UTF-8", "application/json", "{\"n\":\"Jos\xc3\xa9\"}", Json::parse("{\"n\":\"Jos\xc3\xa9\"}")},
       {"unknown charset read as UTF-8", "application/json; charset=x-no-such", "{\"n\":\"\xc3\xa9\"}",
        Json::parse("{\"n\":\"\xc3\xa9\"}")},
       {"invalid UTF-8 replaced", "text/plain", "a\xff", Json::parse("{\"raw\":\"a\xef\xbf\xbd\"}")},
@@ -54,16 +53,13 @@ TEST(ApiResponse, ErrorAnswersNameTheirCodeAndMessage) {
   };
   const Case cases[] = {
       {"service error object",
-       FakeHttpTransport::json(409, {{"code", "contact_exists"}, {"message", "Already in the book"}},
-                               "Conflict"),
+       FakeHttpTransport::json(409, {{"code", "contact_exists"}, {"message", "Already in the book"}}, "Conflict"),
        "contact_exists", "Already in the book"},
-      {"plain text body", FakeHttpTransport::raw(500, "boom", "text/plain", "Internal Server Error"),
-       "http_500", "Internal Server Error"},
-      {"non-text code and message",
-       FakeHttpTransport::json(400, {{"code", 7}, {"message", nullptr}}, "Bad Request"), "http_400",
-       "Bad Request"},
-      {"only a message", FakeHttpTransport::json(403, {{"message", "No"}}, "Forbidden"), "http_403",
-       "No"},
+      {"plain text body", FakeHttpTransport::raw(500, "boom", "text/plain", "Internal Server Error"), "http_500",
+       "Internal Server Error"},
+      {"non-text code and message", FakeHttpTransport::json(400, {{"code", 7}, {"message", nullptr}}, "Bad Request"),
+       "http_400", "Bad Request"},
+      {"only a message", FakeHttpTransport::json(403, {{"message", "No"}}, "Forbidden"), "http_403", "No"},
       {"empty body", FakeHttpTransport::raw(404, "", "", "Not Found"), "http_404", "Not Found"},
   };
   for (const auto& c : cases) {

@@ -33,8 +33,8 @@ TEST_F(ApiClientTest, SignInAnswersStoreTheirTokensAndAccount) {
     SCOPED_TRACE(c.name);
     savedAccounts.clear();
     start(std::nullopt, std::nullopt);
-    http->script(FakeHttpTransport::json(
-        200, {{"access_token", "acc-new"}, {"refresh_token", "ref-new"}, {"user", kUser}}));
+    http->script(
+        FakeHttpTransport::json(200, {{"access_token", "acc-new"}, {"refresh_token", "ref-new"}, {"user", kUser}}));
     AuthResult result = finish(c.call(*api));
 
     EXPECT_FALSE(result.needTotp);

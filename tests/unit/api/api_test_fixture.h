@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/virtual_scheduler.h"
 #include "app/services/account/api_client.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/support/fake_http_transport.h"
 
@@ -23,14 +23,12 @@ inline const std::string kBase = "https://accounts.example.test/v1";
 class ApiClientTest : public ::testing::Test {
  protected:
   // A client whose store already holds this token pair, initialised.
-  void start(std::optional<std::string> access = "acc-1",
-             std::optional<std::string> refresh = "ref-1") {
+  void start(std::optional<std::string> access = "acc-1", std::optional<std::string> refresh = "ref-1") {
     store = std::make_shared<FakeAuthTokenStore>(access, refresh);
-    api = std::make_shared<ApiClient>(store, http, kBase,
-                                      [this](std::optional<Account> a) -> Task<void> {
-                                        savedAccounts.push_back(std::move(a));
-                                        co_return;
-                                      });
+    api = std::make_shared<ApiClient>(store, http, kBase, [this](std::optional<Account> a) -> Task<void> {
+      savedAccounts.push_back(std::move(a));
+      co_return;
+    });
     finish(api->init());
   }
 

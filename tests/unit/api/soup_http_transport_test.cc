@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
 #include "app/services/account/api_client.h"
 #include "app/services/account/http/url_policy.h"
+#include "base/errors.h"
 #include "base/gobject_ptr.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/support/loop.h"
@@ -36,12 +36,11 @@ class LoopbackServer {
 
   // With a certificate, the server speaks HTTPS.
   explicit LoopbackServer(GTlsCertificate* certificate = nullptr)
-      : server_(GObjectPtr<SoupServer>::adopt(
-            soup_server_new("tls-certificate", certificate, nullptr))) {
+      : server_(GObjectPtr<SoupServer>::adopt(soup_server_new("tls-certificate", certificate, nullptr))) {
     soup_server_add_handler(server_.get(), nullptr, &LoopbackServer::handle, this, nullptr);
     GError* error = nullptr;
-    auto options = static_cast<SoupServerListenOptions>(
-        SOUP_SERVER_LISTEN_IPV4_ONLY | (certificate ? SOUP_SERVER_LISTEN_HTTPS : 0));
+    auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                        (certificate ? SOUP_SERVER_LISTEN_HTTPS : 0));
     if (!soup_server_listen_local(server_.get(), 0, options, &error)) {
       std::string text = error->message;
       g_error_free(error);
@@ -65,8 +64,7 @@ class LoopbackServer {
   std::vector<SoupServerMessage*> paused_;
 
  private:
-  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
-                     gpointer data) {
+  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
     auto* self = static_cast<LoopbackServer*>(data);
     Seen s;
     s.method = soup_server_message_get_method(msg);
@@ -99,8 +97,7 @@ GObjectPtr<GTlsCertificate> selfSignedCertificate() {
   X509_gmtime_adj(X509_getm_notBefore(cert), -60);
   X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(cert, name);
   X509_set_pubkey(cert, key);
   X509_sign(cert, key, EVP_sha256());
@@ -136,8 +133,8 @@ TEST(SoupHttpTransport, SendsTheRequestAndReturnsStatusHeadersAndBodyBytes) {
   server.respond = [&](SoupServerMessage* msg) {
     soup_server_message_set_status(msg, 201, "Made It");
     soup_message_headers_append(soup_server_message_get_response_headers(msg), "X-Trace", "t-1");
-    soup_server_message_set_response(msg, "application/json; charset=ISO-8859-1", SOUP_MEMORY_COPY,
-                                     latin1.data(), latin1.size());
+    soup_server_message_set_response(msg, "application/json; charset=ISO-8859-1", SOUP_MEMORY_COPY, latin1.data(),
+                                     latin1.size());
   };
   SoupHttpTransport transport;
   HttpRequest request{"POST",
@@ -219,8 +216,7 @@ TEST(SoupHttpTransport, DisposeCancelsARequestInFlight) {
   ASSERT_TRUE(runLoopUntil([&] { return !server.seen.empty(); }));
   transport.dispose();
   EXPECT_THROW(await(task), CancelledError);
-  EXPECT_THROW(await(transport.send({"GET", server.url("/v1/me"), {}, std::nullopt})),
-               CancelledError);
+  EXPECT_THROW(await(transport.send({"GET", server.url("/v1/me"), {}, std::nullopt})), CancelledError);
 }
 
 TEST(SoupHttpTransport, ApiClientOverTheRealTransportReadsErrorAnswers) {
@@ -228,13 +224,12 @@ TEST(SoupHttpTransport, ApiClientOverTheRealTransportReadsErrorAnswers) {
   server.respond = [](SoupServerMessage* msg) {
     const std::string body = "{\"code\":\"exists\",\"message\":\"D\xe9j\xe0 l\xe0\"}";
     soup_server_message_set_status(msg, 409, nullptr);
-    soup_server_message_set_response(msg, "application/json; charset=ISO-8859-1", SOUP_MEMORY_COPY,
-                                     body.data(), body.size());
+    soup_server_message_set_response(msg, "application/json; charset=ISO-8859-1", SOUP_MEMORY_COPY, body.data(),
+                                     body.size());
   };
   auto store = std::make_shared<FakeAuthTokenStore>("acc-1", "ref-1");
-  auto api = std::make_shared<ApiClient>(
-      store, std::make_shared<SoupHttpTransport>(), server.url("/v1"),
-      [](std::optional<Account>) -> Task<void> { co_return; });
+  auto api = std::make_shared<ApiClient>(store, std::make_shared<SoupHttpTransport>(), server.url("/v1"),
+                                         [](std::optional<Account>) -> Task<void> { co_return; });
   await(api->init());
   try {
     await(api->createContact(Contact{}));

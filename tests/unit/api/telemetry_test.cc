@@ -39,9 +39,8 @@ TEST_F(TelemetryTest, OneUploadCarriesTheCountsAndNothingElse) {
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.url, kBase + "/telemetry");
   EXPECT_EQ(r.headers, (HttpHeaders{{"Content-Type", "application/json"}}));
-  EXPECT_EQ(*r.body,
-            R"({"app_version":")" VX_APP_VERSION R"(","platform":"linux","counters":)"
-            R"({"session_requested":2,"incoming_bad_password":1}})");
+  EXPECT_EQ(*r.body, R"({"app_version":")" VX_APP_VERSION R"(","platform":"linux","counters":)"
+                     R"({"session_requested":2,"incoming_bad_password":1}})");
   EXPECT_TRUE(telemetry.counters().empty());
 
   flush();
@@ -74,10 +73,8 @@ TEST_F(TelemetryTest, AFailedUploadLosesItsCounts) {
     std::function<void(FakeHttpTransport&)> failUpload;
   };
   const Case cases[] = {
-      {"network error",
-       [](FakeHttpTransport& h) { h.scriptError(std::make_exception_ptr(NetworkError("down"))); }},
-      {"error status",
-       [](FakeHttpTransport& h) { h.script(FakeHttpTransport::raw(503, "", "", "Unavailable")); }},
+      {"network error", [](FakeHttpTransport& h) { h.scriptError(std::make_exception_ptr(NetworkError("down"))); }},
+      {"error status", [](FakeHttpTransport& h) { h.script(FakeHttpTransport::raw(503, "", "", "Unavailable")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,11 +65,15 @@ TEST_F(ControllerAccount, SynchronisationMergesContactsAndHistoryAndSendsPending
   ASSERT_TRUE(c->account().contacts().at(0).vxId == "111111118");
   rig.deliver(presence);
 
-  rig.route("GET", "/contacts", FakeHttpTransport::json(200, Json{{"items", Json::array({
-      contactJson("s1", "111111118", "Alice"), contactJson("s3", "333333334", "Gone on the service"),
-      contactJson("s4", "444444442", "bob")})}}));
-  rig.route("GET", "/sessions", FakeHttpTransport::json(200, Json{{"items", Json::array({
-      record("r1", 100000).toJson(), record("r2", 200000).toJson(), record("r0", 50000).toJson()})}}));
+  rig.route(
+      "GET", "/contacts",
+      FakeHttpTransport::json(200, Json{{"items", Json::array({contactJson("s1", "111111118", "Alice"),
+                                                               contactJson("s3", "333333334", "Gone on the service"),
+                                                               contactJson("s4", "444444442", "bob")})}}));
+  rig.route("GET", "/sessions",
+            FakeHttpTransport::json(
+                200, Json{{"items", Json::array({record("r1", 100000).toJson(), record("r2", 200000).toJson(),
+                                                 record("r0", 50000).toJson()})}}));
   rig.signIn();
 
   EXPECT_EQ(names(), (std::vector<std::string>{"Alice", "bob", "dup two"}));
@@ -156,8 +160,9 @@ TEST_F(ControllerAccount, ChangingOnlyTheThemeWhileSignedInUploadsTheListsWithou
 }
 
 TEST_F(ControllerAccount, SigningOutWithdrawsTrustBeforeTheTokensAreDropped) {
-  rig.route("GET", "/devices", FakeHttpTransport::json(200, Json{{"items", Json::array({
-      Json{{"vx_id", "111111118"}, {"trusted", true}}})}}));
+  rig.route(
+      "GET", "/devices",
+      FakeHttpTransport::json(200, Json{{"items", Json::array({Json{{"vx_id", "111111118"}, {"trusted", true}}})}}));
   rig.signIn();
   ASSERT_EQ(c->account().trustedDevices().size(), 1u);
   std::size_t before = rig.http->requests().size();
@@ -176,7 +181,8 @@ TEST_F(ControllerAccount, SigningOutWithdrawsTrustBeforeTheTokensAreDropped) {
 TEST_F(ControllerAccount, PermanentPasswordIsKeptOnlyAsItsDigest) {
   rig.run(c->setPermanentPassword(std::string("unattended-pass")));
   EXPECT_TRUE(c->settings().permanentPasswordSet);
-  EXPECT_EQ(rig.run(c->store()->loadPermanentPasswordHash()), CryptoService::sha256Hex(std::string_view("unattended-pass")));
+  EXPECT_EQ(rig.run(c->store()->loadPermanentPasswordHash()),
+            CryptoService::sha256Hex(std::string_view("unattended-pass")));
   for (const auto& [key, value] : rig.secrets->items) EXPECT_EQ(value.find("unattended-pass"), std::string::npos);
   EXPECT_EQ(rig.dir.read("config/vexel/secrets.json").find("unattended-pass"), std::string::npos);
   rig.run(c->setPermanentPassword(std::nullopt));

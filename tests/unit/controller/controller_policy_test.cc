@@ -3,9 +3,9 @@
 // expiry; the session password; the compact host window.
 #include <gtest/gtest.h>
 
-#include "base/base64.h"
 #include "app/services/crypto/crypto_service.h"
 #include "app/state/lockout_table.h"
+#include "base/base64.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/log_capture.h"
 
@@ -71,8 +71,8 @@ TEST_F(ControllerPolicy, RefusalsBySettingsAndListsComeBeforeTheProofAndEvenBefo
   const Case cases[] = {
       {"incoming off", [](AppSettings& s) { s.acceptsIncoming = false; }, "incoming_disabled"},
       {"block list", [](AppSettings& s) { s.blockList = {ControllerTestRig::kPeerId}; }, "blocked"},
-      {"allow list without the requester",
-       [](AppSettings& s) { s.allowList = {ControllerTestRig::kOtherPeerId}; }, "blocked"},
+      {"allow list without the requester", [](AppSettings& s) { s.allowList = {ControllerTestRig::kOtherPeerId}; },
+       "blocked"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -86,7 +86,9 @@ TEST_F(ControllerPolicy, RefusalsBySettingsAndListsComeBeforeTheProofAndEvenBefo
     EXPECT_TRUE(c->incoming().requests().empty());
   }
   // On the allow list the trusted contact gets through without asking.
-  setSettings([](AppSettings& s) { s = AppSettings{}.copyWith([](AppSettings& x) { x.allowList = {ControllerTestRig::kPeerId}; }); });
+  setSettings([](AppSettings& s) {
+    s = AppSettings{}.copyWith([](AppSettings& x) { x.allowList = {ControllerTestRig::kPeerId}; });
+  });
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
 }
 
@@ -158,8 +160,8 @@ TEST_F(ControllerPolicy, WhatStartsWithoutAsking) {
       s = AppSettings{}.copyWith([](AppSettings& x) { x.permanentPasswordSet = true; });
       k.edit(s);
     });
-    auto m = rig.request(k.password == "<session>" ? c->incoming().sessionPassword() : k.password, ControllerTestRig::kPeerId,
-                         {SessionRight::control, SessionRight::record}, k.kind);
+    auto m = rig.request(k.password == "<session>" ? c->incoming().sessionPassword() : k.password,
+                         ControllerTestRig::kPeerId, {SessionRight::control, SessionRight::record}, k.kind);
     auto answer = ask(m);
     if (k.withoutAsking) {
       ASSERT_TRUE(answer);
@@ -179,8 +181,10 @@ TEST_F(ControllerPolicy, WhatStartsWithoutAsking) {
 
 TEST_F(ControllerPolicy, TrustedRequestsStartWithoutAskingOnlyFromTheAccountsTrustedDevices) {
   const std::string untrusted = "123456782";
-  rig.route("GET", "/devices", test::FakeHttpTransport::json(200, Json{{"items", Json::array({
-      Json{{"vx_id", "111 111 118"}, {"trusted", true}}, Json{{"vx_id", "123 456 782"}, {"trusted", false}}})}}));
+  rig.route("GET", "/devices",
+            test::FakeHttpTransport::json(
+                200, Json{{"items", Json::array({Json{{"vx_id", "111 111 118"}, {"trusted", true}},
+                                                 Json{{"vx_id", "123 456 782"}, {"trusted", false}}})}}));
   setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
   rig.signIn();
   EXPECT_TRUE(c->account().canControlWithoutPassword("111111118"));
@@ -233,14 +237,16 @@ TEST_F(ControllerPolicy, FailuresCountForTheRequestingDeviceAsWellAsForEverybody
   EXPECT_EQ(refusal(rig.request("wrong", guesser)), "bad_password");
   EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), guesser)), "bad_password");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures") << "the guesser's fifth failure locked it out";
-  EXPECT_FALSE(c->incoming().lockedUntil() && c->incoming().lockedUntil()->micros() > DateTime::now().micros()) << "nobody else is";
+  EXPECT_FALSE(c->incoming().lockedUntil() && c->incoming().lockedUntil()->micros() > DateTime::now().micros())
+      << "nobody else is";
   rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
   EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "<none>") << "others are still asked about";
 }
 
 TEST_F(ControllerPolicy, ATrustedRequestTheAccountVouchesForIsNotRefusedForAnotherDevicesFailures) {
-  rig.route("GET", "/devices", test::FakeHttpTransport::json(200, Json{{"items", Json::array({
-      Json{{"vx_id", "111 111 118"}, {"trusted", true}}})}}));
+  rig.route("GET", "/devices",
+            test::FakeHttpTransport::json(
+                200, Json{{"items", Json::array({Json{{"vx_id", "111 111 118"}, {"trusted", true}}})}}));
   setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
   rig.signIn();
   for (int i = 0; i < 5; ++i) refusal(rig.request("wrong", ControllerTestRig::kOtherPeerId));
@@ -399,7 +405,10 @@ TEST_F(ControllerPolicy, CompactHostWindowFollowsHostingRequestsAndTheUsersExpan
   rig.run(engine->end("ended_by_host"));
   EXPECT_FALSE(c->incoming().hostWindowExpanded()) << "the expansion lasts until hosting stops";
 
-  setSettings([](AppSettings& s) { s.miniWhenHosted = false; s.autoAcceptSessionPassword = true; });
+  setSettings([](AppSettings& s) {
+    s.miniWhenHosted = false;
+    s.autoAcceptSessionPassword = true;
+  });
   ask(rig.request(c->incoming().sessionPassword(), ControllerTestRig::kOtherPeerId));
   connectLatestHost();
   EXPECT_FALSE(c->incoming().hostWindow().active());

@@ -18,7 +18,8 @@ class ControllerSessions : public ::testing::Test {
     rig.run(c->updateSettings(c->settings().copyWith(edit)));
   }
   // A hosted session accepted without asking and connected.
-  std::shared_ptr<SessionEngine> hosted(std::vector<SessionRight> rights, const std::string& peer = ControllerTestRig::kPeerId) {
+  std::shared_ptr<SessionEngine> hosted(std::vector<SessionRight> rights,
+                                        const std::string& peer = ControllerTestRig::kPeerId) {
     setSettings([](AppSettings& s) { s.autoAcceptSessionPassword = true; });
     rig.deliver(rig.request(c->incoming().sessionPassword(), peer, rights));
     auto& pc = rig.stack->pc();
@@ -58,8 +59,8 @@ TEST_F(ControllerSessions, ConnectToStartsAClientWithTheDigitsAndTheDefaultRight
 TEST_F(ControllerSessions, SessionToFindsOnlyRunningSessionsToExactlyThatDevice) {
   auto engine = rig.run(c->sessions().connectTo("111111118", "pw"));
   // Before the answer the engine has no peer yet; once accepted it connects.
-  rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                            rig.peerKeys.publicKeyBase64()});
+  rig.deliver(
+      AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt, rig.peerKeys.publicKeyBase64()});
   ASSERT_EQ(engine->phase(), SessionPhase::connecting);
   EXPECT_EQ(c->sessions().sessionTo("111111118"), engine);
   EXPECT_EQ(c->sessions().sessionTo("111 111 118"), nullptr);
@@ -170,8 +171,8 @@ TEST_F(ControllerSessions, SignedInArchiveIsReportedAndClearingHistoryIsLocal) {
 
 TEST_F(ControllerSessions, LinkWhenConnectedDecidesOnceAtConnectionAndNotForAnEndedSession) {
   auto accepted = [&](const std::shared_ptr<SessionEngine>& e) {
-    rig.deliver(AnswerMessage{e->requestId(), true, {SessionRight::control}, std::nullopt,
-                              rig.peerKeys.publicKeyBase64()});
+    rig.deliver(
+        AnswerMessage{e->requestId(), true, {SessionRight::control}, std::nullopt, rig.peerKeys.publicKeyBase64()});
   };
   auto engine = rig.run(c->sessions().connectTo("111111118", "pw"));
   std::vector<SessionEvent> notices;

@@ -96,19 +96,23 @@ TEST(Task, DroppedTaskKeepsRunningAndFreesItself) {
 TEST(Spawn, CatchesAndLogsErrorsWithPrefixButNotCancellation) {
   ScopedVirtualScheduler sched;
   test::LogCapture logs;
-  spawn([]() -> Task<void> {
-    throw std::runtime_error("disk full");
-    co_return;
-  }(), "history save failed: ");
+  spawn(
+      []() -> Task<void> {
+        throw std::runtime_error("disk full");
+        co_return;
+      }(),
+      "history save failed: ");
   spawn([]() -> Task<void> {
     throw CancelledError();
     co_return;
   }());
   Completer<void> later;
-  spawn([](Completer<void> c) -> Task<void> {
-    co_await c;
-    throw std::runtime_error("late");
-  }(later), "late failure: ");
+  spawn(
+      [](Completer<void> c) -> Task<void> {
+        co_await c;
+        throw std::runtime_error("late");
+      }(later),
+      "late failure: ");
   later.complete();
   sched->runPosted();
   EXPECT_EQ(logs.lines(), (std::vector<std::string>{"history save failed: disk full", "late failure: late"}));

@@ -123,7 +123,10 @@ TEST(Stream, OwnerDestroyedInsideListenerAndClosedStreamIgnoresEmits) {
 
 class Counter : public Observable {
  public:
-  void bump() { ++value; notifyListeners(); }
+  void bump() {
+    ++value;
+    notifyListeners();
+  }
   int value = 0;
 };
 

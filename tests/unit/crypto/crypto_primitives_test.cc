@@ -84,8 +84,7 @@ TEST(Hkdf, Sha256MatchesPublishedTestCases) {
       {range(0x00, 0x4f), range(0x60, 0xaf), range(0xb0, 0xff), 82,
        "b11e398dc80327a1c8e7f78c596a49344f012eda2d4efad8a050cc4c19afa97c59045a99cac7827271cb41c65e590e09da3275600c"
        "2f09b8367793a9aca3db71cc30c58179ec3e87c14c01d5c1f3434f1d87"},
-      {ikm22, {}, {}, 42,
-       "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"},
+      {ikm22, {}, {}, 42, "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"},
   };
   for (const auto& c : cases) EXPECT_EQ(hexOf(crypto::hkdfSha256(c.ikm, c.salt, c.info, c.length)), c.okm);
 }

@@ -73,8 +73,12 @@ TEST_F(CryptoServiceTest, ConstantTimeEqualsComparesLengthAndEveryByte) {
     bool equal;
   };
   const Case cases[] = {
-      {{}, {}, true},         {{}, a32, false},           {a32, a32, true},
-      {a32, lastDiffers, false}, {a32, range(0, 30), false}, {{0x00}, {0x01}, false},
+      {{}, {}, true},
+      {{}, a32, false},
+      {a32, a32, true},
+      {a32, lastDiffers, false},
+      {a32, range(0, 30), false},
+      {{0x00}, {0x01}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(CryptoService::constantTimeEquals(c.a, c.b), c.equal);
 }

@@ -32,8 +32,8 @@ TEST(Utf8, AcceptsWellFormedTextAndRejectsEveryMalformedShape) {
 }
 
 TEST(Utf8, OrdersByUtf16CodeUnitsNotByBytes) {
-  const std::string uFFFF = "\xef\xbf\xbf";         // one unit 0xFFFF
-  const std::string u10000 = "\xf0\x90\x80\x80";    // units 0xD800 0xDC00
+  const std::string uFFFF = "\xef\xbf\xbf";       // one unit 0xFFFF
+  const std::string u10000 = "\xf0\x90\x80\x80";  // units 0xD800 0xDC00
   EXPECT_TRUE(utf8::lessByUtf16(u10000, uFFFF));
   EXPECT_FALSE(utf8::lessByUtf16(uFFFF, u10000));
   EXPECT_TRUE(utf8::lessByUtf16("123456782", "987654324"));

@@ -79,7 +79,8 @@ TEST_F(FileListingTest, SymbolicLinksAreListedAsThemselvesNotAsTheirTargets) {
   ASSERT_EQ(::symlink("/nonexistent/target", dir_.file("dangling").c_str()), 0);
 
   const auto entries = list(dir_.path());
-  EXPECT_EQ(names(entries), (std::vector<std::string>{"real_dir", "big.bin", "dangling", "link_to_dir", "link_to_file"}));
+  EXPECT_EQ(names(entries),
+            (std::vector<std::string>{"real_dir", "big.bin", "dangling", "link_to_dir", "link_to_file"}));
   EXPECT_FALSE(entryNamed(entries, "link_to_dir").dir);
   // The link's own size (the length of its target text), not the file's.
   EXPECT_EQ(entryNamed(entries, "link_to_file").size, 7);

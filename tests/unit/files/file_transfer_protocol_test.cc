@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "base/errors.h"
 #include "app/services/files/file_transfer_service.h"
 #include "app/services/files/partial_file.h"
+#include "base/errors.h"
 #include "tests/support/files_test_peers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -24,8 +24,7 @@ class FileTransferProtocolTest : public ::testing::Test {
  protected:
   // The service under test is the host; the raw peer sits on the client's end.
   void start(bool mayServe) {
-    service_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), mayServe,
-                                           [this] { ++done_; },
+    service_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), mayServe, [this] { ++done_; },
                                            {tmp_.file("downloads"), tmp_.file("documents")});
   }
   void SetUp() override { ::mkdir(tmp_.file("downloads").c_str(), 0755); }
@@ -43,7 +42,9 @@ class FileTransferProtocolTest : public ::testing::Test {
     if (!test::pumpUntil(*sched_, pred, std::chrono::seconds(30))) throw std::runtime_error("condition never held");
   }
   // Lets every frame and file operation in flight finish.
-  void settle() { test::pumpUntil(*sched_, [] { return false; }, std::chrono::milliseconds(100)); }
+  void settle() {
+    test::pumpUntil(*sched_, [] { return false; }, std::chrono::milliseconds(100));
+  }
   // Announces an upload of `size` bytes to `path` and waits for the answer.
   Json put(const std::string& path, std::uint64_t size, const std::string& xfer = kId) {
     raw_.send(Json{{"t", "put"}, {"xfer", xfer}, {"path", path}, {"size", size}});
@@ -98,8 +99,8 @@ TEST_F(FileTransferProtocolTest, GetOfAMissingFileAndOfAFileOverFourGibibytesIsC
   struct Case {
     std::string path;
     const char* reason;
-  } cases[] = {{tmp_.file("missing.bin"), "not_found"}, {tmp_.file("over.bin"), "too_large"},
-               {tmp_.path(), "not_found"}};
+  } cases[] = {
+      {tmp_.file("missing.bin"), "not_found"}, {tmp_.file("over.bin"), "too_large"}, {tmp_.path(), "not_found"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     raw_.clear();
@@ -212,8 +213,7 @@ TEST_F(FileTransferProtocolTest, ProgressIsReportedOnceForEveryMebibyteBoundaryC
       // 16 chunks of 64 KiB land exactly on the boundary.
       {32768, kMiB, {kMiB}},
       // Full-size chunks cross each boundary between two chunk ends.
-      {FileFrameCodec::kMaxChunkData, 3 * kMiB + 10,
-       {17 * 65483ull, 33 * 65483ull, 3 * kMiB + 10}},
+      {FileFrameCodec::kMaxChunkData, 3 * kMiB + 10, {17 * 65483ull, 33 * 65483ull, 3 * kMiB + 10}},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -326,8 +326,8 @@ TEST_F(FileTransferProtocolTest, WithoutTheFilesRightBrowsingDownloadAndUploadRe
   tmp_.write("secret.txt", "secret");
   raw_.send(Json{{"t", "ls"}, {"path", tmp_.path()}});
   raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("secret.txt")}, {"offset", 0}});
-  raw_.send(Json{{"t", "put"}, {"xfer", "00000000-0000-4000-8000-000000000009"}, {"path", tmp_.file("dropped.txt")},
-                 {"size", 4}});
+  raw_.send(Json{
+      {"t", "put"}, {"xfer", "00000000-0000-4000-8000-000000000009"}, {"path", tmp_.file("dropped.txt")}, {"size", 4}});
   settle();
   sched_->advance(std::chrono::seconds(30));
   settle();

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/errors.h"
 #include "app/services/files/file_listing.h"
 #include "app/services/files/partial_file.h"
+#include "base/errors.h"
 #include "tests/support/files_test_peers.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -28,10 +28,8 @@ class FileTransferPairTest : public ::testing::Test {
     ::mkdir(tmp_.file("downloads").c_str(), 0755);
     ::mkdir(tmp_.file("served").c_str(), 0755);
     client_ = FileTransferService::create(peers_.clientChannel, peers_.clientFrameCipher(), true,
-                                          [this] { ++clientDone_; },
-                                          {downloads(), tmp_.file("documents")});
-    host_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), true,
-                                        [this] { ++hostDone_; },
+                                          [this] { ++clientDone_; }, {downloads(), tmp_.file("documents")});
+    host_ = FileTransferService::create(peers_.hostChannel, peers_.hostFrameCipher(), true, [this] { ++hostDone_; },
                                         {tmp_.file("host_downloads"), tmp_.file("host_documents")});
   }
   void TearDown() override {
@@ -306,9 +304,14 @@ TEST_F(FileTransferPairTest, DownloadNamesAreUsedOnlyAsPlainNamesInsideTheDownlo
     const char* remotePath;
     const char* localName;  // nullptr: refused
   } cases[] = {
-      {"/srv/dir/", nullptr},         {"/srv/..", nullptr},          {"C:\\dir\\.", nullptr},
-      {"..", nullptr},                {"", nullptr},                 {"../../etc/passwd", "passwd"},
-      {"C:\\a\\..\\evil.txt", "evil.txt"}, {"dir\\sub/name.txt", "name.txt"},
+      {"/srv/dir/", nullptr},
+      {"/srv/..", nullptr},
+      {"C:\\dir\\.", nullptr},
+      {"..", nullptr},
+      {"", nullptr},
+      {"../../etc/passwd", "passwd"},
+      {"C:\\a\\..\\evil.txt", "evil.txt"},
+      {"dir\\sub/name.txt", "name.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.remotePath);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "base/random_source.h"
 #include "app/models/session_passwords.h"
+#include "base/random_source.h"
 #include "protocol/vx_ids.h"
 
 #ifndef VX_CORE_FIXTURE_DIR

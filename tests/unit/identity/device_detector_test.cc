@@ -81,17 +81,16 @@ TEST_F(DeviceDetectorTest, OsDescriptionFallsBackThroughTheOtherFiles) {
     std::string version, name;
   };
   const Case cases[] = {
-      {"/usr/lib when /etc is missing", std::nullopt, "VERSION_ID=40\nPRETTY_NAME='Fedora Linux 40'\n",
-       std::nullopt, "40", "Fedora Linux 40"},
+      {"/usr/lib when /etc is missing", std::nullopt, "VERSION_ID=40\nPRETTY_NAME='Fedora Linux 40'\n", std::nullopt,
+       "40", "Fedora Linux 40"},
       {"/usr/lib is not read when /etc exists", "ID=x\n", "VERSION_ID=40\nPRETTY_NAME=Fedora\n", std::nullopt, "",
        "Linux"},
       {"lsb-release fills what os-release lacks", "PRETTY_NAME=\"Mint 21\"\n", std::nullopt,
        "DISTRIB_RELEASE=21.3\nDISTRIB_DESCRIPTION=\"Linux Mint 21.3\"\n", "21.3", "Mint 21"},
-      {"empty os-release", "", std::nullopt, "DISTRIB_DESCRIPTION=\"Ubuntu 22.04.3 LTS\"\n", "",
-       "Ubuntu 22.04.3 LTS"},
+      {"empty os-release", "", std::nullopt, "DISTRIB_DESCRIPTION=\"Ubuntu 22.04.3 LTS\"\n", "", "Ubuntu 22.04.3 LTS"},
       {"no release files at all", std::nullopt, std::nullopt, std::nullopt, "", "Linux"},
-      {"escaped quotes inside a value", "PRETTY_NAME=\"My \\\"Box\\\"\"\nVERSION_ID=1\n", std::nullopt,
-       std::nullopt, "1", "My \"Box\""},
+      {"escaped quotes inside a value", "PRETTY_NAME=\"My \\\"Box\\\"\"\nVERSION_ID=1\n", std::nullopt, std::nullopt,
+       "1", "My \"Box\""},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(dir_.file("etc"));

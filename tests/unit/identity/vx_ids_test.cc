@@ -16,8 +16,12 @@ TEST(VxIds, NormalizeKeepsOnlyAsciiDigits) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"123 456 782", "123456782"}, {"123-456-782", "123456782"}, {" 12-34 5 ", "12345"},
-      {"ID: a1b2c3", "123"},        {"", ""},                     {"abc", ""},
+      {"123 456 782", "123456782"},
+      {"123-456-782", "123456782"},
+      {" 12-34 5 ", "12345"},
+      {"ID: a1b2c3", "123"},
+      {"", ""},
+      {"abc", ""},
       // Digits of other scripts are not device-ID digits.
       {"\xd9\xa1\xd9\xa2 12", "12"},
   };
@@ -29,8 +33,8 @@ TEST(VxIds, FormatGroupsDigitsInThreesFromTheLeft) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"123456782", "123 456 782"}, {"12-34 5", "123 45"}, {"", ""},     {"1", "1"},
-      {"1234", "123 4"},            {"123 456", "123 456"}, {"x-y", ""},
+      {"123456782", "123 456 782"}, {"12-34 5", "123 45"}, {"", ""}, {"1", "1"}, {"1234", "123 4"},
+      {"123 456", "123 456"},       {"x-y", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(VxIds::format(c.in), c.out) << c.in;
 }
@@ -53,9 +57,9 @@ TEST(VxIds, IsValidNeedsNineDigitsANonZeroLeadAndTheCheckDigit) {
     bool valid;
   };
   const Case cases[] = {
-      {"123456782", true},   {"123 456 782", true},  {"123-456-782", true}, {" 987 654 324 ", true},
-      {"123456783", false},  {"023456783", false},   {"12345678", false},   {"1234567820", false},
-      {"", false},           {"abcdefghi", false},
+      {"123456782", true},  {"123 456 782", true}, {"123-456-782", true}, {" 987 654 324 ", true},
+      {"123456783", false}, {"023456783", false},  {"12345678", false},   {"1234567820", false},
+      {"", false},          {"abcdefghi", false},
   };
   for (const auto& c : cases) EXPECT_EQ(VxIds::isValid(c.id, nullptr), c.valid) << c.id;
 }

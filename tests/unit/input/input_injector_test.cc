@@ -20,9 +20,9 @@ using test::await;
 using ::testing::ElementsAre;
 using Kind = rt::MethodResult::Kind;
 
-const char* const kMethods[] = {"listScreens", "selectScreen", "mouseMove",   "mouseButton",      "wheel",
-                                "key",         "keyCombo",     "releaseAll",  "lockScreen",       "screenshot",
-                                "cursorImage", "permissions",  "machineId",   "blockInput",       "setPrivacyScreen"};
+const char* const kMethods[] = {"listScreens", "selectScreen", "mouseMove",  "mouseButton", "wheel",
+                                "key",         "keyCombo",     "releaseAll", "lockScreen",  "screenshot",
+                                "cursorImage", "permissions",  "machineId",  "blockInput",  "setPrivacyScreen"};
 
 class InputInjectorTest : public ::testing::Test {
  protected:
@@ -136,7 +136,8 @@ TEST_F(InputInjectorTest, ScreensAreBuiltFromTheAnsweredMaps) {
 }
 
 TEST_F(InputInjectorTest, AnswersBecomeDomainValues) {
-  rt::Map cursor{{"serial", 9}, {"w", 16}, {"h", 16}, {"hx", 1}, {"hy", 2}, {"sw", 1920}, {"png", rt::Bytes{0x89, 'P'}}};
+  rt::Map cursor{
+      {"serial", 9}, {"w", 16}, {"h", 16}, {"hx", 1}, {"hy", 2}, {"sw", 1920}, {"png", rt::Bytes{0x89, 'P'}}};
   channel->answers["cursorImage"] = rt::MethodResult::success(cursor);
   channel->answers["screenshot"] = rt::MethodResult::success(rt::Bytes{0x89, 'P', 'N', 'G'});
   channel->answers["machineId"] = rt::MethodResult::success("0123abcd");
@@ -154,9 +155,11 @@ struct PermissionCase {
 TEST_F(InputInjectorTest, PermissionsAfterAnAnswerAreQueried) {
   const PermissionCase cases[] = {
       {"all granted", {{"screenCapture", true}, {"accessibility", true}, {"overlay", true}}, {true, true, true}},
-      {"overlay does not count", {{"screenCapture", true}, {"accessibility", true}, {"overlay", false}},
+      {"overlay does not count",
+       {{"screenCapture", true}, {"accessibility", true}, {"overlay", false}},
        {true, true, true}},
-      {"no X connection", {{"screenCapture", false}, {"accessibility", false}, {"overlay", true}},
+      {"no X connection",
+       {{"screenCapture", false}, {"accessibility", false}, {"overlay", true}},
        {false, false, true}},
       {"absent and null are false", {{"screenCapture", rt::Value()}, {"notifications", true}}, {false, false, true}},
       {"empty map", {}, {false, false, true}},

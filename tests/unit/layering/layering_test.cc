@@ -112,8 +112,8 @@ std::set<std::string> reachable(const std::vector<Layer>& layers, int start) {
 }
 
 struct Findings {
-  std::vector<std::string> offences;   // "server/x.cc:3 includes app/ui/y.h"
-  std::vector<std::string> unplaced;   // source files no row covers
+  std::vector<std::string> offences;     // "server/x.cc:3 includes app/ui/y.h"
+  std::vector<std::string> unplaced;     // source files no row covers
   std::vector<std::string> unknownUses;  // a "Uses" entry that is no layer's folder
 };
 
@@ -232,8 +232,7 @@ TEST(Layering, EveryIncludeOfTheTreeFollowsTheArchitecture) {
   auto found = check(root, layers);
   EXPECT_TRUE(found.offences.empty()) << "includes against the layering:\n" << joined(found.offences);
   EXPECT_TRUE(found.unplaced.empty()) << "source files no layer covers:\n" << joined(found.unplaced);
-  EXPECT_TRUE(found.unknownUses.empty()) << "\"Uses\" entries that are no layer:\n"
-                                         << joined(found.unknownUses);
+  EXPECT_TRUE(found.unknownUses.empty()) << "\"Uses\" entries that are no layer:\n" << joined(found.unknownUses);
 }
 
 }  // namespace

@@ -42,9 +42,7 @@ AppSettings changed() {
   return s;
 }
 
-TEST(AppSettings, DefaultsWriteEveryKeyInOrder) {
-  EXPECT_EQ(AppSettings{}.toJson().dump(), kDefaultText);
-}
+TEST(AppSettings, DefaultsWriteEveryKeyInOrder) { EXPECT_EQ(AppSettings{}.toJson().dump(), kDefaultText); }
 
 TEST(AppSettings, EmptyOrNullObjectDecodesToExactDefaults) {
   EXPECT_EQ(AppSettings::fromJson(Json::object()), AppSettings{});

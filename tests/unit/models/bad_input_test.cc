@@ -1,9 +1,9 @@
 // Hostile or broken input: malformed text, huge numbers, invalid UTF-8.
 #include <gtest/gtest.h>
 
+#include "app/models/models.h"
 #include "base/json_read.h"
 #include "base/json_write.h"
-#include "app/models/models.h"
 #include "tests/unit/models/scoped_tz.h"
 
 namespace vx {
@@ -16,7 +16,7 @@ TEST(BadInput, MalformedTextIsOneDecodeError) {
       R"({"display_name": "Ann)",
       R"({"allow_list": [1, 2)",
       R"({"a": 1} trailing)",
-      R"({"n": 1e400})",   // beyond double range
+      R"({"n": 1e400})",  // beyond double range
       R"({"n": -1e400})",
       "{\"a\": \"\xFF\"}",  // invalid UTF-8 inside a string
       R"({'a': 1})",
@@ -73,8 +73,7 @@ TEST(BadInput, HugeNumbersFailOrTruncateButNeverWrap) {
     }
   }
   // A huge identifier is still text.
-  EXPECT_EQ(Contact::fromJson(parseJson(R"({"id": 123456789012345678901234567890})")).id,
-            "1.2345678901234568e+29");
+  EXPECT_EQ(Contact::fromJson(parseJson(R"({"id": 123456789012345678901234567890})")).id, "1.2345678901234568e+29");
 }
 
 TEST(BadInput, InvalidUtf8InFieldsNeverBreaksWriting) {

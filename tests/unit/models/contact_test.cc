@@ -54,12 +54,10 @@ TEST_F(ContactTest, WritesKeysInOrderWithLocalDates) {
   c.lastSeen = DateTime::fromMicros(k2026, true);
   c.lastConnected = DateTime::fromMicros(k2026 + 5000, true);
   c.platform = "linux";
-  EXPECT_EQ(c.toJson().dump(),
-            R"({"id":"c-1","vx_id":"123456782","name":"North office","tags":["work","paris"],)"
-            R"("trusted":true,"last_connected":"2026-01-01T01:00:00.005","platform":"linux"})");
-  EXPECT_EQ(Contact{}.toJson().dump(),
-            R"({"id":"","vx_id":"","name":"","tags":[],"trusted":false,)"
-            R"("last_connected":null,"platform":null})");
+  EXPECT_EQ(c.toJson().dump(), R"({"id":"c-1","vx_id":"123456782","name":"North office","tags":["work","paris"],)"
+                               R"("trusted":true,"last_connected":"2026-01-01T01:00:00.005","platform":"linux"})");
+  EXPECT_EQ(Contact{}.toJson().dump(), R"({"id":"","vx_id":"","name":"","tags":[],"trusted":false,)"
+                                       R"("last_connected":null,"platform":null})");
 }
 
 TEST_F(ContactTest, RoundTripKeepsStoredFieldsAndDropsPresence) {
@@ -98,15 +96,13 @@ TEST_F(ContactTest, DecodingRules) {
   EXPECT_EQ(c.id, "");
   EXPECT_EQ(c.tags, (std::vector<std::string>{"1", "two"}));
   EXPECT_EQ(c.lastConnected, std::nullopt);  // unparsable counts as absent
-  EXPECT_FALSE(c.online);                     // presence is never read
-  const Contact utc =
-      Contact::fromJson(Json::parse(R"({"last_connected": "2026-01-01T00:00:00.000Z"})"));
+  EXPECT_FALSE(c.online);                    // presence is never read
+  const Contact utc = Contact::fromJson(Json::parse(R"({"last_connected": "2026-01-01T00:00:00.000Z"})"));
   EXPECT_EQ(utc.lastConnected, DateTime::fromMicros(k2026, true));
 
-  for (const char* text : {R"({"vx_id": 123456782})", R"({"name": false})",
-                           R"({"trusted": "yes"})", R"({"tags": "a,b"})",
-                           R"({"last_connected": 1767225600000})", R"({"platform": 1})",
-                           R"({"id": {"v": 1}})"}) {
+  for (const char* text :
+       {R"({"vx_id": 123456782})", R"({"name": false})", R"({"trusted": "yes"})", R"({"tags": "a,b"})",
+        R"({"last_connected": 1767225600000})", R"({"platform": 1})", R"({"id": {"v": 1}})"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(Contact::fromJson(Json::parse(text)), JsonDecodeError);
   }

@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "base/virtual_scheduler.h"
 #include "base/json_read.h"
+#include "base/virtual_scheduler.h"
 #include "tests/unit/models/scoped_tz.h"
 
 namespace vx {
 namespace {
 
 constexpr std::int64_t kSecond = 1000000;
-constexpr std::int64_t k2026 = 1767225600LL * kSecond;  // 2026-01-01T00:00:00Z
+constexpr std::int64_t k2026 = 1767225600LL * kSecond;      // 2026-01-01T00:00:00Z
 constexpr std::int64_t kJuly2026 = 1782907200LL * kSecond;  // 2026-07-01T12:00:00Z
 
 class DateTimeTest : public ::testing::Test {
@@ -128,7 +128,7 @@ TEST_F(DateTimeTest, UnparsableTextIsAbsent) {
       "2026-01-01T10:00:00 junk",
       "2026-01-01T10:00:00ZZ",
       " 2026-01-01",
-      "+999999-01-01T00:00:00Z",   // beyond 64-bit microseconds
+      "+999999-01-01T00:00:00Z",  // beyond 64-bit microseconds
       "-999999-01-01T00:00:00Z",
       "2026-01-01T00:00:00.0000000000000000000000000000000000000000000000000000000001Z",
   };
@@ -139,13 +139,11 @@ TEST_F(DateTimeTest, UnparsableTextIsAbsent) {
 }
 
 TEST_F(DateTimeTest, TextRoundTripsInBothZones) {
-  const std::int64_t instants[] = {
-      0, -1, k2026, k2026 + 123456, kJuly2026 + 999, kJuly2026 + 999000,
-      // Just before and after the spring change in Paris (2026-03-29 01:00Z).
-      1774745999LL * kSecond, 1774746000LL * kSecond,
-      // An hour after the autumn change (2026-10-25 01:00Z), out of the overlap.
-      1792889999LL * kSecond + 1,
-      253402300800LL * kSecond, -62198755200LL * kSecond};
+  const std::int64_t instants[] = {0, -1, k2026, k2026 + 123456, kJuly2026 + 999, kJuly2026 + 999000,
+                                   // Just before and after the spring change in Paris (2026-03-29 01:00Z).
+                                   1774745999LL * kSecond, 1774746000LL * kSecond,
+                                   // An hour after the autumn change (2026-10-25 01:00Z), out of the overlap.
+                                   1792889999LL * kSecond + 1, 253402300800LL * kSecond, -62198755200LL * kSecond};
   for (std::int64_t m : instants) {
     for (bool utc : {true, false}) {
       const DateTime t = DateTime::fromMicros(m, utc);

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "base/virtual_scheduler.h"
 #include "app/models/device_key_pair.h"
 #include "app/models/incoming_request.h"
 #include "app/models/permission_status.h"
+#include "base/virtual_scheduler.h"
 
 namespace vx {
 namespace {
@@ -37,8 +37,8 @@ TEST(PermissionStatus, MissingOnlyOnceQueriedAndNotBothGranted) {
   };
   const Case cases[] = {
       {false, false, false, false},  // initial value: nothing known yet
-      {false, true, false, false},   {false, false, true, true}, {true, false, true, true},
-      {false, true, true, true},     {true, true, true, false},
+      {false, true, false, false},  {false, false, true, true}, {true, false, true, true},
+      {false, true, true, true},    {true, true, true, false},
   };
   for (const Case& c : cases) {
     const PermissionStatus p{c.capture, c.accessibility, c.queried};
@@ -79,10 +79,8 @@ TEST(IncomingRequest, SecondsLeftStaysWithinTheGivenValidity) {
   sched->setWallMicros(r.receivedAt.micros() - 3600LL * 1000000);
   EXPECT_EQ(r.secondsLeft(), 60);
   // Validity values straight from the network, at the extremes.
-  for (auto [validity, left] : {std::pair<std::int64_t, std::int64_t>{0, 0},
-                                {-30, 0},
-                                {INT64_MIN, 0},
-                                {INT64_MAX, INT64_MAX - 5}}) {
+  for (auto [validity, left] :
+       {std::pair<std::int64_t, std::int64_t>{0, 0}, {-30, 0}, {INT64_MIN, 0}, {INT64_MAX, INT64_MAX - 5}}) {
     const IncomingRequest e = requestExpiringIn(validity);
     EXPECT_EQ(e.secondsLeftAt(e.receivedAt.plusMicros(5000000)), left) << validity;
   }

@@ -25,8 +25,8 @@ TEST(Enums, NamesAreTheWireFormInDeclarationOrder) {
   expectNames<SessionRight>({"control", "files", "clipboard", "audio", "record"});
   expectNames<SessionRole>({"host", "client"});
   expectNames<SessionDirection>({"incoming", "outgoing"});
-  expectNames<SessionPhase>({"idle", "requesting", "waitingAcceptance", "connecting", "connected",
-                             "reconnecting", "ended", "failed"});
+  expectNames<SessionPhase>(
+      {"idle", "requesting", "waitingAcceptance", "connecting", "connected", "reconnecting", "ended", "failed"});
   expectNames<QualityMode>({"fluid", "balanced", "quality"});
   expectNames<Transport>({"p2p", "relay", "unknown"});
   expectNames<MouseButton>({"left", "right", "middle"});
@@ -55,8 +55,7 @@ TEST(Enums, UnknownTransportNamesReadAsUnknown) {
 
 TEST(Enums, UnknownRightNamesAreDroppedFromLists) {
   EXPECT_EQ(rightsFromNames({"files", "screen", "control", "Audio", "record"}),
-            (std::vector<SessionRight>{SessionRight::files, SessionRight::control,
-                                       SessionRight::record}));
+            (std::vector<SessionRight>{SessionRight::files, SessionRight::control, SessionRight::record}));
   EXPECT_TRUE(rightsFromNames({"x", ""}).empty());
   EXPECT_EQ(rightNames({SessionRight::clipboard, SessionRight::audio}),
             (std::vector<std::string>{"clipboard", "audio"}));

@@ -34,11 +34,13 @@ TEST(JsonRead, ParsingRefusesTextNestedDeeperOrWiderThanTheLimits) {
       {"nesting at the limit", nested(limits.maxDepth), true},
       {"one level deeper", nested(limits.maxDepth + 1), false},
       {"64 KiB of nested arrays", nested(32768), false},
-      {"objects nested too deeply", [] {
+      {"objects nested too deeply",
+       [] {
          std::string s;
          for (int i = 0; i < 40; ++i) s += "{\"a\":";
          return s + "0" + std::string(40, '}');
-       }(), false},
+       }(),
+       false},
       {"array at the limit", array(limits.maxArrayElements), true},
       {"array one element longer", array(limits.maxArrayElements + 1), false},
       {"object at the limit", object(limits.maxObjectMembers), true},
@@ -123,16 +125,11 @@ TEST(JsonRead, IdentifiersAcceptAnyScalarAsText) {
     const char* text;
   };
   const Case cases[] = {
-      {R"({"id": "abc"})", "abc"},
-      {R"({"id": 42})", "42"},
-      {R"({"id": -7})", "-7"},
-      {R"({"id": 18446744073709551615})", "18446744073709551615"},
-      {R"({"id": 42.0})", "42"},
-      {R"({"id": -3.0})", "-3"},
-      {R"({"id": 1.5})", "1.5"},
-      {R"({"id": 1e300})", "1e+300"},
-      {R"({"id": true})", "true"},
-      {R"({"id": false})", "false"},
+      {R"({"id": "abc"})", "abc"}, {R"({"id": 42})", "42"},
+      {R"({"id": -7})", "-7"},     {R"({"id": 18446744073709551615})", "18446744073709551615"},
+      {R"({"id": 42.0})", "42"},   {R"({"id": -3.0})", "-3"},
+      {R"({"id": 1.5})", "1.5"},   {R"({"id": 1e300})", "1e+300"},
+      {R"({"id": true})", "true"}, {R"({"id": false})", "false"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -142,8 +139,7 @@ TEST(JsonRead, IdentifiersAcceptAnyScalarAsText) {
 
 TEST(JsonRead, StringListsConvertScalarsAndSkipNulls) {
   const Json obj = parse(R"({"l": [123, "456", true, 1.5, null, 7.0, ""]})");
-  EXPECT_EQ(readStringList(obj, "l"),
-            (std::vector<std::string>{"123", "456", "true", "1.5", "7", ""}));
+  EXPECT_EQ(readStringList(obj, "l"), (std::vector<std::string>{"123", "456", "true", "1.5", "7", ""}));
 }
 
 TEST(JsonRead, IntegersAcceptRealsTruncatedTowardZero) {
@@ -184,8 +180,7 @@ TEST(JsonRead, IntegersOutOfRangeAreDecodeErrors) {
     EXPECT_THROW(readInt(parse(text), "n"), JsonDecodeError);
   }
   // Values built in code can hold what JSON text cannot.
-  for (double d : {std::nan(""), std::numeric_limits<double>::infinity(),
-                   -std::numeric_limits<double>::infinity()}) {
+  for (double d : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     Json obj = {{"n", d}};
     EXPECT_THROW(readInt(obj, "n"), JsonDecodeError);
   }

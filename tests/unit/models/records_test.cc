@@ -1,13 +1,13 @@
 // JSON forms of the history, account, log, screen and file-entry records.
 #include <gtest/gtest.h>
 
-#include "base/virtual_scheduler.h"
-#include "protocol/account/account.h"
 #include "app/models/connection_log_entry.h"
 #include "base/json_read.h"
-#include "protocol/files/remote_file_entry.h"
-#include "protocol/control/screen_info.h"
+#include "base/virtual_scheduler.h"
+#include "protocol/account/account.h"
 #include "protocol/account/session_record.h"
+#include "protocol/control/screen_info.h"
+#include "protocol/files/remote_file_entry.h"
 #include "tests/unit/models/scoped_tz.h"
 
 namespace vx {
@@ -40,10 +40,9 @@ SessionRecord sampleRecord() {
 
 TEST_F(RecordsTest, SessionRecordWritesUtcAndReadsBackLocal) {
   const SessionRecord r = sampleRecord();
-  EXPECT_EQ(r.toJson().dump(),
-            R"({"id":"5f0c6c4e-8d3c-4d0e-9a51-0f6e2b1c9a77","remote_vx_id":"123456782",)"
-            R"("remote_name":"North office","direction":"in",)"
-            R"("started_at":"2026-07-01T12:00:00.000250Z","duration_s":754,"transport":"relay"})");
+  EXPECT_EQ(r.toJson().dump(), R"({"id":"5f0c6c4e-8d3c-4d0e-9a51-0f6e2b1c9a77","remote_vx_id":"123456782",)"
+                               R"("remote_name":"North office","direction":"in",)"
+                               R"("started_at":"2026-07-01T12:00:00.000250Z","duration_s":754,"transport":"relay"})");
   const SessionRecord back = SessionRecord::fromJson(Json::parse(r.toJson().dump()));
   EXPECT_EQ(back, r);
   EXPECT_FALSE(back.startedAt.isUtc());
@@ -78,9 +77,8 @@ TEST_F(RecordsTest, SessionRecordDecodingRules) {
     EXPECT_EQ(r.transport, c.transport);
     EXPECT_EQ(r.durationS, c.durationS);
   }
-  for (const char* text : {R"({"direction": 1})", R"({"transport": 0})",
-                           R"({"duration_s": "60"})", R"({"started_at": 1767225600})",
-                           R"({"remote_vx_id": 123456782})"}) {
+  for (const char* text : {R"({"direction": 1})", R"({"transport": 0})", R"({"duration_s": "60"})",
+                           R"({"started_at": 1767225600})", R"({"remote_vx_id": 123456782})"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(SessionRecord::fromJson(Json::parse(text)), JsonDecodeError);
   }
@@ -98,9 +96,8 @@ TEST_F(RecordsTest, MissingOrUnparsableDatesTakeTheTimeOfReading) {
 
 TEST_F(RecordsTest, AccountJsonForm) {
   Account a{"u-7", "ann@example.org", "Ann", true, "en"};
-  EXPECT_EQ(a.toJson().dump(),
-            R"({"id":"u-7","email":"ann@example.org","display_name":"Ann",)"
-            R"("totp_enabled":true,"locale":"en"})");
+  EXPECT_EQ(a.toJson().dump(), R"({"id":"u-7","email":"ann@example.org","display_name":"Ann",)"
+                               R"("totp_enabled":true,"locale":"en"})");
   EXPECT_EQ(Account::fromJson(Json::parse(a.toJson().dump())), a);
   const Account d = Account::fromJson(Json::parse(R"({"id": 1234, "locale": null})"));
   EXPECT_EQ(d, (Account{"1234", "", "", false, "fr"}));
@@ -109,11 +106,10 @@ TEST_F(RecordsTest, AccountJsonForm) {
 }
 
 TEST_F(RecordsTest, ConnectionLogEntryWritesLocalTime) {
-  ConnectionLogEntry e{DateTime::fromMicros(k2026, true), std::string(log_event::accepted),
-                       "123456782", "control,files,clipboard"};
-  EXPECT_EQ(e.toJson().dump(),
-            R"({"at":"2026-01-01T01:00:00.000","event":"accepted","remote":"123456782",)"
-            R"("detail":"control,files,clipboard"})");
+  ConnectionLogEntry e{DateTime::fromMicros(k2026, true), std::string(log_event::accepted), "123456782",
+                       "control,files,clipboard"};
+  EXPECT_EQ(e.toJson().dump(), R"({"at":"2026-01-01T01:00:00.000","event":"accepted","remote":"123456782",)"
+                               R"("detail":"control,files,clipboard"})");
   const ConnectionLogEntry back = ConnectionLogEntry::fromJson(Json::parse(e.toJson().dump()));
   EXPECT_EQ(back.at, e.at.toLocal());
   EXPECT_EQ(back.event, "accepted");
@@ -123,8 +119,7 @@ TEST_F(RecordsTest, ConnectionLogEntryWritesLocalTime) {
 
 TEST_F(RecordsTest, ScreenInfoJsonFormKeepsTheSourceOnTheHost) {
   ScreenInfo s{1, "HDMI-1", 1920, 1080, true, "xid:42"};
-  EXPECT_EQ(s.toJson().dump(),
-            R"({"index":1,"name":"HDMI-1","width":1920,"height":1080,"primary":true})");
+  EXPECT_EQ(s.toJson().dump(), R"({"index":1,"name":"HDMI-1","width":1920,"height":1080,"primary":true})");
   ScreenInfo expected = s;
   expected.sourceId.reset();
   EXPECT_EQ(ScreenInfo::fromJson(Json::parse(s.toJson().dump())), expected);
@@ -136,9 +131,8 @@ TEST_F(RecordsTest, ScreenInfoJsonFormKeepsTheSourceOnTheHost) {
 
 TEST_F(RecordsTest, RemoteFileEntryJsonForm) {
   RemoteFileEntry f{"report.pdf", false, 5000000000LL, DateTime::fromMicros(kJuly, true)};
-  EXPECT_EQ(f.toJson().dump(),
-            R"({"name":"report.pdf","dir":false,"size":5000000000,)"
-            R"("mtime":"2026-07-01T14:00:00.000"})");
+  EXPECT_EQ(f.toJson().dump(), R"({"name":"report.pdf","dir":false,"size":5000000000,)"
+                               R"("mtime":"2026-07-01T14:00:00.000"})");
   RemoteFileEntry expected = f;
   expected.mtime = f.mtime->toLocal();
   EXPECT_EQ(RemoteFileEntry::fromJson(Json::parse(f.toJson().dump())), expected);

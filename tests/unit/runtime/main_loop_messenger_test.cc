@@ -86,9 +86,8 @@ TEST(MainLoopMessenger, AChannelWithoutHandlerAnswersNoHandler) {
   EXPECT_EQ(never.result->kind, MethodResult::Kind::NoHandler);
 
   // A handler that was removed again leaves the channel without one.
-  messenger.setMethodHandler("gone", [](const std::string&, const Value&, Reply reply) {
-    reply(MethodResult::success());
-  });
+  messenger.setMethodHandler("gone",
+                             [](const std::string&, const Value&, Reply reply) { reply(MethodResult::success()); });
   messenger.setMethodHandler("gone", nullptr);
   Answer removed;
   messenger.invokeMethod("gone", "x", Value(), removed.reply());
@@ -100,9 +99,8 @@ TEST(MainLoopMessenger, DeliversToTheHandlerInstalledWhenTheCallArrives) {
   MainLoopMessenger messenger;
   Answer answer;
   messenger.invokeMethod("late", "x", Value(), answer.reply());
-  messenger.setMethodHandler("late", [](const std::string&, const Value&, Reply reply) {
-    reply(MethodResult::success(true));
-  });
+  messenger.setMethodHandler("late",
+                             [](const std::string&, const Value&, Reply reply) { reply(MethodResult::success(true)); });
   ASSERT_TRUE(runLoopUntil([&] { return answer.result.has_value(); }));
   EXPECT_EQ(answer.result->value, Value(true));
 }
@@ -170,9 +168,7 @@ TEST(MainLoopMessenger, AnswersLaterRepliesAndIgnoresASecondReply) {
 
 TEST(MainLoopMessenger, TurnsAThrowingHandlerIntoAnErrorAnswer) {
   MainLoopMessenger messenger;
-  messenger.setMethodHandler("chan", [](const std::string&, const Value&, Reply) {
-    throw std::runtime_error("boom");
-  });
+  messenger.setMethodHandler("chan", [](const std::string&, const Value&, Reply) { throw std::runtime_error("boom"); });
   Answer answer;
   messenger.invokeMethod("chan", "m", Value(), answer.reply());
   ASSERT_TRUE(runLoopUntil([&] { return answer.result.has_value(); }));

@@ -66,8 +66,9 @@ TEST(ApplicationDeepLinkSource, TakesTheFirstArgumentWithASchemeAsTheInitialLink
 // each is passed on verbatim (the query included), and those that arrive
 // before anyone listens wait for the first listener.
 TEST(ApplicationDeepLinkSource, PassesOnTheApplicationsOpenedLinksAndKeepsEarlyOnesForTheFirstListener) {
-  GApplication* app = g_application_new("com.vexel.test.deeplinks", static_cast<GApplicationFlags>(
-                                                                       G_APPLICATION_HANDLES_OPEN | G_APPLICATION_NON_UNIQUE));
+  GApplication* app =
+      g_application_new("com.vexel.test.deeplinks",
+                        static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_NON_UNIQUE));
   ASSERT_TRUE(g_application_register(app, nullptr, nullptr));
   // The program's own handler: without one GIO warns about every "open".
   g_signal_connect(app, "open", G_CALLBACK(+[](GApplication*, GFile**, gint, gchar*, gpointer) {}), nullptr);

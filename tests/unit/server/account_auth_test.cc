@@ -42,8 +42,12 @@ TEST_F(AccountAuthTest, RegistrationNormalisesTheEmailAndStoresOnlyAnArgon2idHas
   };
   const Case cases[] = {
       {"  Ann@Example.ORG \t", "ann@example.org", "ANN@example.org"},
-      {"\xc3\x9cnic\xc3\xb8" "de@Ex\xc3\xa4mple.org", "\xc3\xbcnic\xc3\xb8" "de@ex\xc3\xa4mple.org",
-       "\xc3\x9cNIC\xc3\x98" "DE@EX\xc3\x84MPLE.ORG"},
+      {"\xc3\x9cnic\xc3\xb8"
+       "de@Ex\xc3\xa4mple.org",
+       "\xc3\xbcnic\xc3\xb8"
+       "de@ex\xc3\xa4mple.org",
+       "\xc3\x9cNIC\xc3\x98"
+       "DE@EX\xc3\x84MPLE.ORG"},
   };
   for (const auto& c : cases) {
     Json answer = registerAccount(c.typed, "pässwörd-1");
@@ -174,21 +178,20 @@ TEST_F(AccountAuthTest, PasswordChangeChecksTheCurrentOneAndCanEndOtherSessions)
                       Json{{"current_password", "nope nope"}, {"new_password", "battery staple"}}, token);
   EXPECT_EQ(wrong.status, 403);
   EXPECT_EQ(wrong.code(), "invalid_credentials");
-  EXPECT_EQ(call("POST", "/v1/auth/password", Json{{"current_password", "correct horse"}, {"new_password", "short"}},
-                 token)
-                .code(),
-            "weak_password");
+  EXPECT_EQ(
+      call("POST", "/v1/auth/password", Json{{"current_password", "correct horse"}, {"new_password", "short"}}, token)
+          .code(),
+      "weak_password");
 
-  Answer keep = call("POST", "/v1/auth/password",
-                     Json{{"current_password", "correct horse"}, {"new_password", "battery staple"},
-                          {"revoke_others", false}},
-                     token);
+  Answer keep = call(
+      "POST", "/v1/auth/password",
+      Json{{"current_password", "correct horse"}, {"new_password", "battery staple"}, {"revoke_others", false}}, token);
   EXPECT_EQ(keep.status, 204);
   EXPECT_EQ(call("GET", "/v1/me", nullptr, b["access_token"]).status, 200);
-  Answer revoke = call("POST", "/v1/auth/password",
-                       Json{{"current_password", "battery staple"}, {"new_password", "staple battery"},
-                            {"revoke_others", true}},
-                       c["access_token"]);
+  Answer revoke =
+      call("POST", "/v1/auth/password",
+           Json{{"current_password", "battery staple"}, {"new_password", "staple battery"}, {"revoke_others", true}},
+           c["access_token"]);
   EXPECT_EQ(revoke.status, 204);
   EXPECT_EQ(call("GET", "/v1/me", nullptr, c["access_token"]).status, 200) << "the caller's session stays";
   for (const Json* other : {&a, &b}) {
@@ -353,7 +356,6 @@ TEST_F(AccountAuthTest, ASignInWaitsForItsPasswordCheckWithoutHoldingTheLoop) {
   HttpResponse answer = vx::test::awaitPumped(*sched, signingIn);
   EXPECT_EQ(answer.status, 200) << answer.body;
 }
-
 
 }  // namespace
 }  // namespace vx::server::test

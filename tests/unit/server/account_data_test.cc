@@ -16,8 +16,7 @@ class AccountDataTest : public AccountServiceFixture {
   }
   void enableTotp(const std::string& token) {
     const std::string secret = call("POST", "/v1/auth/totp/setup", Json::object(), token).body["secret"];
-    ASSERT_EQ(call("POST", "/v1/auth/totp/confirm",
-                   Json{{"code", Totp::codeAt(secret, nowWallMillis() / 1000)}}, token)
+    ASSERT_EQ(call("POST", "/v1/auth/totp/confirm", Json{{"code", Totp::codeAt(secret, nowWallMillis() / 1000)}}, token)
                   .status,
               200);
   }
@@ -27,8 +26,13 @@ class AccountDataTest : public AccountServiceFixture {
 
 TEST_F(AccountDataTest, ContactsRoundTripWithServiceIdsAndStayPrivate) {
   Answer created = call("POST", "/v1/contacts",
-                        Json{{"id", "client-chosen"}, {"vx_id", "123456782"}, {"name", "North office"},
-                             {"tags", {"hq"}}, {"trusted", true}, {"last_connected", nullptr}, {"platform", "linux"}},
+                        Json{{"id", "client-chosen"},
+                             {"vx_id", "123456782"},
+                             {"name", "North office"},
+                             {"tags", {"hq"}},
+                             {"trusted", true},
+                             {"last_connected", nullptr},
+                             {"platform", "linux"}},
                         ann);
   ASSERT_EQ(created.status, 201) << created.raw.body;
   const std::string id = created.body["id"];
@@ -54,8 +58,13 @@ TEST_F(AccountDataTest, ContactsRoundTripWithServiceIdsAndStayPrivate) {
 }
 
 TEST_F(AccountDataTest, SessionRecordsAreKeptOnceNewestFirst) {
-  const Json first{{"id", "s-1"}, {"remote_vx_id", "123456782"}, {"remote_name", "desk"}, {"direction", "in"},
-                   {"started_at", "2026-01-01T10:00:00.000Z"}, {"duration_s", 61}, {"transport", "p2p"}};
+  const Json first{{"id", "s-1"},
+                   {"remote_vx_id", "123456782"},
+                   {"remote_name", "desk"},
+                   {"direction", "in"},
+                   {"started_at", "2026-01-01T10:00:00.000Z"},
+                   {"duration_s", 61},
+                   {"transport", "p2p"}};
   Json second = first;
   second["id"] = "s-2";
   second["started_at"] = "2026-01-02T10:00:00.000Z";
@@ -77,7 +86,8 @@ TEST_F(AccountDataTest, AccessListsAreReplacedWhole) {
   call("PUT", "/v1/blocklist", Json{{"allow", Json::array()}, {"block", {"123456782"}}}, ann);
   EXPECT_EQ(call("GET", "/v1/blocklist", nullptr, ann).body,
             (Json{{"allow", Json::array()}, {"block", {"123456782"}}}));
-  EXPECT_EQ(call("GET", "/v1/blocklist", nullptr, bob).body, (Json{{"allow", Json::array()}, {"block", Json::array()}}));
+  EXPECT_EQ(call("GET", "/v1/blocklist", nullptr, bob).body,
+            (Json{{"allow", Json::array()}, {"block", Json::array()}}));
 }
 
 TEST_F(AccountDataTest, DeviceLinkingNeedsTheDeviceTokenAndTrustNeedsTwoFactor) {
@@ -128,21 +138,22 @@ TEST_F(AccountDataTest, TurningTwoFactorOffDropsEveryTrustedMark) {
   const std::string token = addDevice("123456782");
   ASSERT_EQ(call("POST", "/v1/devices", Json{{"device_token", token}}, ann).status, 200);
   const std::string secret = call("POST", "/v1/auth/totp/setup", Json::object(), ann).body["secret"];
-  ASSERT_EQ(call("POST", "/v1/auth/totp/confirm", Json{{"code", Totp::codeAt(secret, nowWallMillis() / 1000)}}, ann)
-                .status,
-            200);
+  ASSERT_EQ(
+      call("POST", "/v1/auth/totp/confirm", Json{{"code", Totp::codeAt(secret, nowWallMillis() / 1000)}}, ann).status,
+      200);
   ASSERT_EQ(call("PATCH", "/v1/devices/123456782", Json{{"trusted", true}}, ann).status, 200);
   sched->advance(std::chrono::seconds(30));
   changed.clear();
-  ASSERT_EQ(call("POST", "/v1/auth/totp/disable", Json{{"code", Totp::codeAt(secret, nowWallMillis() / 1000)}}, ann)
-                .status,
-            200);
+  ASSERT_EQ(
+      call("POST", "/v1/auth/totp/disable", Json{{"code", Totp::codeAt(secret, nowWallMillis() / 1000)}}, ann).status,
+      200);
   EXPECT_EQ(changed, std::vector<std::string>{"123456782"});
   EXPECT_FALSE(accounts.findDeviceLink("123456782")->trusted);
 }
 
 TEST_F(AccountDataTest, TelemetryAddsToTodaysTotalsWithoutIdentifiers) {
-  const Json flush{{"app_version", "1.0.0"}, {"platform", "linux"},
+  const Json flush{{"app_version", "1.0.0"},
+                   {"platform", "linux"},
                    {"counters", {{"session_requested", 2}, {"incoming_bad_password", 1}}}};
   EXPECT_EQ(call("POST", "/v1/telemetry", flush).status, 204);
   EXPECT_EQ(call("POST", "/v1/telemetry", Json{{"counters", {{"session_requested", 3}}}}).status, 204);
@@ -165,7 +176,8 @@ TEST_F(AccountDataTest, RegistrationsPerAddressAreRateLimited) {
   EXPECT_EQ(a.code(), "rate_limited");
   EXPECT_GT(a.body["retry_after"].get<int>(), 0);
   bool header = false;
-  for (const auto& [name, value] : a.raw.headers) header |= name == "Retry-After" && value == std::to_string(a.body["retry_after"].get<int>());
+  for (const auto& [name, value] : a.raw.headers)
+    header |= name == "Retry-After" && value == std::to_string(a.body["retry_after"].get<int>());
   EXPECT_TRUE(header);
 }
 

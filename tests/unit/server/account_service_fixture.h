@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/virtual_scheduler.h"
 #include "base/json_read.h"
+#include "base/virtual_scheduler.h"
 #include "server/accounts/account_service.h"
 #include "server/accounts/sqlite_account_store.h"
 #include "server/device_tokens.h"

@@ -55,9 +55,9 @@ TEST(IceServers, HubRenewsCredentialsBeforeTheyExpire) {
   SignalingHub hub(store, limits, IceServers({{"turn:relay.example.org", "", ""}}, "north wind", seconds(400)));
   auto peer = std::make_shared<test::FakeSignalingPeer>();
   const ConnId id = hub.open(peer);
-  hub.receiveText(id, Json{{"t", "register"}, {"pubkey", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},
-                           {"device_token", nullptr}}
-                          .dump());
+  hub.receiveText(
+      id, Json{{"t", "register"}, {"pubkey", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}, {"device_token", nullptr}}
+              .dump());
   const Json first = peer->last();
   ASSERT_EQ(first["t"], "registered");
   const std::string vxId = first["vx_id"];

@@ -62,7 +62,7 @@ TEST(RateLimiter, RetryAfterIsWholeSecondsRoundedUpAndAtLeastOne) {
   const struct {
     microseconds wait;
     std::int64_t seconds;
-  } cases[] = {{microseconds(0), 1}, {microseconds(1), 1},     {milliseconds(999), 1},
+  } cases[] = {{microseconds(0), 1}, {microseconds(1), 1},    {milliseconds(999), 1},
                {seconds(1), 1},      {milliseconds(1001), 2}, {seconds(57), 57}};
   for (const auto& c : cases) EXPECT_EQ(RateLimiter::retryAfterSeconds(c.wait), c.seconds) << c.wait.count();
 }

@@ -43,19 +43,17 @@ TEST(ServerFlags, DefaultsServeLoopbackOnPort7700) {
 }
 
 TEST(ServerFlags, EveryFlagReachesTheConfiguration) {
-  const ServerConfig c = parseArgs({"--listen", "0.0.0.0:443", "--db=/var/lib/vexel/v.db", "--tls-cert=c.pem",
-                                    "--tls-key=k.pem", "--stun=stun:a:3478", "--stun=stun:b", "--turn",
-                                    "u:p@turn:t:3478", "--connect-rate=5", "--host-rate=6", "--message-rate=7",
-                                    "--idle-timeout=8", "--access-token-ttl=1", "--refresh-token-ttl=2",
-                                    "--auth-failures=3", "--register-rate=4", "--device-retention=9",
-                                    "--device-rate=10"});
+  const ServerConfig c = parseArgs(
+      {"--listen", "0.0.0.0:443", "--db=/var/lib/vexel/v.db", "--tls-cert=c.pem", "--tls-key=k.pem",
+       "--stun=stun:a:3478", "--stun=stun:b", "--turn", "u:p@turn:t:3478", "--connect-rate=5", "--host-rate=6",
+       "--message-rate=7", "--idle-timeout=8", "--access-token-ttl=1", "--refresh-token-ttl=2", "--auth-failures=3",
+       "--register-rate=4", "--device-retention=9", "--device-rate=10"});
   EXPECT_EQ(c.listenHost, "0.0.0.0");
   EXPECT_EQ(c.listenPort, 443);
   EXPECT_EQ(c.dbPath, "/var/lib/vexel/v.db");
   EXPECT_TRUE(c.tlsEnabled());
   ASSERT_EQ(c.iceServers.size(), 3u);
-  EXPECT_EQ(c.iceJson()["iceServers"],
-            Json::parse(R"([{"urls":"stun:a:3478"},{"urls":"stun:b"},
+  EXPECT_EQ(c.iceJson()["iceServers"], Json::parse(R"([{"urls":"stun:a:3478"},{"urls":"stun:b"},
                             {"urls":"turn:t:3478","username":"u","credential":"p"}])"));
   EXPECT_EQ(c.limits.connectsPerMinute, 5);
   EXPECT_EQ(c.limits.requestsPerHostPerMinute, 6);
@@ -75,7 +73,9 @@ TEST(ServerFlags, ListenAddresses) {
     const char* text;
     const char* host;
     int port;
-  } good[] = {{"127.0.0.1:7700", "127.0.0.1", 7700}, {"[::1]:8080", "::1", 8080}, {":9000", "127.0.0.1", 9000},
+  } good[] = {{"127.0.0.1:7700", "127.0.0.1", 7700},
+              {"[::1]:8080", "::1", 8080},
+              {":9000", "127.0.0.1", 9000},
               {"0.0.0.0:0", "0.0.0.0", 0}};
   for (const auto& g : good) {
     std::string host;
@@ -129,13 +129,26 @@ TEST(ServerFlags, TurnSecretFromTheFlagOrAFile) {
 
 TEST(ServerFlags, MistakesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--tls-cert=c.pem"},        {"--tls-key=k.pem"},       {"--connect-rate=0"}, {"--idle-timeout=-1"},
-      {"--message-rate=abc"},      {"--unknown-flag"},        {"stray-argument"},   {"--listen=host"},
-      {"--device-retention=0"},    {"--device-rate=0"},
-      {"--access-token-ttl=0"},    {"--auth-failures=-2"},    {"--network-threads=0"}, {"--core=uv"},
+      {"--tls-cert=c.pem"},
+      {"--tls-key=k.pem"},
+      {"--connect-rate=0"},
+      {"--idle-timeout=-1"},
+      {"--message-rate=abc"},
+      {"--unknown-flag"},
+      {"stray-argument"},
+      {"--listen=host"},
+      {"--device-retention=0"},
+      {"--device-rate=0"},
+      {"--access-token-ttl=0"},
+      {"--auth-failures=-2"},
+      {"--network-threads=0"},
+      {"--core=uv"},
       // a TURN secret needs a TURN URL to give credentials for, and a value
-      {"--turn-secret=s"},         {"--turn-secret=s", "--turn=u:p@turn:t"}, {"--turn-secret=", "--turn=turn:t"},
-      {"--turn-secret-file=/nonexistent", "--turn=turn:t"},   {"--turn=turn:t", "--turn-ttl=0"},
+      {"--turn-secret=s"},
+      {"--turn-secret=s", "--turn=u:p@turn:t"},
+      {"--turn-secret=", "--turn=turn:t"},
+      {"--turn-secret-file=/nonexistent", "--turn=turn:t"},
+      {"--turn=turn:t", "--turn-ttl=0"},
   };
   for (const auto& args : bad) EXPECT_THROW(parseArgs(args), std::invalid_argument) << args[0];
 }
@@ -168,12 +181,14 @@ std::string message(const std::vector<std::string>& args) {
 
 TEST(ServerConfigFile, EveryFlagHasTheSameEffectFromTheFile) {
   const std::vector<std::pair<std::string, std::string>> every = {
-      {"listen", "0.0.0.0:443"},       {"db", "/var/lib/vexel-server/v.db"}, {"tls-cert", "/etc/c.pem"},
-      {"tls-key", "/etc/k.pem"},       {"stun", "stun:a:3478"},              {"stun", "stun:b"},
-      {"turn", "u:p@turn:t:3478"},     {"connect-rate", "5"},                {"host-rate", "6"},
-      {"message-rate", "7"},           {"idle-timeout", "8"},                {"access-token-ttl", "1"},
-      {"refresh-token-ttl", "2"},      {"auth-failures", "3"},               {"register-rate", "4"},
-      {"version", "false"},
+      {"listen", "0.0.0.0:443"},   {"db", "/var/lib/vexel-server/v.db"},
+      {"tls-cert", "/etc/c.pem"},  {"tls-key", "/etc/k.pem"},
+      {"stun", "stun:a:3478"},     {"stun", "stun:b"},
+      {"turn", "u:p@turn:t:3478"}, {"connect-rate", "5"},
+      {"host-rate", "6"},          {"message-rate", "7"},
+      {"idle-timeout", "8"},       {"access-token-ttl", "1"},
+      {"refresh-token-ttl", "2"},  {"auth-failures", "3"},
+      {"register-rate", "4"},      {"version", "false"},
   };
   vx::test::TempDir dir;
   std::string file;
@@ -229,11 +244,12 @@ TEST(ServerConfigFile, MistakesNameTheLineButNeverTheValue) {
     EXPECT_NE(said.find(c.says), std::string::npos) << c.contents << " -> " << said;
     EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
   }
-  EXPECT_EQ(message({"--config=" + dir.file("missing.conf")}).rfind("cannot read the configuration file " + dir.file("missing.conf"), 0), 0u);
+  EXPECT_EQ(message({"--config=" + dir.file("missing.conf")})
+                .rfind("cannot read the configuration file " + dir.file("missing.conf"), 0),
+            0u);
   EXPECT_EQ(message({"--config="}), "--config needs a file");
   EXPECT_EQ(message({"--config"}), "--config needs a file");
 }
-
 
 TEST(ServerFlags, SeveralNodesNeedPostgresAndARedisUrl) {
   const ServerConfig c = parseArgs({"--postgres=postgresql://vexel@db/vexel", "--redis=redis://:pw@cache:7000/2"});

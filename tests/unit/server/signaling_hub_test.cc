@@ -56,13 +56,15 @@ TEST_F(SignalingHubTest, FramesNestedTooDeeplyOrTooWideAreRefusedWhileParsing) {
   const std::string frames[] = {
       // A 64 KiB frame of nested arrays, and one of nested objects inside a valid message.
       std::string(32768, '[') + std::string(32768, ']'),
-      "{\"t\":\"ping\",\"x\":" + [] {
-        std::string s;
-        for (int i = 0; i < 5000; ++i) s += "{\"a\":";
-        s += "1";
-        s += std::string(5000, '}');
-        return s;
-      }() + "}",
+      "{\"t\":\"ping\",\"x\":" +
+          [] {
+            std::string s;
+            for (int i = 0; i < 5000; ++i) s += "{\"a\":";
+            s += "1";
+            s += std::string(5000, '}');
+            return s;
+          }() +
+          "}",
       wide,
   };
   for (const std::string& frame : frames) {
@@ -88,8 +90,8 @@ TEST_F(SignalingHubTest, OnlyTheHostOfAnAcceptedRequestGetsALinkCode) {
     return d.peer->last();
   };
   // Not yet accepted, not the host, an unknown request: a link_code without a code.
-  for (auto [dev, req] : {std::pair{&host, "r1"}, std::pair{&client, "r1"}, std::pair{&other, "r1"},
-                          std::pair{&host, "unknown"}}) {
+  for (auto [dev, req] :
+       {std::pair{&host, "r1"}, std::pair{&client, "r1"}, std::pair{&other, "r1"}, std::pair{&host, "unknown"}}) {
     Json answer = ask(*dev, req);
     EXPECT_EQ(answer["t"], "link_code") << req;
     EXPECT_TRUE(answer["code"].is_null()) << req;
@@ -110,9 +112,8 @@ TEST_F(SignalingHubTest, DevicesThatNeverCameBackAreRemovedAndTheirIdsNeverReuse
   limits.idleTimeout = std::chrono::hours(10);  // the staying device needs no pings here
   makeHub(limits);
   std::vector<std::string> removedIds;
-  hub->setDevicesRemovedHandler([&](const std::vector<std::string>& ids) {
-    removedIds.insert(removedIds.end(), ids.begin(), ids.end());
-  });
+  hub->setDevicesRemovedHandler(
+      [&](const std::vector<std::string>& ids) { removedIds.insert(removedIds.end(), ids.begin(), ids.end()); });
   Dev gone = join();
   Dev staying = join();  // online all along, though its last registration is as old
   hub->closed(gone.id, 1000, "left");
@@ -198,8 +199,8 @@ TEST_F(SignalingHubTest, ConnectRateRetryAfterFollowsTheClock) {
   makeHub();  // 20 a minute
   Dev host = join();
   Dev client = join();
-  for (int i = 0; i < 20; ++i) send(client, Json{{"t", "connect"}, {"req", "r" + std::to_string(i)},
-                                                {"host_id", "123456782"}});
+  for (int i = 0; i < 20; ++i)
+    send(client, Json{{"t", "connect"}, {"req", "r" + std::to_string(i)}, {"host_id", "123456782"}});
   send(client, Json{{"t", "connect"}, {"req", "r20"}, {"host_id", host.vxId}});
   Json err = client.peer->last();
   EXPECT_EQ(err["code"], "rate_limited");

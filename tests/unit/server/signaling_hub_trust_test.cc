@@ -51,8 +51,12 @@ class SignalingHubTrustTest : public ::testing::Test {
   }
   void send(const Dev& d, const Json& frame) { hub->receiveText(d.id, frame.dump()); }
   Json connect(const Dev& from, const Dev& host, const std::string& kind, const std::string& req) {
-    send(from, Json{{"t", "connect"}, {"req", req}, {"host_id", host.vxId}, {"from", {{"name", "x"}}},
-                    {"rights", {"control"}}, {"auth", {{"kind", kind}, {"nonce", ""}, {"proof", ""}}}});
+    send(from, Json{{"t", "connect"},
+                    {"req", req},
+                    {"host_id", host.vxId},
+                    {"from", {{"name", "x"}}},
+                    {"rights", {"control"}},
+                    {"auth", {{"kind", kind}, {"nonce", ""}, {"proof", ""}}}});
     auto host_frames = host.peer->takeAll();
     if (!host_frames.empty()) return host_frames.back();
     auto own = from.peer->takeAll();
@@ -192,7 +196,8 @@ TEST(SignalingHubWithoutAccounts, ReportsNoTrustAndRefusesTrustedConnects) {
   EXPECT_EQ(a->last()["trusted_reason"], "");
   EXPECT_EQ(a->last()["linked"], false);
   const std::string hostId = b->last()["vx_id"];
-  hub.receiveText(ia, Json{{"t", "connect"}, {"req", "r"}, {"host_id", hostId}, {"auth", {{"kind", "trusted"}}}}.dump());
+  hub.receiveText(ia,
+                  Json{{"t", "connect"}, {"req", "r"}, {"host_id", hostId}, {"auth", {{"kind", "trusted"}}}}.dump());
   EXPECT_EQ(a->last()["code"], "not_trusted");
 }
 

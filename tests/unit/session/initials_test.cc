@@ -12,8 +12,8 @@ TEST(SessionInitialsTest, TakesTheFirstCharactersOfTheFirstTwoWords) {
     const char* name;
     const char* expected;
   } cases[] = {
-      {"north office", "NO"},  {"x", "X"},           {"", "?"},         {"   \t ", "?"},
-      {"  ada  lovelace byron ", "AL"}, {"front-desk, annex", "FA"}, {"émile zola", "ÉZ"},
+      {"north office", "NO"},      {"x", "X"},           {"", "?"}, {"   \t ", "?"}, {"  ada  lovelace byron ", "AL"},
+      {"front-desk, annex", "FA"}, {"émile zola", "ÉZ"},
   };
   for (const auto& c : cases) EXPECT_EQ(sessionInitials(c.name), c.expected) << "name: '" << c.name << "'";
 }

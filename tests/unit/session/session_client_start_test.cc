@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/virtual_scheduler.h"
 #include "base/base64.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_test_rig.h"
 
@@ -38,7 +38,8 @@ class ClientStartTest : public ::testing::Test {
   }
 
   AnswerMessage accepted(std::vector<SessionRight> rights) {
-    return AnswerMessage{rig.engine->requestId(), true, std::move(rights), std::nullopt, rig.remoteKeys.publicKeyBase64()};
+    return AnswerMessage{rig.engine->requestId(), true, std::move(rights), std::nullopt,
+                         rig.remoteKeys.publicKeyBase64()};
   }
 
   Task<void> task;
@@ -109,7 +110,8 @@ TEST_F(ClientStartTest, RefusalsFailWithTheHostsReasonOrDeclined) {
   struct Case {
     std::optional<std::string> reason;
     const char* expected;
-  } cases[] = {{std::string("bad_password"), "bad_password"}, {std::string("busy"), "busy"}, {std::nullopt, "declined"}};
+  } cases[] = {
+      {std::string("bad_password"), "bad_password"}, {std::string("busy"), "busy"}, {std::nullopt, "declined"}};
   for (const auto& c : cases) {
     SessionTestRig r(*sched, SessionRole::client);
     r.registerSignaling();
@@ -172,8 +174,7 @@ TEST_F(ClientStartTest, AcceptanceNegotiatesChannelsTransceiversAndAnH264FirstOf
   EXPECT_TRUE(engine->controlDenied());
   EXPECT_EQ(engine->rights(), std::vector<SessionRight>{SessionRight::files});
   EXPECT_EQ(engine->remotePeer()->pubkey, rig.remoteKeys.publicKeyBase64());
-  EXPECT_EQ(engine->fingerprint(),
-            rig.crypto->fingerprint(rig.localKeys.publicKey, rig.remoteKeys.publicKey));
+  EXPECT_EQ(engine->fingerprint(), rig.crypto->fingerprint(rig.localKeys.publicKey, rig.remoteKeys.publicKey));
   ASSERT_NE(engine->screenRenderer(), nullptr);
 
   auto& pc = rig.stack->pc();
@@ -181,8 +182,8 @@ TEST_F(ClientStartTest, AcceptanceNegotiatesChannelsTransceiversAndAnH264FirstOf
   EXPECT_EQ(pc.config.iceServers[0].urls, std::vector<std::string>{"turn:turn.example:3478"});
   EXPECT_EQ(pc.config.iceServers[0].username, "u");
   EXPECT_EQ(pc.config.bundlePolicy, "max-bundle");
-  EXPECT_EQ(pc.createdChannels, (std::vector<std::pair<std::string, bool>>{
-                                    {"control", true}, {"files", true}, {"stats", false}}));
+  EXPECT_EQ(pc.createdChannels,
+            (std::vector<std::pair<std::string, bool>>{{"control", true}, {"files", true}, {"stats", false}}));
   EXPECT_EQ(pc.transceivers, (std::vector<webrtc::TrackKind>{webrtc::TrackKind::video, webrtc::TrackKind::audio}));
   ASSERT_EQ(pc.localDescriptions.size(), 1u);
   EXPECT_EQ(pc.localDescriptions[0].sdp, pc.offerSdp) << "set unchanged";

@@ -94,8 +94,8 @@ TEST_F(EndingTest, CleanUpReleasesEverythingInOrder) {
   // The client's camera reaches the host as a remote track.
   auto& pc = rig.stack->pc();
   auto camTrack = std::make_shared<test::FakeMediaTrack>("remote-cam", webrtc::TrackKind::video, rig.stack->calls);
-  auto camStream = std::make_shared<test::FakeMediaStream>("remote-cam-stream",
-      std::vector<std::shared_ptr<webrtc::MediaTrack>>{camTrack}, rig.stack->calls);
+  auto camStream = std::make_shared<test::FakeMediaStream>(
+      "remote-cam-stream", std::vector<std::shared_ptr<webrtc::MediaTrack>>{camTrack}, rig.stack->calls);
   pc.tracksAdded().emit(webrtc::TrackEvent{camTrack, {camStream}});
   rig.settle();
   ASSERT_NE(rig.engine->cameraRenderer(), nullptr);
@@ -112,15 +112,9 @@ TEST_F(EndingTest, CleanUpReleasesEverythingInOrder) {
   ASSERT_TRUE(done.done());
 
   std::vector<std::string> expected{
-      "injector.releaseAll",
-      "injector.blockInput",
-      "track.stop screen-video-1",
-      "track.stop screen-audio-1",
-      "stream.dispose screen-1",
-      "channel.close control",
-      "channel.close files",
-      "channel.close stats",
-      "pc.close",
+      "injector.releaseAll",       "injector.blockInput",     "track.stop screen-video-1",
+      "track.stop screen-audio-1", "stream.dispose screen-1", "channel.close control",
+      "channel.close files",       "channel.close stats",     "pc.close",
   };
   EXPECT_EQ(*rig.stack->calls, expected);
   EXPECT_TRUE(filesDisposedBeforeChannels);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/virtual_scheduler.h"
 #include "base/base64.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_test_rig.h"
 
@@ -132,8 +132,8 @@ TEST_F(HostStartTest, AnOfferIsAnsweredWithAnH264FirstAnswer) {
 
 TEST_F(HostStartTest, TheControlChannelOpeningSendsTheHostStateAndLogs) {
   test::LogCapture logs;
-  rig.native->answers["listScreens"] = rt::MethodResult::success(rt::List{
-      rt::Map{{"index", 0}, {"name", "Ecran 1"}, {"width", 960}, {"height", 1080}, {"primary", true}, {"x", 0}, {"y", 0}}});
+  rig.native->answers["listScreens"] = rt::MethodResult::success(rt::List{rt::Map{
+      {"index", 0}, {"name", "Ecran 1"}, {"width", 960}, {"height", 1080}, {"primary", true}, {"x", 0}, {"y", 0}}});
   start({SessionRight::files, SessionRight::control});
   auto& pc = rig.stack->pc();
   auto peerEnd = pc.announce("control", webrtc::DataChannelState::connecting);
@@ -148,7 +148,8 @@ TEST_F(HostStartTest, TheControlChannelOpeningSendsTheHostStateAndLogs) {
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], (Json{{"t", "host_info"}, {"platform", "linux"}}));
   EXPECT_EQ(messages[1]["t"], "screens");
-  EXPECT_EQ(messages[1]["items"], Json::parse(R"([{"index":0,"name":"Ecran 1","width":960,"height":1080,"primary":true}])"));
+  EXPECT_EQ(messages[1]["items"],
+            Json::parse(R"([{"index":0,"name":"Ecran 1","width":960,"height":1080,"primary":true}])"));
   EXPECT_EQ(messages[2], (Json{{"t", "rights"}, {"rights", Json::array({"files", "control"})}}));
 
   // "hello" asks for the state again.
@@ -215,7 +216,10 @@ TEST_F(HostStartTest, RefuseAnswersWithTheReasonAndNoRights) {
   rig.settle();
   auto answers = rig.sent("answer");
   ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0], Json::parse(R"({"t":"answer","req":"7d3c1f0e-1b2a-4c5d-8e9f-0a1b2c3d4e5f","accepted":false,"rights":[],"reason":"blocked"})"));
+  EXPECT_EQ(
+      answers[0],
+      Json::parse(
+          R"({"t":"answer","req":"7d3c1f0e-1b2a-4c5d-8e9f-0a1b2c3d4e5f","accepted":false,"rights":[],"reason":"blocked"})"));
   EXPECT_EQ(engine->phase(), SessionPhase::idle);
 }
 

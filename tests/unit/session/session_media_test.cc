@@ -11,8 +11,15 @@ using test::SessionTestRig;
 
 rt::Value twoMonitors() {
   return rt::List{
-      rt::Map{{"index", 0}, {"name", "Ecran 1"}, {"width", 960}, {"height", 1080}, {"primary", true}, {"x", 0}, {"y", 0}},
-      rt::Map{{"index", 1}, {"name", "Ecran 2"}, {"width", 1280}, {"height", 720}, {"primary", false}, {"x", 960}, {"y", 0}}};
+      rt::Map{
+          {"index", 0}, {"name", "Ecran 1"}, {"width", 960}, {"height", 1080}, {"primary", true}, {"x", 0}, {"y", 0}},
+      rt::Map{{"index", 1},
+              {"name", "Ecran 2"},
+              {"width", 1280},
+              {"height", 720},
+              {"primary", false},
+              {"x", 960},
+              {"y", 0}}};
 }
 
 template <typename T>
@@ -318,8 +325,8 @@ TEST_F(ClientMediaTest, RecordingAnswers) {
     r.deliver(AnswerMessage{engine->requestId(), true, c.rights, std::nullopt, r.remoteKeys.publicKeyBase64()});
     if (c.video) {
       auto track = std::make_shared<test::FakeMediaTrack>("v", webrtc::TrackKind::video, r.stack->calls);
-      auto stream = std::make_shared<test::FakeMediaStream>("s", std::vector<std::shared_ptr<webrtc::MediaTrack>>{track},
-                                                            r.stack->calls);
+      auto stream = std::make_shared<test::FakeMediaStream>(
+          "s", std::vector<std::shared_ptr<webrtc::MediaTrack>>{track}, r.stack->calls);
       r.stack->pc().tracksAdded().emit(webrtc::TrackEvent{track, {stream}});
       EXPECT_EQ(std::static_pointer_cast<test::FakeVideoRenderer>(engine->screenRenderer())->stream, stream);
     }

@@ -20,8 +20,8 @@ class NegotiationTest : public ::testing::Test {
     auto engine = rig.makeEngine();
     task = engine->startAsClient("session", SessionTestRig::kRemoteId, "pw", {SessionRight::control});
     rig.settle();
-    rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                              rig.remoteKeys.publicKeyBase64()});
+    rig.deliver(AnswerMessage{
+        engine->requestId(), true, {SessionRight::control}, std::nullopt, rig.remoteKeys.publicKeyBase64()});
     ASSERT_EQ(engine->phase(), SessionPhase::connecting);
   }
 
@@ -38,7 +38,9 @@ TEST_F(NegotiationTest, LocalCandidatesGoToThePeerAsTheyAppear) {
   ASSERT_EQ(ice.size(), 2u);
   EXPECT_EQ(ice[0]["req"], rig.engine->requestId());
   EXPECT_EQ(ice[0]["to"], SessionTestRig::kRemoteId);
-  EXPECT_EQ(ice[0]["cand"], Json::parse(R"({"candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host","sdpMid":"0","sdpMLineIndex":0})"));
+  EXPECT_EQ(
+      ice[0]["cand"],
+      Json::parse(R"({"candidate":"candidate:1 1 udp 1 10.0.0.1 5000 typ host","sdpMid":"0","sdpMLineIndex":0})"));
   EXPECT_EQ(ice[1]["cand"]["sdpMid"], nullptr);
   EXPECT_EQ(ice[1]["cand"]["sdpMLineIndex"], 1);
 }

@@ -23,8 +23,8 @@ class PhaseRig {
     } else {
       task = engine->startAsClient("session", SessionTestRig::kRemoteId, "pw", {SessionRight::control});
       rig.settle();
-      rig.deliver(AnswerMessage{engine->requestId(), true, {SessionRight::control}, std::nullopt,
-                                rig.remoteKeys.publicKeyBase64()});
+      rig.deliver(AnswerMessage{
+          engine->requestId(), true, {SessionRight::control}, std::nullopt, rig.remoteKeys.publicKeyBase64()});
     }
   }
   SessionEngine& engine() { return *rig.engine; }
@@ -151,7 +151,8 @@ TEST_P(PhaseTableTest, TheControlWatchReportsAChannelThatDidNotOpenIn3Seconds) {
   r.rig.settle();
   EXPECT_TRUE(r.engine().controlWatchExpired());
   std::string role(toName(GetParam()));
-  EXPECT_TRUE(logs.contains("vexel: " + role + ": control channel still not open 3 s after connection (rights=control)"));
+  EXPECT_TRUE(
+      logs.contains("vexel: " + role + ": control channel still not open 3 s after connection (rights=control)"));
   EXPECT_TRUE(r.engine().controlUnavailable());
 
   // A new move to connected restarts the watch.

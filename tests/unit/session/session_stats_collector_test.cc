@@ -34,11 +34,12 @@ TEST(SessionStatsCollectorTest, TheSelectedPairGivesTransportAndRoundTrip) {
     SessionStatsCollector collector;
     auto reports = candidates(c.local, c.remote);
     reports.push_back(report("T", "transport", {{"selectedCandidatePairId", "P2"}}));
-    reports.push_back(report("P1", "candidate-pair",
-                             {{"localCandidateId", "X"}, {"remoteCandidateId", "Y"}, {"nominated", true},
-                              {"currentRoundTripTime", 0.5}}));
-    reports.push_back(report("P2", "candidate-pair",
-                             {{"localCandidateId", "L1"}, {"remoteCandidateId", "R1"}, {"currentRoundTripTime", 0.0234}}));
+    reports.push_back(report(
+        "P1", "candidate-pair",
+        {{"localCandidateId", "X"}, {"remoteCandidateId", "Y"}, {"nominated", true}, {"currentRoundTripTime", 0.5}}));
+    reports.push_back(
+        report("P2", "candidate-pair",
+               {{"localCandidateId", "L1"}, {"remoteCandidateId", "R1"}, {"currentRoundTripTime", 0.0234}}));
     SessionStats s = collector.collect(SessionStats{}, reports, kSecond);
     EXPECT_EQ(s.transport, c.expected) << c.name;
     EXPECT_EQ(s.rttMs, 23) << c.name;
@@ -49,11 +50,13 @@ TEST(SessionStatsCollectorTest, WithoutASelectedPairTheLastNominatedOrSucceededP
   SessionStatsCollector collector;
   auto reports = candidates("relay", "host");
   reports.push_back(report("C", "local-candidate", {{"candidateType", "host"}}));
-  reports.push_back(report("P1", "candidate-pair",
-                           {{"localCandidateId", "L1"}, {"remoteCandidateId", "R1"}, {"nominated", true},
-                            {"currentRoundTripTime", 0.040}}));
+  reports.push_back(report(
+      "P1", "candidate-pair",
+      {{"localCandidateId", "L1"}, {"remoteCandidateId", "R1"}, {"nominated", true}, {"currentRoundTripTime", 0.040}}));
   reports.push_back(report("P2", "candidate-pair",
-                           {{"localCandidateId", "C"}, {"remoteCandidateId", "C"}, {"state", "succeeded"},
+                           {{"localCandidateId", "C"},
+                            {"remoteCandidateId", "C"},
+                            {"state", "succeeded"},
                             {"currentRoundTripTime", 0.012}}));
   reports.push_back(report("P3", "candidate-pair",
                            {{"localCandidateId", "L1"}, {"state", "in-progress"}, {"currentRoundTripTime", 0.9}}));
@@ -65,8 +68,8 @@ TEST(SessionStatsCollectorTest, WithoutASelectedPairTheLastNominatedOrSucceededP
 TEST(SessionStatsCollectorTest, ReceivedVideoRatesComeFromTheDifferenceToThePreviousSample) {
   SessionStatsCollector collector;
   auto inbound = [](double bytes, double frames, Json extra = Json::object()) {
-    Json v{{"kind", "video"}, {"bytesReceived", bytes}, {"framesDecoded", frames}, {"frameWidth", 1920},
-           {"frameHeight", 1080}, {"codecId", "CV"}};
+    Json v{{"kind", "video"},    {"bytesReceived", bytes}, {"framesDecoded", frames},
+           {"frameWidth", 1920}, {"frameHeight", 1080},    {"codecId", "CV"}};
     v.update(extra);
     return std::vector<StatsReport>{report("CV", "codec", {{"mimeType", "video/H264"}}),
                                     report("IN", "inbound-rtp", v)};

@@ -50,9 +50,10 @@ class TimersTest : public ::testing::Test {
 TEST_F(TimersTest, TheHostSendsItsMeasurementsOnTheStatsChannelEverySecond) {
   connect(SessionRole::host, {SessionRight::control});
   auto& pc = rig->stack->pc();
-  pc.stats = {webrtc::StatsReport{"OUT", "outbound-rtp",
-                                  {{"kind", "video"}, {"bytesSent", 0}, {"framesPerSecond", 30}, {"frameWidth", 1920},
-                                   {"frameHeight", 1080}}}};
+  pc.stats = {webrtc::StatsReport{
+      "OUT",
+      "outbound-rtp",
+      {{"kind", "video"}, {"bytesSent", 0}, {"framesPerSecond", 30}, {"frameWidth", 1920}, {"frameHeight", 1080}}}};
   tick(seconds(1));
   pc.stats[0].values["bytesSent"] = 250'000;
   tick(seconds(1));
@@ -89,8 +90,13 @@ TEST_F(TimersTest, TheCursorIsSentOnlyWhenItsSerialChanges) {
   auto respond = [&serial](const std::string& method, const rt::Value& args) -> std::optional<rt::MethodResult> {
     if (method != "cursorImage") return std::nullopt;
     if (args.find("since")->number() == static_cast<double>(serial)) return rt::MethodResult::success();
-    return rt::MethodResult::success(rt::Map{{"serial", serial}, {"w", 24}, {"h", 24}, {"hx", 3}, {"hy", 4},
-                                             {"sw", 1920}, {"png", rt::Bytes{0x89, 'P', 'N', 'G'}}});
+    return rt::MethodResult::success(rt::Map{{"serial", serial},
+                                             {"w", 24},
+                                             {"h", 24},
+                                             {"hx", 3},
+                                             {"hy", 4},
+                                             {"sw", 1920},
+                                             {"png", rt::Bytes{0x89, 'P', 'N', 'G'}}});
   };
   rig->native->respond = respond;
   rig->registerSignaling();

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "base/virtual_scheduler.h"
 #include "base/base64.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_test_rig.h"
 
@@ -52,7 +52,7 @@ class TwoEnginesTest : public ::testing::Test {
           std::string t = frame.value("t", "");
           moved = true;
           if (t == "connect") {
-            Json in{{"t", "incoming"}, {"req", frame["req"]}, {"from", frame["from"]},
+            Json in{{"t", "incoming"},           {"req", frame["req"]},   {"from", frame["from"]},
                     {"rights", frame["rights"]}, {"auth", frame["auth"]}, {"expires_in", 60}};
             host.connector->last().pushText(in.dump());
           } else if (t == "answer") {
@@ -96,8 +96,15 @@ class TwoEnginesTest : public ::testing::Test {
 
 rt::Value twoMonitors() {
   return rt::List{
-      rt::Map{{"index", 0}, {"name", "Ecran 1"}, {"width", 960}, {"height", 1080}, {"primary", true}, {"x", 0}, {"y", 0}},
-      rt::Map{{"index", 1}, {"name", "Ecran 2"}, {"width", 1280}, {"height", 720}, {"primary", false}, {"x", 960}, {"y", 0}}};
+      rt::Map{
+          {"index", 0}, {"name", "Ecran 1"}, {"width", 960}, {"height", 1080}, {"primary", true}, {"x", 0}, {"y", 0}},
+      rt::Map{{"index", 1},
+              {"name", "Ecran 2"},
+              {"width", 1280},
+              {"height", 720},
+              {"primary", false},
+              {"x", 960},
+              {"y", 0}}};
 }
 
 Task<std::optional<std::string>> tokenOf(std::optional<std::string> token) { co_return token; }
@@ -214,8 +221,8 @@ TEST_F(TwoEnginesTest, TheClientsClipboardGoesToTheHostOnlyWhileItsUserAllowsIt)
 }
 
 TEST_F(TwoEnginesTest, TheClientHoldsOnlyTheRightsItAskedForWhateverTheHostGrants) {
-  connectBoth({SessionRight::control}, std::vector<SessionRight>{SessionRight::control, SessionRight::files,
-                                                                 SessionRight::clipboard});
+  connectBoth({SessionRight::control},
+              std::vector<SessionRight>{SessionRight::control, SessionRight::files, SessionRight::clipboard});
   EXPECT_EQ(client.engine->rights(), std::vector<SessionRight>{SessionRight::control});
   // A later "rights" message cannot widen the session either.
   clientControl().inject(client.encryptFromPeer(Json{{"t", "rights"}, {"rights", {"files", "control", "audio"}}}));
@@ -370,8 +377,7 @@ TEST_F(TwoEnginesTest, QualityFromTheClientChangesTheHostsSenderParameters) {
   EXPECT_EQ(params.encodings[0].maxBitrate, 8'000'000);
 }
 
-class TwoEnginesLinkTest : public TwoEnginesTest,
-                          public ::testing::WithParamInterface<std::optional<std::string>> {};
+class TwoEnginesLinkTest : public TwoEnginesTest, public ::testing::WithParamInterface<std::optional<std::string>> {};
 
 TEST_P(TwoEnginesLinkTest, ALinkRequestIsAnsweredWithTheHostsTokenOrRefused) {
   std::optional<std::string> hostAnswer = GetParam();
@@ -394,8 +400,7 @@ TEST_P(TwoEnginesLinkTest, ALinkRequestIsAnsweredWithTheHostsTokenOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TwoEnginesLinkTest,
-                         ::testing::Values(std::optional<std::string>("device-token-1"),
-                                           std::optional<std::string>()));
+                         ::testing::Values(std::optional<std::string>("device-token-1"), std::optional<std::string>()));
 
 }  // namespace
 }  // namespace vx

@@ -75,13 +75,13 @@ TEST_F(ClientActionsTest, InputMessagesCarryTheirFieldsInWireOrder) {
   settle();
   std::vector<std::string> sent;
   for (const Json& m : peers.sentByClient()) sent.push_back(m.dump());
-  EXPECT_THAT(sent, ElementsAre(R"({"t":"mouse_move","x":0.5,"y":0.25})",
-                                R"({"t":"mouse_down","x":0.5,"y":0.25,"button":"right"})",
-                                R"({"t":"mouse_up","x":0.5,"y":0.25,"button":"middle"})",
-                                R"({"t":"wheel","x":0.5,"y":0.25,"dx":0.0,"dy":-3.5})",
-                                R"({"t":"key_down","code":4,"text":"a","mods":["ctrl","shift"]})",
-                                R"({"t":"key_up","code":4,"text":null,"mods":[]})",
-                                R"({"t":"key_combo","name":"task_manager"})"));
+  EXPECT_THAT(
+      sent,
+      ElementsAre(R"({"t":"mouse_move","x":0.5,"y":0.25})", R"({"t":"mouse_down","x":0.5,"y":0.25,"button":"right"})",
+                  R"({"t":"mouse_up","x":0.5,"y":0.25,"button":"middle"})",
+                  R"({"t":"wheel","x":0.5,"y":0.25,"dx":0.0,"dy":-3.5})",
+                  R"({"t":"key_down","code":4,"text":"a","mods":["ctrl","shift"]})",
+                  R"({"t":"key_up","code":4,"text":null,"mods":[]})", R"({"t":"key_combo","name":"task_manager"})"));
 }
 
 TEST_F(ClientActionsTest, RequestsUpdateTheLocalStateAndNotifyOnce) {
@@ -93,8 +93,8 @@ TEST_F(ClientActionsTest, RequestsUpdateTheLocalStateAndNotifyOnce) {
   for (const Json& m : peers.sentByClient()) sent.push_back(m.dump());
   EXPECT_THAT(sent, ElementsAre(R"({"t":"select_screen","index":1})", R"({"t":"quality","mode":"fluid"})",
                                 R"({"t":"privacy","on":true})"));
-  EXPECT_THAT(peers.client.trail, ElementsAre("state screenIndex 1", "notify", "state quality fluid", "notify",
-                                              "notify"));
+  EXPECT_THAT(peers.client.trail,
+              ElementsAre("state screenIndex 1", "notify", "state quality fluid", "notify", "notify"));
   EXPECT_TRUE(peers.clientControl->privacyOn());
   // The host switched and applied (no right needed); privacy needs control.
   EXPECT_THAT(peers.host.trailOf("switchScreen"), ElementsAre("switchScreen 1"));

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "base/virtual_scheduler.h"
 #include "base/json_read.h"
+#include "base/virtual_scheduler.h"
 #include "protocol/control/control_messages.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_control_peers.h"
@@ -31,11 +31,10 @@ TEST_F(FramesTest, FramesBeforeTheSessionKeyAreCountedAndOnlyTheFirstFiveLogged)
   peers.host.cipher = nullptr;
   for (std::size_t n = 30; n < 37; ++n) peers.frameToHost(Bytes(n, 0x41));
   settle();
-  EXPECT_THAT(log.lines(), ElementsAre("control frame before session key (30 bytes)",
-                                       "control frame before session key (31 bytes)",
-                                       "control frame before session key (32 bytes)",
-                                       "control frame before session key (33 bytes)",
-                                       "control frame before session key (34 bytes)"));
+  EXPECT_THAT(log.lines(),
+              ElementsAre("control frame before session key (30 bytes)", "control frame before session key (31 bytes)",
+                          "control frame before session key (32 bytes)", "control frame before session key (33 bytes)",
+                          "control frame before session key (34 bytes)"));
   EXPECT_EQ(peers.hostControl->earlyFrames(), 7u);
   EXPECT_THAT(peers.host.channel->calls, IsEmpty());
 
@@ -139,7 +138,8 @@ TEST_F(FramesTest, TextThatIsNotUtf8IsSentWithReplacementCharacters) {
   peers.host.session.rights = {SessionRight::clipboard};
   peers.clientControl->sendClipboard(std::string("a\xff") + "b");
   settle();
-  EXPECT_THAT(peers.host.systemClipboard.writes, ElementsAre("a\xEF\xBF\xBD" "b"));
+  EXPECT_THAT(peers.host.systemClipboard.writes, ElementsAre("a\xEF\xBF\xBD"
+                                                             "b"));
 }
 
 TEST(ControlBase64, DecodingIsStrict) {

@@ -55,7 +55,9 @@ TEST_F(HostActionsTest, InputReachesTheInjectorOnlyWithTheControlRightButAlwaysC
       {R"({"t":"mouse_down","x":0.1,"y":0.2,"button":"thumb"})",
        "mouseButton",
        {{"x", 0.1}, {"y", 0.2}, {"button", "left"}, {"down", true}}},
-      {R"({"t":"mouse_up","x":0.1,"y":0.2})", "mouseButton", {{"x", 0.1}, {"y", 0.2}, {"button", "left"}, {"down", false}}},
+      {R"({"t":"mouse_up","x":0.1,"y":0.2})",
+       "mouseButton",
+       {{"x", 0.1}, {"y", 0.2}, {"button", "left"}, {"down", false}}},
       {R"({"t":"wheel","x":0.5,"y":0.25,"dx":0,"dy":-120.5})",
        "wheel",
        {{"x", 0.5}, {"y", 0.25}, {"dx", 0.0}, {"dy", -120.5}}},
@@ -234,12 +236,9 @@ TEST_F(HostActionsTest, AWronglyTypedScreenshotAnswerIsLoggedAndNothingIsSent) {
 
 TEST_F(HostActionsTest, QualityAppliesThenStoresAndNotifiesAndUnknownModesAreBalanced) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {R"({"t":"quality","mode":"fluid"})", "fluid"},
-      {R"({"t":"quality","mode":"quality"})", "quality"},
-      {R"({"t":"quality","mode":"balanced"})", "balanced"},
-      {R"({"t":"quality","mode":"ultra"})", "balanced"},
-      {R"({"t":"quality","mode":3})", "balanced"},
-      {R"({"t":"quality"})", "balanced"},
+      {R"({"t":"quality","mode":"fluid"})", "fluid"},       {R"({"t":"quality","mode":"quality"})", "quality"},
+      {R"({"t":"quality","mode":"balanced"})", "balanced"}, {R"({"t":"quality","mode":"ultra"})", "balanced"},
+      {R"({"t":"quality","mode":3})", "balanced"},          {R"({"t":"quality"})", "balanced"},
   };
   for (const auto& [message, mode] : cases) {
     SCOPED_TRACE(message);
@@ -258,7 +257,8 @@ TEST_F(HostActionsTest, QualityAppliesThenStoresAndNotifiesAndUnknownModesAreBal
 
 TEST_F(HostActionsTest, HostStateIsSentInOrderOnOpenAndAgainOnEveryHello) {
   peers.host.session.rights = {SessionRight::control, SessionRight::files};
-  peers.host.session.screens = {ScreenInfo{0, "DP-1", 1920, 1080, true, "src-0"}, ScreenInfo{1, "HDMI-1", 1280, 1024, false, {}}};
+  peers.host.session.screens = {ScreenInfo{0, "DP-1", 1920, 1080, true, "src-0"},
+                                ScreenInfo{1, "HDMI-1", 1280, 1024, false, {}}};
   peers.hostControl->sendHostState();
   settle();
   peers.clientControl->sendHello();
@@ -388,8 +388,7 @@ TEST_F(HostActionsTest, LinkRequestIsAnsweredWithTheTokenOnlyWithControlAndACall
   const std::vector<LinkCase> cases = {
       {"token given", true, true, "dev-token-1", R"({"t":"link_token","device_token":"dev-token-1","refused":false})",
        true},
-      {"callback refuses", true, true, std::nullopt, R"({"t":"link_token","device_token":null,"refused":true})",
-       false},
+      {"callback refuses", true, true, std::nullopt, R"({"t":"link_token","device_token":null,"refused":true})", false},
       {"no control", false, true, "dev-token-1", R"({"t":"link_token","device_token":null,"refused":true})", false},
       {"no callback", true, false, std::nullopt, R"({"t":"link_token","device_token":null,"refused":true})", false},
   };
@@ -409,8 +408,8 @@ TEST_F(HostActionsTest, LinkRequestIsAnsweredWithTheTokenOnlyWithControlAndACall
     ASSERT_EQ(p.sentByHost().size(), 1u);
     EXPECT_EQ(p.sentByHost()[0].dump(), c.reply);
     EXPECT_EQ(asked, c.control && c.callback ? 1 : 0);
-    EXPECT_EQ(p.host.trailOf("event"), c.event ? std::vector<std::string>{"event link_token_sent"}
-                                               : std::vector<std::string>{});
+    EXPECT_EQ(p.host.trailOf("event"),
+              c.event ? std::vector<std::string>{"event link_token_sent"} : std::vector<std::string>{});
     ASSERT_TRUE(result.done());
     EXPECT_EQ(result.await_resume(), c.event ? c.token : std::nullopt);
     // The token is a secret: it never reaches the log.

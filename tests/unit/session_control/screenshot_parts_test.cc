@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "protocol/control/control_messages.h"
-#include "app/services/session/control/screenshot_parts.h"
 #include "app/services/crypto/session_cipher.h"
+#include "app/services/session/control/screenshot_parts.h"
 #include "app/services/webrtc/data_channel.h"
+#include "protocol/control/control_messages.h"
 
 namespace vx::control {
 namespace {

@@ -50,8 +50,8 @@ std::string ReadFile(const std::string& path) {
 
 void RemoveTree(const std::string& path) {
   g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
-  g_autoptr(GFileEnumerator) children =
-      g_file_enumerate_children(file, G_FILE_ATTRIBUTE_STANDARD_NAME, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
+  g_autoptr(GFileEnumerator) children = g_file_enumerate_children(
+      file, G_FILE_ATTRIBUTE_STANDARD_NAME, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
   if (children) {
     GFileInfo* info = nullptr;
     while ((info = g_file_enumerator_next_file(children, nullptr, nullptr))) {

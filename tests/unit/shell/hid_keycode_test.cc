@@ -33,14 +33,14 @@ struct KeyCase {
 
 TEST(HidToKeycode, GivesTheKernelsKeyPlusEight) {
   const KeyCase cases[] = {
-      {0x04, 30, "A"},         {0x1D, 44, "Z"},          {0x1E, 2, "1"},          {0x27, 11, "0"},
-      {0x28, 28, "Enter"},     {0x2C, 57, "Space"},      {0x31, 43, "backslash"}, {0x32, 43, "non-US hash"},
-      {0x35, 41, "grave"},     {0x39, 58, "Caps Lock"},  {0x3A, 59, "F1"},        {0x43, 68, "F10"},
-      {0x44, 87, "F11"},       {0x45, 88, "F12"},        {0x46, 99, "Print"},     {0x48, 119, "Pause"},
-      {0x4C, 111, "Delete"},   {0x4F, 106, "Right"},     {0x52, 103, "Up"},       {0x53, 69, "Num Lock"},
-      {0x58, 96, "KP Enter"},  {0x59, 79, "KP 1"},       {0x62, 82, "KP 0"},      {0x63, 83, "KP period"},
-      {0x64, 86, "non-US \\"}, {0x65, 127, "Menu"},      {0xE0, 29, "LCtrl"},     {0xE3, 125, "LMeta"},
-      {0xE4, 97, "RCtrl"},     {0xE6, 100, "RAlt"},      {0xE7, 126, "RMeta"},
+      {0x04, 30, "A"},         {0x1D, 44, "Z"},         {0x1E, 2, "1"},          {0x27, 11, "0"},
+      {0x28, 28, "Enter"},     {0x2C, 57, "Space"},     {0x31, 43, "backslash"}, {0x32, 43, "non-US hash"},
+      {0x35, 41, "grave"},     {0x39, 58, "Caps Lock"}, {0x3A, 59, "F1"},        {0x43, 68, "F10"},
+      {0x44, 87, "F11"},       {0x45, 88, "F12"},       {0x46, 99, "Print"},     {0x48, 119, "Pause"},
+      {0x4C, 111, "Delete"},   {0x4F, 106, "Right"},    {0x52, 103, "Up"},       {0x53, 69, "Num Lock"},
+      {0x58, 96, "KP Enter"},  {0x59, 79, "KP 1"},      {0x62, 82, "KP 0"},      {0x63, 83, "KP period"},
+      {0x64, 86, "non-US \\"}, {0x65, 127, "Menu"},     {0xE0, 29, "LCtrl"},     {0xE3, 125, "LMeta"},
+      {0xE4, 97, "RCtrl"},     {0xE6, 100, "RAlt"},     {0xE7, 126, "RMeta"},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(HidToEvdev(c.usage), c.evdev) << c.key;

@@ -52,8 +52,8 @@ TEST(InputArgs, NumbersAndIntegers) {
 }
 
 TEST(InputArgs, ArgumentsThatAreNotAMapGiveEveryDefault) {
-  for (const rt::Value& args : {rt::Value(), rt::Value("x"), rt::Value(rt::List{rt::Map{{"down", true}}}),
-                                rt::Value(3), rt::Value(rt::Bytes{1, 2})}) {
+  for (const rt::Value& args : {rt::Value(), rt::Value("x"), rt::Value(rt::List{rt::Map{{"down", true}}}), rt::Value(3),
+                                rt::Value(rt::Bytes{1, 2})}) {
     InputArgs a(args);
     EXPECT_EQ(a.number("x"), 0);
     EXPECT_EQ(a.integer("code"), 0);
@@ -64,8 +64,8 @@ TEST(InputArgs, ArgumentsThatAreNotAMapGiveEveryDefault) {
 }
 
 TEST(InputArgs, StringsFlagsAndLists) {
-  rt::Value args = rt::Map{{"text", "é"},  {"num", 1},        {"down", true},
-                           {"up", 1},      {"no", false},     {"mods", rt::List{"ctrl", 7, rt::Value(), "meta"}},
+  rt::Value args = rt::Map{{"text", "é"},      {"num", 1},    {"down", true},
+                           {"up", 1},          {"no", false}, {"mods", rt::List{"ctrl", 7, rt::Value(), "meta"}},
                            {"notList", "ctrl"}};
   InputArgs a(args);
   EXPECT_EQ(a.string("text"), "é");

@@ -19,9 +19,9 @@ constexpr int kA = 38, kB = 56, kC = 54, kQ = 24, kShiftL = 50, kApostrophe = 48
 class InputKeysTest : public X11ChannelTest {
  protected:
   void key(int code, rt::Value text, bool down, rt::List mods = {}) {
-    ASSERT_TRUE(call("key", rt::Map{{"code", code}, {"text", std::move(text)}, {"mods", std::move(mods)},
-                                     {"down", down}})
-                    .ok());
+    ASSERT_TRUE(
+        call("key", rt::Map{{"code", code}, {"text", std::move(text)}, {"mods", std::move(mods)}, {"down", down}})
+            .ok());
   }
   static std::string press(int kc) { return "KeyPress " + std::to_string(kc); }
   static std::string release(int kc) { return "KeyRelease " + std::to_string(kc); }
@@ -85,7 +85,7 @@ TEST_F(InputKeysTest, ACharacterNoKeyCarriesIsTypedThroughOneScratchKeycode) {
   ASSERT_NE(scratch, 0);
   EXPECT_THAT(names, ElementsAre(press(scratch), release(scratch)));
   EXPECT_EQ(firstKeysym(static_cast<KeyCode>(scratch)), 0x010020ACu);  // U+20AC in the X11 Unicode form
-  key(0x08, "", false);  // nothing was held
+  key(0x08, "", false);                                                // nothing was held
 
   clearEvents();
   key(0x08, "é", true);  // below U+0100: the code point is the keysym

@@ -90,9 +90,7 @@ TEST_F(InputPointerTest, ADownThatIsNotABoolIsARelease) {
 }
 
 TEST_F(InputPointerTest, WheelDeltasBecomeClicksOfFortyUnits) {
-  auto wheel = [&](double dx, double dy) {
-    call("wheel", rt::Map{{"x", 0.5}, {"y", 0.5}, {"dx", dx}, {"dy", dy}});
-  };
+  auto wheel = [&](double dx, double dy) { call("wheel", rt::Map{{"x", 0.5}, {"y", 0.5}, {"dx", dx}, {"dy", dy}}); };
   wheel(0, 15);
   wheel(0, 15);
   EXPECT_THAT(eventNames(), IsEmpty());

@@ -48,7 +48,8 @@ TEST_F(InputScreenTest, ListScreensNamesEachMonitorInXrandrOrder) {
   defineTwoMonitors();
   rt::MethodResult r = call("listScreens");
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.value, rt::Value(rt::List{screen(0, "Ecran 1", 960, 1080, true, 0), screen(1, "Ecran 2", 960, 1080, false, 960)}));
+  EXPECT_EQ(r.value,
+            rt::Value(rt::List{screen(0, "Ecran 1", 960, 1080, true, 0), screen(1, "Ecran 2", 960, 1080, false, 960)}));
 }
 
 TEST_F(InputScreenTest, TheMonitorListIsReadAgainOnlyAfterThreeSeconds) {

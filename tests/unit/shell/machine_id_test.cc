@@ -13,7 +13,7 @@ namespace {
 
 struct IdCase {
   const char* what;
-  std::optional<std::string> primary;   // nullopt: no such file
+  std::optional<std::string> primary;  // nullopt: no such file
   std::optional<std::string> fallback;
   std::string expect;
 };

@@ -29,14 +29,16 @@ TEST_F(MonitorModelTest, InputAndCaptureSeeTheSameMonitorsInTheSameOrder) {
     std::optional<std::vector<rt::X11Monitor>> expected;
   };
   const std::vector<Case> cases{
-      {"two XRandR monitors", true, std::vector<rt::X11Monitor>{{"LEFT", 0, 0, 960, 1080, true},
-                                                                {"RIGHT", 960, 0, 960, 1080, false}}},
+      {"two XRandR monitors", true,
+       std::vector<rt::X11Monitor>{{"LEFT", 0, 0, 960, 1080, true}, {"RIGHT", 960, 0, 960, 1080, false}}},
       {"the X server's own monitor", false, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.twoMonitors) defineTwoMonitors();
-    else deleteMonitors();
+    if (c.twoMonitors)
+      defineTwoMonitors();
+    else
+      deleteMonitors();
 
     const auto shared = rt::readX11Monitors(dpy_);
     if (c.expected) {

@@ -12,9 +12,15 @@ TEST(TitleBarRule, UsesAHeaderBarOnlyUnderGnomeShellOrOffX11) {
     bool headerBar;
   };
   const Case cases[] = {
-      {true, "GNOME Shell", true},  {true, "Mutter", false},       {true, "gnome shell", false},
-      {true, "GNOME Shell ", false}, {true, "unknown", false},     {true, nullptr, false},
-      {true, "", false},             {false, nullptr, true},       {false, "Openbox", true},
+      {true, "GNOME Shell", true},
+      {true, "Mutter", false},
+      {true, "gnome shell", false},
+      {true, "GNOME Shell ", false},
+      {true, "unknown", false},
+      {true, nullptr, false},
+      {true, "", false},
+      {false, nullptr, true},
+      {false, "Openbox", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UseHeaderBar(c.x11, c.wm), c.headerBar) << c.x11 << " " << (c.wm ? c.wm : "(null)");

@@ -17,14 +17,15 @@ using vx::test::TempDir;
 
 // What `xdg-mime query default <type>` answers with these folders.
 std::string XdgMimeDefault(const TempDir& dir, const std::string& type) {
-  g_autoptr(GSubprocessLauncher) launcher =
-      g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
   g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_HOME", dir.file("config").c_str(), TRUE);
   g_subprocess_launcher_setenv(launcher, "XDG_DATA_HOME", dir.file("data").c_str(), TRUE);
   g_subprocess_launcher_setenv(launcher, "XDG_CONFIG_DIRS", dir.file("none").c_str(), TRUE);
   g_subprocess_launcher_setenv(launcher, "XDG_DATA_DIRS", dir.file("none").c_str(), TRUE);
   g_subprocess_launcher_unsetenv(launcher, "XDG_CURRENT_DESKTOP");
-  g_autoptr(GSubprocess) p = g_subprocess_launcher_spawn(launcher, nullptr, "xdg-mime", "query", "default", type.c_str(), nullptr);
+  g_autoptr(GSubprocess) p =
+      g_subprocess_launcher_spawn(launcher, nullptr, "xdg-mime", "query", "default", type.c_str(), nullptr);
   EXPECT_NE(p, nullptr) << "xdg-mime is missing (scripts/install-deps installs xdg-utils)";
   if (!p) return "";
   gchar* out = nullptr;
@@ -38,7 +39,8 @@ std::string XdgMimeDefault(const TempDir& dir, const std::string& type) {
 TEST(UrlSchemeRegistration, MakesTheProgramTheHandlerOfUnclaimedSchemesAndLeavesOthersAlone) {
   TempDir dir;
   // The user already chose another program for the earlier name's scheme.
-  dir.write("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/tolvane=tolvane.desktop\ntext/plain=editor.desktop\n");
+  dir.write("config/mimeapps.list",
+            "[Default Applications]\nx-scheme-handler/tolvane=tolvane.desktop\ntext/plain=editor.desktop\n");
   std::map<std::string, std::string> handlers{{"tolvane", "tolvane.desktop"}};
   // xdg-mime only names an entry whose program exists.
   dir.write("bin/vexel", "#!/bin/sh\n", 0755);

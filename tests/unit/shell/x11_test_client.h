@@ -37,8 +37,8 @@ class X11ChannelTest : public ::testing::Test {
     ASSERT_NE(dpy_, nullptr) << "cannot open display " << display;
     xrandr_ = g_find_program_in_path("xrandr");
     XDisplayKeycodes(dpy_, &minKeycode_, &maxKeycode_);
-    savedMap_ = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1,
-                                    &savedPerKeycode_);
+    savedMap_ =
+        XGetKeyboardMapping(dpy_, static_cast<KeyCode>(minKeycode_), maxKeycode_ - minKeycode_ + 1, &savedPerKeycode_);
     int screen = DefaultScreen(dpy_);
     screenWidth_ = DisplayWidth(dpy_, screen);
     screenHeight_ = DisplayHeight(dpy_, screen);
@@ -51,9 +51,8 @@ class X11ChannelTest : public ::testing::Test {
     // The right half shows another colour, so a capture shows which part it took.
     XSetWindowAttributes childAttrs{};
     childAttrs.background_pixel = kRightColor;
-    Window right = XCreateWindow(dpy_, window_, screenWidth_ / 2, 0, screenWidth_ - screenWidth_ / 2,
-                                 screenHeight_, 0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel,
-                                 &childAttrs);
+    Window right = XCreateWindow(dpy_, window_, screenWidth_ / 2, 0, screenWidth_ - screenWidth_ / 2, screenHeight_, 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &childAttrs);
     XMapWindow(dpy_, right);
     XMapRaised(dpy_, window_);
     ASSERT_TRUE(waitFor([&](const XEvent& e) { return e.type == MapNotify && e.xmap.window == window_; }))
@@ -142,11 +141,20 @@ class X11ChannelTest : public ::testing::Test {
     std::vector<std::string> out;
     for (const XEvent& e : events()) {
       switch (e.type) {
-        case KeyPress: out.push_back("KeyPress " + std::to_string(e.xkey.keycode)); break;
-        case KeyRelease: out.push_back("KeyRelease " + std::to_string(e.xkey.keycode)); break;
-        case ButtonPress: out.push_back("ButtonPress " + std::to_string(e.xbutton.button)); break;
-        case ButtonRelease: out.push_back("ButtonRelease " + std::to_string(e.xbutton.button)); break;
-        default: break;
+        case KeyPress:
+          out.push_back("KeyPress " + std::to_string(e.xkey.keycode));
+          break;
+        case KeyRelease:
+          out.push_back("KeyRelease " + std::to_string(e.xkey.keycode));
+          break;
+        case ButtonPress:
+          out.push_back("ButtonPress " + std::to_string(e.xbutton.button));
+          break;
+        case ButtonRelease:
+          out.push_back("ButtonRelease " + std::to_string(e.xbutton.button));
+          break;
+        default:
+          break;
       }
     }
     return out;
@@ -191,8 +199,8 @@ class X11ChannelTest : public ::testing::Test {
   static bool run(std::vector<const char*> argv) {
     argv.push_back(nullptr);
     gint status = -1;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
-                      nullptr, nullptr, &status, nullptr))
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                      nullptr, &status, nullptr))
       return false;
     return g_spawn_check_wait_status(status, nullptr);
   }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "base/virtual_scheduler.h"
 #include "app/services/signaling/signaling_client.h"
+#include "base/virtual_scheduler.h"
 #include "tests/support/fake_web_socket_connector.h"
 #include "tests/support/log_capture.h"
 
@@ -53,9 +53,8 @@ class SignalingClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     client = SignalingClient::create(kUrl, connector, [this] { return jitterMs; });
-    statusSub = client->status().listen([this](SignalingStatus s) {
-      events.push_back("status:" + std::string(toName(s)));
-    });
+    statusSub =
+        client->status().listen([this](SignalingStatus s) { events.push_back("status:" + std::string(toName(s))); });
     messageSub = client->messages().listen([this](const SignalingMessage& m) {
       events.push_back("message:" + m.type());
       received.push_back(m);
@@ -162,8 +161,7 @@ TEST_F(SignalingClientTest, EndOfStreamBeforeRegistrationFailsWithClosedAndLogsT
   ErrorMessage e = errorOf(result);
   EXPECT_EQ(e.code, "closed");
   EXPECT_EQ(e.message, "connection closed");
-  EXPECT_TRUE(logs.contains(std::string("signaling closed: url=") + kUrl +
-                            " code=4000 reason=going away error=null"));
+  EXPECT_TRUE(logs.contains(std::string("signaling closed: url=") + kUrl + " code=4000 reason=going away error=null"));
   EXPECT_EQ(client->currentStatus(), SignalingStatus::disconnected);
 }
 
@@ -175,8 +173,8 @@ TEST_F(SignalingClientTest, StreamErrorIsLoggedAndEndsTheConnectionOnce) {
   EXPECT_THROW(resultOf(result), WebSocketError);
   EXPECT_TRUE(logs.contains("signaling error: connection refused"));
   EXPECT_EQ(logs.count("signaling closed: "), 1u) << "the end after the error is not a second close";
-  EXPECT_TRUE(logs.contains(std::string("signaling closed: url=") + kUrl +
-                            " code=null reason=null error=connection refused"));
+  EXPECT_TRUE(
+      logs.contains(std::string("signaling closed: url=") + kUrl + " code=null reason=null error=connection refused"));
   EXPECT_EQ(events, (std::vector<std::string>{"status:connecting", "status:disconnected"}));
   EXPECT_EQ(channel().listenerCount(), 0u);
 }
@@ -245,10 +243,8 @@ TEST_F(SignalingClientTest, ReconnectionBackOffDoublesTo30sPlusJitterAndResetsAf
       if (attempt < 6) channel().pushClose();  // the service is still away
     }
     const long j = jitter;
-    EXPECT_EQ(delays, (std::vector<long>{1000 + j, 2000 + j, 4000 + j, 8000 + j, 16000 + j, 30000 + j,
-                                         30000 + j}));
-    EXPECT_EQ(logs.count("reconnect failed: ErrorMessage(closed: connection closed)"),
-              jitter == 0 ? 6u : 12u);
+    EXPECT_EQ(delays, (std::vector<long>{1000 + j, 2000 + j, 4000 + j, 8000 + j, 16000 + j, 30000 + j, 30000 + j}));
+    EXPECT_EQ(logs.count("reconnect failed: ErrorMessage(closed: connection closed)"), jitter == 0 ? 6u : 12u);
     // A successful registration starts the sequence over.
     channel().pushText(registeredFrame("tok-1"));
     sched->runPosted();
@@ -288,8 +284,7 @@ TEST_F(SignalingClientTest, ReRegistersAfterReconnectWithTheLatestNonEmptyToken)
   EXPECT_EQ(channel().sent()[0], SignalingMessage(registration("tok-1")).encode());
   EXPECT_EQ(events, (std::vector<std::string>{"status:connecting", "status:connected", "message:registered",
                                               "status:disconnected", "status:connecting", "status:connected",
-                                              "message:registered", "status:disconnected",
-                                              "status:connecting"}));
+                                              "message:registered", "status:disconnected", "status:connecting"}));
 }
 
 TEST_F(SignalingClientTest, UpdateRegistrationSendsAtOnceOnlyWhenConnected) {

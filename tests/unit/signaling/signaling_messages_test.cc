@@ -40,17 +40,21 @@ TEST(SignalingMessageEncode, WritesTypeFirstThenKeysInWireOrderWithOmissions) {
        R"("accepts_incoming":false,"hardware_id":"hw-1","trusted":true})"},
       {"presence_sub", PresenceSubMessage{{"123456782", "987654324"}},
        R"({"t":"presence_sub","ids":["123456782","987654324"]})"},
-      {"connect", ConnectMessage{"r-1", "987654324", ann(), {SessionRight::control, SessionRight::files},
-                                 ConnectAuth{"session", "Tk9OQ0U=", "UFJPT0Y="}},
+      {"connect",
+       ConnectMessage{"r-1",
+                      "987654324",
+                      ann(),
+                      {SessionRight::control, SessionRight::files},
+                      ConnectAuth{"session", "Tk9OQ0U=", "UFJPT0Y="}},
        R"({"t":"connect","req":"r-1","host_id":"987654324",)"
        R"("from":{"vx_id":"123456782","name":"Ann Lee","initials":"AL","pubkey":"UEs=","platform":"linux"},)"
        R"("rights":["control","files"],"auth":{"kind":"session","nonce":"Tk9OQ0U=","proof":"UFJPT0Y="}})"},
-      {"connect from a peer without platform", ConnectMessage{"r-2", "1", noPlatform, {}, ConnectAuth{"trusted", "", ""}},
+      {"connect from a peer without platform",
+       ConnectMessage{"r-2", "1", noPlatform, {}, ConnectAuth{"trusted", "", ""}},
        R"({"t":"connect","req":"r-2","host_id":"1",)"
        R"("from":{"vx_id":"123456782","name":"Ann Lee","initials":"AL","pubkey":"UEs="},)"
        R"("rights":[],"auth":{"kind":"trusted","nonce":"","proof":""}})"},
-      {"refusing answer: reason, empty rights, no host key",
-       AnswerMessage{"r-1", false, {}, "declined", std::nullopt},
+      {"refusing answer: reason, empty rights, no host key", AnswerMessage{"r-1", false, {}, "declined", std::nullopt},
        R"({"t":"answer","req":"r-1","accepted":false,"rights":[],"reason":"declined"})"},
       {"accepting answer: null reason and host key",
        AnswerMessage{"r-1", true, {SessionRight::control, SessionRight::record}, std::nullopt, "SEs="},
@@ -72,7 +76,8 @@ TEST(SignalingMessageEncode, WritesTypeFirstThenKeysInWireOrderWithOmissions) {
        R"({"t":"registered","vx_id":"123456782","device_token":"tok","expires_at":null,"ice":{"iceServers":[{"urls":"stun:s:3478"}]}})"},
       {"pong", PongMessage{5}, R"({"t":"pong","ts":5})"},
       {"presence with and without last seen",
-       PresenceMessage{{PresenceItem{"1", true, DateTime::fromMillis(1767225600000, true)}, PresenceItem{"2", false, std::nullopt}}},
+       PresenceMessage{{PresenceItem{"1", true, DateTime::fromMillis(1767225600000, true)},
+                        PresenceItem{"2", false, std::nullopt}}},
        R"({"t":"presence","items":[{"vx_id":"1","online":true,"last_seen":"2026-01-01T00:00:00.000Z"},)"
        R"({"vx_id":"2","online":false,"last_seen":null}]})"},
       {"incoming", IncomingMessage{"r-1", ann(), {SessionRight::files}, ConnectAuth{}, 45},
@@ -138,7 +143,8 @@ TEST(SignalingMessageDecode, AppliesDefaultsForAbsentAndNullKeys) {
       {"registered: servers passed through unchanged, expiry read",
        R"({"t":"registered","expires_at":"2026-01-01T00:00:00Z","ice":{"iceServers":[{"urls":["turn:t"],"username":"u","credential":"c"}]}})",
        RegisteredMessage{"", "", DateTime::fromMillis(1767225600000, true),
-                         IceConfig{{Json::parse(R"({"urls":["turn:t"],"username":"u","credential":"c"})")}}, false, false, ""}},
+                         IceConfig{{Json::parse(R"({"urls":["turn:t"],"username":"u","credential":"c"})")}}, false,
+                         false, ""}},
       {"pong without ts", R"({"t":"pong"})", PongMessage{0}},
       {"pong with ts", R"({"t":"pong","ts":1700000000123})", PongMessage{1700000000123}},
       {"presence without items", R"({"t":"presence"})", PresenceMessage{}},
@@ -230,8 +236,8 @@ TEST(SignalingMessageDecode, RejectsMalformedFramesAndWronglyTypedKeys) {
 TEST(SignalingMessageDecode, TheServiceReadsWhatDevicesSend) {
   RegisterMessage reg{"UEs=", "tok", "desk", "Debian 12", "1.0.0", false, "hw-1", true};
   EXPECT_EQ(RegisterMessage::fromJson(reg.toJson()), reg);
-  const ConnectMessage connect{"r-1", "987654324", ann(), {SessionRight::control, SessionRight::files},
-                               ConnectAuth{"trusted", "Tk9OQ0U=", ""}};
+  const ConnectMessage connect{
+      "r-1", "987654324", ann(), {SessionRight::control, SessionRight::files}, ConnectAuth{"trusted", "Tk9OQ0U=", ""}};
   EXPECT_EQ(ConnectMessage::fromJson(connect.toJson()), connect);
   const PresenceSubMessage sub{{"123456782", "987654324"}};
   EXPECT_EQ(PresenceSubMessage::fromJson(sub.toJson()), sub);

@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"locked_collection", "echo 'b true'", false},
                     ProbeCase{"b_false_but_exit_status_1", "echo 'b false'; exit 1", false},
                     ProbeCase{"other_case", "echo 'B FALSE'", false},
-                    ProbeCase{"extra_text", "echo 'b false (cached)'", false},
-                    ProbeCase{"no_output", "exit 0", false},
+                    ProbeCase{"extra_text", "echo 'b false (cached)'", false}, ProbeCase{"no_output", "exit 0", false},
                     ProbeCase{"error_on_stderr_only", "echo 'Failed to get property' >&2; exit 1", false},
                     ProbeCase{"killed_by_signal", "kill -9 $$", false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });

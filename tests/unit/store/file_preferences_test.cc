@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/json.h"
 #include "app/services/storage/config_dirs.h"
+#include "base/json.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
 #include "tests/support/scoped_env.h"
@@ -89,7 +89,10 @@ TEST(ConfigDirs, FollowXdgVariablesThenHomeThenTheCurrentDirectory) {
     SCOPED_TRACE(c.name);
     test::ScopedEnv env;
     auto apply = [&](const char* var, const std::optional<std::string>& v) {
-      if (v) env.set(var, *v); else env.unset(var);
+      if (v)
+        env.set(var, *v);
+      else
+        env.unset(var);
     };
     apply("XDG_CONFIG_HOME", c.xdgConfig);
     apply("XDG_DATA_HOME", c.xdgData);

@@ -88,7 +88,7 @@ TEST_F(LocalStoreItems, AnyMalformedElementEmptiesTheWholeList) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"vx.contacts", R"([{"id": "1", "name": "fine"}, 5])"},        // element that is not an object
+      {"vx.contacts", R"([{"id": "1", "name": "fine"}, 5])"},         // element that is not an object
       {"vx.contacts", R"([{"id": "1"}, {"name": ["wrong type"]}])"},  // wrongly typed field
       {"vx.history", R"([{"id": "1"}, {"duration_s": "long"}])"},
       {"vx.connection_log", R"([{"event": "ended"}, {"remote": 5}])"},

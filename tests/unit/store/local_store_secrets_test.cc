@@ -49,9 +49,7 @@ testing::AssertionResult sameJson(const Json& got, const Json& want) {
 
 class LocalStoreSecrets : public testing::Test {
  protected:
-  std::shared_ptr<LocalStore> makeStore() {
-    return LocalStore::create({prefs, keyring, probe, tmp.file("config")});
-  }
+  std::shared_ptr<LocalStore> makeStore() { return LocalStore::create({prefs, keyring, probe, tmp.file("config")}); }
   Json secretsOnDisk() const { return Json::parse(tmp.read("config/vexel/secrets.json")); }
   void writeSecrets(const std::string& relative, const Json& map) const { tmp.write(relative, map.dump(), 0600); }
 
@@ -158,9 +156,9 @@ TEST_F(LocalStoreSecrets, UnlockedKeyringIsReadUntilTheDeviceTokenWasTakenOver) 
 
   EXPECT_TRUE(holds(test::await(store->loadDeviceToken()), "dev-keyring"));
   EXPECT_EQ(prefs->entries.at("vx.linux.keyring_migrated"), Json(true));
-  EXPECT_TRUE(sameJson(secretsOnDisk(), {{"vx.auth.access", "acc-keyring"},
-                                         {"vx.auth.refresh", "ref-file"},
-                                         {"vx.device.token", "dev-keyring"}}));
+  EXPECT_TRUE(sameJson(
+      secretsOnDisk(),
+      {{"vx.auth.access", "acc-keyring"}, {"vx.auth.refresh", "ref-file"}, {"vx.device.token", "dev-keyring"}}));
 
   // Taken over for good: the keyring is not asked again, even by a new run.
   auto nextRun = makeStore();
@@ -199,8 +197,7 @@ TEST_F(LocalStoreSecrets, SavesStartedTogetherAreWrittenInOrderAndTheLastStateWi
   auto c = store->saveRemotePassword("123456782", "remote-pw");
   auto d = store->savePermanentPasswordHash(std::nullopt);
   for (auto* t : {&a, &b, &c, &d}) test::await(*t);
-  EXPECT_TRUE(sameJson(secretsOnDisk(),
-                       {{"vx.device.token", "dev-1"}, {"vx.remote.password.123456782", "remote-pw"}}));
+  EXPECT_TRUE(sameJson(secretsOnDisk(), {{"vx.device.token", "dev-1"}, {"vx.remote.password.123456782", "remote-pw"}}));
 }
 
 TEST_F(LocalStoreSecrets, DeviceKeyPairNeedsBothHalvesOf32Bytes) {
@@ -280,9 +277,9 @@ TEST(LocalStoreLocations, SecretsGoUnderTheConfigurationBaseAndItemsUnderTheData
 
   env.set("XDG_CONFIG_HOME", "");
   env.set("HOME", tmp.file("home"));
-  auto fromHome = LocalStore::create({std::make_shared<test::FakePreferences>(),
-                                      std::make_shared<test::FakeSecretStore>(),
-                                      std::make_shared<test::FakeKeyringProbe>(false), std::nullopt});
+  auto fromHome =
+      LocalStore::create({std::make_shared<test::FakePreferences>(), std::make_shared<test::FakeSecretStore>(),
+                          std::make_shared<test::FakeKeyringProbe>(false), std::nullopt});
   EXPECT_EQ(fromHome->appDir(), tmp.file("home/.config/vexel"));
 }
 

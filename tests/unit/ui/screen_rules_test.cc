@@ -31,9 +31,8 @@ TEST(ContactSearch, FindsByNameTagOrTheDigitsOfTheId) {
     bool found;
   };
   const Case cases[] = {
-      {"", true},          {"desk", true},          {"FRONT", true},     {"recep", true},
-      {"456", true},       {"456 782", true},       {"123-456", true},   {"lyon", false},
-      {"999", false},      {"desk 9", false},       {"Élysée", false},   {"nt De", true},
+      {"", true},        {"desk", true},  {"FRONT", true}, {"recep", true},   {"456", true},     {"456 782", true},
+      {"123-456", true}, {"lyon", false}, {"999", false},  {"desk 9", false}, {"Élysée", false}, {"nt De", true},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.search);
@@ -115,8 +114,13 @@ TEST(ProfileInitials, OneOrTwoUpperCasedFirstLetters) {
     const char* text;
     const char* initials;
   };
-  const Case cases[] = {{"", "?"},          {"   ", "?"},        {"ann", "A"},         {"north office", "NO"},
-                        {" a  b  c ", "AB"}, {"élise martin", "ÉM"}, {"front-desk, annex", "FA"}};
+  const Case cases[] = {{"", "?"},
+                        {"   ", "?"},
+                        {"ann", "A"},
+                        {"north office", "NO"},
+                        {" a  b  c ", "AB"},
+                        {"élise martin", "ÉM"},
+                        {"front-desk, annex", "FA"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ProfileCard::initialsOf(c.text), c.initials);

@@ -2,8 +2,10 @@
 // handler that was there before (the toolkit's) still gets every error.
 #include "app/services/webrtc/gst/x11_error_guard.h"
 
-// gtest before Xlib: Xlib's macros (None, Bool) break gtest's headers.
+// gtest before Xlib (in its own block, which keeps the order): Xlib's
+// macros (None, Bool) break gtest's headers.
 #include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>

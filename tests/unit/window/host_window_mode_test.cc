@@ -96,8 +96,9 @@ TEST_F(HostWindowModeTest, FallsBackToACentredDefaultSizeWithoutSavedBounds) {
 }
 
 TEST_F(HostWindowModeTest, SwallowsWindowFailuresAndStillRunsTheOtherSteps) {
-  window->failing = {"isVisible", "setTitleBarStyle", "alignBottomRight", "setAlwaysOnTop", "showInactive",
-                     "setMinimumSize", "setBounds", "hide", "maximize", "unmaximize"};
+  window->failing = {"isVisible",    "setTitleBarStyle", "alignBottomRight", "setAlwaysOnTop",
+                     "showInactive", "setMinimumSize",   "setBounds",        "hide",
+                     "maximize",     "unmaximize"};
   EXPECT_NO_THROW(enter());
   EXPECT_TRUE(mode.active());
   EXPECT_EQ(window->callCount("setSize"), 0u) << "the size step fails with its minimum size";

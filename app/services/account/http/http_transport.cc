@@ -8,8 +8,7 @@ namespace {
 
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() &&
-        g_ascii_strncasecmp(key.data(), name.data(), name.size()) == 0) {
+    if (key.size() == name.size() && g_ascii_strncasecmp(key.data(), name.data(), name.size()) == 0) {
       return value;
     }
   }
@@ -18,12 +17,8 @@ std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_vi
 
 }  // namespace
 
-std::optional<std::string> HttpRequest::header(std::string_view name) const {
-  return findHeader(headers, name);
-}
+std::optional<std::string> HttpRequest::header(std::string_view name) const { return findHeader(headers, name); }
 
-std::optional<std::string> HttpResponse::header(std::string_view name) const {
-  return findHeader(headers, name);
-}
+std::optional<std::string> HttpResponse::header(std::string_view name) const { return findHeader(headers, name); }
 
 }  // namespace vx

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "app/services/account/http/url_policy.h"
 #include "base/completer.h"
 #include "base/errors.h"
-#include "app/services/account/http/url_policy.h"
 
 namespace vx {
 
@@ -24,8 +24,7 @@ HttpResponse readResponse(SoupMessage* message, GBytes* body) {
   response.status = static_cast<int>(soup_message_get_status(message));
   const char* reason = soup_message_get_reason_phrase(message);
   // HTTP/2 carries no reason phrase; the standard one stands in for it.
-  response.reasonPhrase =
-      reason && *reason ? reason : soup_status_get_phrase(static_cast<unsigned>(response.status));
+  response.reasonPhrase = reason && *reason ? reason : soup_status_get_phrase(static_cast<unsigned>(response.status));
   SoupMessageHeadersIter iter;
   soup_message_headers_iter_init(&iter, soup_message_get_response_headers(message));
   const char* name = nullptr;
@@ -46,8 +45,7 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
   // No exception may leave into libsoup: every outcome goes to the completer.
   try {
     GError* error = nullptr;
-    GBytes* body =
-        soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+    GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
     if (!body) {
       const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
       std::string text = error ? error->message : "request failed";
@@ -87,8 +85,7 @@ Task<HttpResponse> SoupHttpTransport::send(HttpRequest request) {
   if (std::string problem = serviceUrlProblem(request.url); !problem.empty()) {
     throw NetworkError(problem);
   }
-  auto message = GObjectPtr<SoupMessage>::adopt(
-      soup_message_new(request.method.c_str(), request.url.c_str()));
+  auto message = GObjectPtr<SoupMessage>::adopt(soup_message_new(request.method.c_str(), request.url.c_str()));
   if (!message) throw NetworkError("invalid request URL");
 
   SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
@@ -106,8 +103,8 @@ Task<HttpResponse> SoupHttpTransport::send(HttpRequest request) {
   call->message = message;
   call->owner = lifetime_.token();
   Completer<HttpResponse> result = call->result;
-  soup_session_send_and_read_async(session_.get(), message.get(), G_PRIORITY_DEFAULT,
-                                   cancellable_.get(), &onAnswered, call.release());
+  soup_session_send_and_read_async(session_.get(), message.get(), G_PRIORITY_DEFAULT, cancellable_.get(), &onAnswered,
+                                   call.release());
   co_return co_await result;
 }
 

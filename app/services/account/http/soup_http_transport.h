@@ -7,9 +7,9 @@
 
 #include <libsoup/soup.h>
 
-#include "base/lifetime.h"
-#include "base/gobject_ptr.h"
 #include "app/services/account/http/http_transport.h"
+#include "base/gobject_ptr.h"
+#include "base/lifetime.h"
 
 namespace vx {
 

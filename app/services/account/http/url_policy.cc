@@ -18,8 +18,7 @@ bool isLoopbackHost(std::string_view host) {
 std::string serviceUrlProblem(std::string_view url) {
   std::string text(url);
   GError* error = nullptr;
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-      g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &error), &g_uri_unref);
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &error), &g_uri_unref);
   if (!uri) {
     std::string reason = std::string("invalid URL: ") + error->message;
     g_error_free(error);

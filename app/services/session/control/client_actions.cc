@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "base/json_read.h"
-#include "protocol/signaling/signaling_values.h"
-#include "protocol/control/control_messages.h"
 #include "app/services/session/control/session_control.h"
+#include "base/json_read.h"
+#include "protocol/control/control_messages.h"
+#include "protocol/signaling/signaling_values.h"
 
 namespace vx {
 

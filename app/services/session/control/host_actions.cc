@@ -5,9 +5,9 @@
 
 #include <utility>
 
+#include "app/services/session/control/session_control.h"
 #include "base/json_read.h"
 #include "protocol/control/control_messages.h"
-#include "app/services/session/control/session_control.h"
 
 namespace vx {
 

@@ -1,9 +1,9 @@
 #include "app/services/session/control/screenshot_parts.h"
 
-#include "base/json_read.h"
-#include "protocol/control/control_messages.h"
 #include "app/services/crypto/session_cipher.h"
 #include "app/services/webrtc/data_channel.h"
+#include "base/json_read.h"
+#include "protocol/control/control_messages.h"
 
 namespace vx::control {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "base/json.h"
 #include "app/services/crypto/crypto_primitives.h"
+#include "base/json.h"
 
 namespace vx::control {
 

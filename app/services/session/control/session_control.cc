@@ -6,9 +6,9 @@
 
 #include "base/completer.h"
 #include "base/errors.h"
+#include "base/json_read.h"
 #include "base/log.h"
 #include "base/scheduler.h"
-#include "base/json_read.h"
 #include "protocol/control/control_messages.h"
 
 namespace vx {
@@ -60,8 +60,7 @@ void SessionControl::wheel(double x, double y, double dx, double dy) {
   if (canControl()) post(control::wheel(x, y, dx, dy));
 }
 
-void SessionControl::key(std::int64_t code, std::optional<std::string> text, std::vector<std::string> mods,
-                         bool down) {
+void SessionControl::key(std::int64_t code, std::optional<std::string> text, std::vector<std::string> mods, bool down) {
   if (canControl()) post(control::key(code, text, mods, down));
 }
 

@@ -35,18 +35,18 @@
 #include <string>
 #include <vector>
 
-#include "base/json.h"
-#include "base/task.h"
-#include "protocol/enums.h"
 #include "app/services/crypto/crypto_primitives.h"
 #include "app/services/crypto/received_frames.h"
-#include "protocol/control/chat_message.h"
 #include "app/services/session/control/input_log.h"
 #include "app/services/session/control/link_request.h"
 #include "app/services/session/control/pointer_coalescer.h"
-#include "protocol/control/remote_cursor.h"
 #include "app/services/session/control/screenshot_parts.h"
 #include "app/services/session/control/session_control_context.h"
+#include "base/json.h"
+#include "base/task.h"
+#include "protocol/control/chat_message.h"
+#include "protocol/control/remote_cursor.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "base/task.h"
-#include "protocol/enums.h"
-#include "protocol/control/screen_info.h"
-#include "app/services/desktop/clipboard.h"
 #include "app/services/crypto/crypto_primitives.h"
-#include "app/services/desktop/input_injector.h"
 #include "app/services/crypto/session_cipher.h"
+#include "app/services/desktop/clipboard.h"
+#include "app/services/desktop/input_injector.h"
 #include "app/services/session/session_event.h"
 #include "app/services/session/session_state.h"
+#include "base/task.h"
+#include "protocol/control/screen_info.h"
+#include "protocol/enums.h"
 
 namespace vx {
 

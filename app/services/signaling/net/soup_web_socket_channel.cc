@@ -9,17 +9,15 @@ struct SoupWebSocketChannel::Box {
   static void destroy(gpointer data, GClosure*) { delete static_cast<Box*>(data); }
 };
 
-std::shared_ptr<SoupWebSocketChannel> SoupWebSocketChannel::open(SoupSession* session,
-                                                                 const std::string& url) {
+std::shared_ptr<SoupWebSocketChannel> SoupWebSocketChannel::open(SoupSession* session, const std::string& url) {
   auto msg = GObjectPtr<SoupMessage>::adopt(soup_message_new("GET", url.c_str()));
   if (!msg) throw WebSocketError("invalid WebSocket URL");
   std::shared_ptr<SoupWebSocketChannel> ch(new SoupWebSocketChannel());
   ch->session_ = GObjectPtr<SoupSession>::addRef(session);
   ch->cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   soup_session_websocket_connect_async(session, msg.get(), /*origin=*/nullptr,
-                                       /*protocols=*/nullptr, G_PRIORITY_DEFAULT,
-                                       ch->cancellable_.get(), &SoupWebSocketChannel::onHandshakeDone,
-                                       new Box{ch});
+                                       /*protocols=*/nullptr, G_PRIORITY_DEFAULT, ch->cancellable_.get(),
+                                       &SoupWebSocketChannel::onHandshakeDone, new Box{ch});
   return ch;
 }
 
@@ -63,8 +61,8 @@ void SoupWebSocketChannel::handshakeDone(SoupWebsocketConnection* conn, GError* 
 }
 
 void SoupWebSocketChannel::connectSignal(const char* name, GCallback cb) {
-  handlers_.push_back(g_signal_connect_data(conn_.get(), name, cb, new Box{weak_from_this()},
-                                            &Box::destroy, GConnectFlags(0)));
+  handlers_.push_back(
+      g_signal_connect_data(conn_.get(), name, cb, new Box{weak_from_this()}, &Box::destroy, GConnectFlags(0)));
 }
 
 void SoupWebSocketChannel::disconnectSignals() {
@@ -72,8 +70,7 @@ void SoupWebSocketChannel::disconnectSignals() {
   handlers_.clear();
 }
 
-void SoupWebSocketChannel::onMessage(SoupWebsocketConnection*, gint type, GBytes* message,
-                                     gpointer data) {
+void SoupWebSocketChannel::onMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
   auto self = static_cast<Box*>(data)->channel.lock();
   if (!self || self->state_ != State::open) return;
   gsize size = 0;
@@ -132,12 +129,10 @@ Task<void> SoupWebSocketChannel::close(int code, std::string reason) {
   if (state_ == State::opening) {
     g_cancellable_cancel(cancellable_.get());
     finish();
-  } else if (state_ == State::open &&
-             soup_websocket_connection_get_state(conn_.get()) == SOUP_WEBSOCKET_STATE_OPEN) {
+  } else if (state_ == State::open && soup_websocket_connection_get_state(conn_.get()) == SOUP_WEBSOCKET_STATE_OPEN) {
     // libsoup completes the closing handshake, or gives up on a silent peer
     // after a few seconds; either way "closed" follows.
-    soup_websocket_connection_close(conn_.get(), static_cast<gushort>(code),
-                                    reason.empty() ? nullptr : reason.c_str());
+    soup_websocket_connection_close(conn_.get(), static_cast<gushort>(code), reason.empty() ? nullptr : reason.c_str());
   }
   co_await done_;
 }

@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/services/signaling/net/web_socket_channel.h"
 #include "base/completer.h"
 #include "base/gobject_ptr.h"
-#include "app/services/signaling/net/web_socket_channel.h"
 
 namespace vx {
 
-class SoupWebSocketChannel : public WebSocketChannel,
-                             public std::enable_shared_from_this<SoupWebSocketChannel> {
+class SoupWebSocketChannel : public WebSocketChannel, public std::enable_shared_from_this<SoupWebSocketChannel> {
  public:
   // Largest incoming message accepted. libsoup's default (128 KiB) silently
   // kills the connection on a bigger message; session descriptions with many

@@ -16,8 +16,7 @@ bool isLoopbackHost(const char* host) {
 
 }  // namespace
 
-SoupWebSocketConnector::SoupWebSocketConnector()
-    : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {}
+SoupWebSocketConnector::SoupWebSocketConnector() : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {}
 
 void SoupWebSocketConnector::checkUrl(const std::string& url) {
   GError* error = nullptr;

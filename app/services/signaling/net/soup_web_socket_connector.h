@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "base/gobject_ptr.h"
 #include "app/services/signaling/net/web_socket_connector.h"
+#include "base/gobject_ptr.h"
 
 namespace vx {
 

@@ -50,7 +50,7 @@ CaptureRegion GstCaptureSources::clip(const CaptureRegion& screen, const std::op
 }
 
 std::shared_ptr<GstLocalTrack> GstCaptureSources::display(std::optional<CaptureRegion> region, int frameRate,
-                                                           bool drawCursor) {
+                                                          bool drawCursor) {
   const CaptureRegion screen = X11Screens::screen();
   const CaptureRegion r = clip(screen, region);
   if (frameRate <= 0) frameRate = 30;
@@ -72,7 +72,8 @@ std::shared_ptr<GstLocalTrack> GstCaptureSources::camera(int width, int height, 
   const std::string device = firstCamera();
   if (device.empty()) throw std::runtime_error("no camera found");
   probe("v4l2src", device, "camera " + device + " cannot be opened");
-  const std::string d = "v4l2src device=" + device + " ! decodebin ! videoconvert ! videorate ! capsfilter caps=video/x-raw,framerate=" +
+  const std::string d = "v4l2src device=" + device +
+                        " ! decodebin ! videoconvert ! videorate ! capsfilter caps=video/x-raw,framerate=" +
                         std::to_string(frameRate > 0 ? frameRate : 24) + "/1";
   return std::make_shared<GstLocalTrack>(TrackKind::video, "camera", parseBin(d),
                                          GstLocalTrack::Format{width & ~1, height & ~1, frameRate});

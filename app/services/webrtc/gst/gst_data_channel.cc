@@ -31,48 +31,51 @@ GstDataChannel::~GstDataChannel() { disconnectSignals(); }
 
 DataChannelState GstDataChannel::fromReadyState(GstWebRTCDataChannelState s) {
   switch (s) {
-    case GST_WEBRTC_DATA_CHANNEL_STATE_OPEN: return DataChannelState::open;
-    case GST_WEBRTC_DATA_CHANNEL_STATE_CLOSING: return DataChannelState::closing;
-    case GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED: return DataChannelState::closed;
-    default: return DataChannelState::connecting;
+    case GST_WEBRTC_DATA_CHANNEL_STATE_OPEN:
+      return DataChannelState::open;
+    case GST_WEBRTC_DATA_CHANNEL_STATE_CLOSING:
+      return DataChannelState::closing;
+    case GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED:
+      return DataChannelState::closed;
+    default:
+      return DataChannelState::connecting;
   }
 }
 
 void GstDataChannel::connectSignals() {
   auto self = shared_from_this();
   gpointer ch = channel_.get();
-  handlers_.push_back(connectWeak(
-      ch, "notify::ready-state", G_CALLBACK(+[](GObject* obj, GParamSpec*, gpointer data) {
-        GstWebRTCDataChannelState s{};
-        g_object_get(obj, "ready-state", &s, nullptr);
-        hopToMain(weakFrom<GstDataChannel>(data),
-                  [s](GstDataChannel& c) { c.updateState(fromReadyState(s)); });
-      }),
-      self));
-  handlers_.push_back(connectWeak(
-      ch, "on-message-data", G_CALLBACK(+[](GstWebRTCDataChannel*, GBytes* bytes, gpointer data) {
-        std::vector<std::uint8_t> copy;
-        if (bytes) {
-          gsize size = 0;
-          const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
-          copy.assign(p, p + size);
-        }
-        deliver(weakFrom<GstDataChannel>(data), std::move(copy));
-      }),
-      self));
+  handlers_.push_back(connectWeak(ch, "notify::ready-state", G_CALLBACK(+[](GObject* obj, GParamSpec*, gpointer data) {
+                                    GstWebRTCDataChannelState s{};
+                                    g_object_get(obj, "ready-state", &s, nullptr);
+                                    hopToMain(weakFrom<GstDataChannel>(data),
+                                              [s](GstDataChannel& c) { c.updateState(fromReadyState(s)); });
+                                  }),
+                                  self));
+  handlers_.push_back(connectWeak(ch, "on-message-data",
+                                  G_CALLBACK(+[](GstWebRTCDataChannel*, GBytes* bytes, gpointer data) {
+                                    std::vector<std::uint8_t> copy;
+                                    if (bytes) {
+                                      gsize size = 0;
+                                      const auto* p = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+                                      copy.assign(p, p + size);
+                                    }
+                                    deliver(weakFrom<GstDataChannel>(data), std::move(copy));
+                                  }),
+                                  self));
   // Text messages from other stacks are delivered as their UTF-8 bytes.
-  handlers_.push_back(connectWeak(
-      ch, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* text, gpointer data) {
-        std::vector<std::uint8_t> copy;
-        if (text) copy.assign(text, text + std::strlen(text));
-        deliver(weakFrom<GstDataChannel>(data), std::move(copy));
-      }),
-      self));
-  handlers_.push_back(connectWeak(
-      ch, "on-buffered-amount-low", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer data) {
-        hopToMain(weakFrom<GstDataChannel>(data), [](GstDataChannel& c) { c.bufferedLow_.emit(Unit{}); });
-      }),
-      self));
+  handlers_.push_back(connectWeak(ch, "on-message-string",
+                                  G_CALLBACK(+[](GstWebRTCDataChannel*, gchar* text, gpointer data) {
+                                    std::vector<std::uint8_t> copy;
+                                    if (text) copy.assign(text, text + std::strlen(text));
+                                    deliver(weakFrom<GstDataChannel>(data), std::move(copy));
+                                  }),
+                                  self));
+  handlers_.push_back(connectWeak(ch, "on-buffered-amount-low", G_CALLBACK(+[](GstWebRTCDataChannel*, gpointer data) {
+                                    hopToMain(weakFrom<GstDataChannel>(data),
+                                              [](GstDataChannel& c) { c.bufferedLow_.emit(Unit{}); });
+                                  }),
+                                  self));
   // A change between construction and the connection above has no signal
   // left to deliver it.
   GstWebRTCDataChannelState ready{};
@@ -83,8 +86,8 @@ void GstDataChannel::connectSignals() {
 void GstDataChannel::deliver(const std::weak_ptr<GstDataChannel>& weak, std::vector<std::uint8_t> message) {
   auto self = weak.lock();
   if (!self) return;
-  hopToMain(weak, [message = std::move(message)](GstDataChannel& c) { c.messages_.emit(message); },
-            self->deliveryPriority_);
+  hopToMain(
+      weak, [message = std::move(message)](GstDataChannel& c) { c.messages_.emit(message); }, self->deliveryPriority_);
 }
 
 void GstDataChannel::disconnectSignals() {
@@ -118,12 +121,12 @@ Task<void> GstDataChannel::send(std::vector<std::uint8_t> bytes) {
   if (state_ != DataChannelState::open)
     throw std::runtime_error("data channel " + label_ + " is not open (" + dataChannelStateName(state_) + ")");
   if (bytes.size() > kMaxDataChannelMessage)
-    throw std::runtime_error("message of " + std::to_string(bytes.size()) + " bytes exceeds the data channel limit of " +
-                             std::to_string(kMaxDataChannelMessage));
+    throw std::runtime_error("message of " + std::to_string(bytes.size()) +
+                             " bytes exceeds the data channel limit of " + std::to_string(kMaxDataChannelMessage));
   // webrtcbin keeps the buffer until SCTP has sent it: give it ours.
   auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                            [](gpointer v) { delete static_cast<std::vector<std::uint8_t>*>(v); }, owned);
+  GBytes* data = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer v) { delete static_cast<std::vector<std::uint8_t>*>(v); }, owned);
   GError* raw = nullptr;
   const gboolean ok = gst_webrtc_data_channel_send_data_full(channel_.get(), data, &raw);
   g_bytes_unref(data);

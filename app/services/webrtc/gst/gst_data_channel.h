@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "base/gobject_ptr.h"
 #include "app/services/webrtc/data_channel.h"
+#include "base/gobject_ptr.h"
 
 namespace vx::webrtc::gst {
 

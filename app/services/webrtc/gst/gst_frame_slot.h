@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 
+#include "app/services/webrtc/webrtc_stack.h"
 #include "base/stream.h"
 #include "base/task.h"
-#include "app/services/webrtc/webrtc_stack.h"
 
 namespace vx::webrtc::gst {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace vx::webrtc::gst {
 
 namespace {
@@ -56,7 +55,8 @@ void GstLinkWatch::attach() {
       GstPad* pad = gst_element_get_static_pad(e, "src");
       if (!pad) return;
       PadRef ref = PadRef::adopt(pad);
-      const bool known = std::any_of(probes_.begin(), probes_.end(), [&](const Probe& p) { return p.pad.get() == pad; });
+      const bool known =
+          std::any_of(probes_.begin(), probes_.end(), [&](const Probe& p) { return p.pad.get() == pad; });
       if (known) return;
       // The clock is shared with the probe, which may fire once more while
       // it is being removed.

@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/timer.h"
 #include "app/services/webrtc/gst/gst_handles.h"
+#include "base/timer.h"
 
 namespace vx::webrtc::gst {
 

@@ -6,12 +6,12 @@
 
 #include <stdexcept>
 
-#include "base/log.h"
 #include "app/services/webrtc/gst/gst_media_stream.h"
 #include "app/services/webrtc/gst/gst_remote_track.h"
 #include "app/services/webrtc/gst/gst_sdp_tools.h"
 #include "app/services/webrtc/gst/gst_stats_mapper.h"
 #include "app/services/webrtc/gst/gst_thread_hop.h"
+#include "base/log.h"
 
 namespace vx::webrtc::gst {
 
@@ -21,12 +21,18 @@ using Self = GstPeerConnection;
 
 PeerConnectionState mapState(GstWebRTCPeerConnectionState s) {
   switch (s) {
-    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return PeerConnectionState::newState;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return PeerConnectionState::connecting;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return PeerConnectionState::connected;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return PeerConnectionState::disconnected;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return PeerConnectionState::failed;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return PeerConnectionState::closed;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
+      return PeerConnectionState::newState;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
+      return PeerConnectionState::connecting;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
+      return PeerConnectionState::connected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
+      return PeerConnectionState::disconnected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
+      return PeerConnectionState::failed;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
+      return PeerConnectionState::closed;
   }
   return PeerConnectionState::failed;
 }
@@ -125,7 +131,7 @@ void GstPeerConnection::start(const PeerConnectionConfig& config) {
           ErrorPtr error(raw);
           GCharPtr debug(rawDebug);
           log(LogLevel::kWarning, std::string("webrtc pipeline error: ") + (error ? error->message : "unknown") + " (" +
-              GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) + ": " + (debug ? debug.get() : "") + ")");
+                                      GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)) + ": " + (debug ? debug.get() : "") + ")");
         }
         return G_SOURCE_CONTINUE;
       },
@@ -156,50 +162,51 @@ void GstPeerConnection::applyIceServers(const PeerConnectionConfig& config) {
 void GstPeerConnection::connectSignals() {
   auto self = shared_from_this();
   gpointer w = webrtc_.get();
-  handlers_.push_back(connectWeak(
-      w, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer data) {
-        std::string text = candidate ? candidate : "";
-        hopToMain(weakFrom<Self>(data), [mline, text](Self& pc) { pc.onLocalCandidate(static_cast<int>(mline), text); });
-      }),
-      self));
-  handlers_.push_back(connectWeak(
-      w, "notify::connection-state", G_CALLBACK(+[](GObject* obj, GParamSpec*, gpointer data) {
-        GstWebRTCPeerConnectionState s{};
-        g_object_get(obj, "connection-state", &s, nullptr);
-        hopToMain(weakFrom<Self>(data), [s](Self& pc) { pc.onConnectionState(s); });
-      }),
-      self));
-  handlers_.push_back(connectWeak(
-      w, "on-data-channel", G_CALLBACK(+[](GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
-        // Wrapped here, on the streaming thread, before this signal returns:
-        // the peer may send as soon as the channel opens, and a message that
-        // arrives before the wrapper listens would be lost. Its messages hop
-        // to the main loop behind this announcement.
-        auto wrapped = GstDataChannel::wrap(channel);
-        hopToMain(weakFrom<Self>(data), [wrapped](Self& pc) { pc.onRemoteDataChannel(wrapped); });
-      }),
-      self));
-  handlers_.push_back(connectWeak(
-      w, "pad-added", G_CALLBACK(+[](GstElement* bin, GstPad* pad, gpointer data) {
-        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-        try {
-          GstElement* pipeline = GST_ELEMENT(GST_ELEMENT_PARENT(bin));
-          auto chain = pipeline ? GstReceiveChain::build(pipeline, pad) : nullptr;
-          if (!chain) return;
-          hopToMain(weakFrom<Self>(data), [chain](Self& pc) { pc.onRemoteChain(chain); });
-        } catch (const std::exception& e) {
-          std::string what = e.what();
-          hopToMain(weakFrom<Self>(data), [what](Self&) { log("webrtc: cannot decode received media: " + what); });
-        }
-      }),
-      self));
-  handlers_.push_back(connectWeak(
-      w, "pad-removed", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer data) {
-        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-        const auto key = reinterpret_cast<std::uintptr_t>(pad);
-        hopToMain(weakFrom<Self>(data), [key](Self& pc) { pc.onPadRemoved(key); });
-      }),
-      self));
+  handlers_.push_back(
+      connectWeak(w, "on-ice-candidate", G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer data) {
+                    std::string text = candidate ? candidate : "";
+                    hopToMain(weakFrom<Self>(data),
+                              [mline, text](Self& pc) { pc.onLocalCandidate(static_cast<int>(mline), text); });
+                  }),
+                  self));
+  handlers_.push_back(connectWeak(w, "notify::connection-state",
+                                  G_CALLBACK(+[](GObject* obj, GParamSpec*, gpointer data) {
+                                    GstWebRTCPeerConnectionState s{};
+                                    g_object_get(obj, "connection-state", &s, nullptr);
+                                    hopToMain(weakFrom<Self>(data), [s](Self& pc) { pc.onConnectionState(s); });
+                                  }),
+                                  self));
+  handlers_.push_back(
+      connectWeak(w, "on-data-channel", G_CALLBACK(+[](GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+                    // Wrapped here, on the streaming thread, before this signal returns:
+                    // the peer may send as soon as the channel opens, and a message that
+                    // arrives before the wrapper listens would be lost. Its messages hop
+                    // to the main loop behind this announcement.
+                    auto wrapped = GstDataChannel::wrap(channel);
+                    hopToMain(weakFrom<Self>(data), [wrapped](Self& pc) { pc.onRemoteDataChannel(wrapped); });
+                  }),
+                  self));
+  handlers_.push_back(connectWeak(w, "pad-added", G_CALLBACK(+[](GstElement* bin, GstPad* pad, gpointer data) {
+                                    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+                                    try {
+                                      GstElement* pipeline = GST_ELEMENT(GST_ELEMENT_PARENT(bin));
+                                      auto chain = pipeline ? GstReceiveChain::build(pipeline, pad) : nullptr;
+                                      if (!chain) return;
+                                      hopToMain(weakFrom<Self>(data), [chain](Self& pc) { pc.onRemoteChain(chain); });
+                                    } catch (const std::exception& e) {
+                                      std::string what = e.what();
+                                      hopToMain(weakFrom<Self>(data), [what](Self&) {
+                                        log("webrtc: cannot decode received media: " + what);
+                                      });
+                                    }
+                                  }),
+                                  self));
+  handlers_.push_back(connectWeak(w, "pad-removed", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer data) {
+                                    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+                                    const auto key = reinterpret_cast<std::uintptr_t>(pad);
+                                    hopToMain(weakFrom<Self>(data), [key](Self& pc) { pc.onPadRemoved(key); });
+                                  }),
+                                  self));
 }
 
 void GstPeerConnection::disconnectSignals() {
@@ -261,8 +268,7 @@ Task<void> GstPeerConnection::addRecvOnlyTransceiver(TrackKind kind) {
   co_return;
 }
 
-Task<SessionDescription> GstPeerConnection::createDescription(const char* signal, const char* field,
-                                                              std::string type) {
+Task<SessionDescription> GstPeerConnection::createDescription(const char* signal, const char* field, std::string type) {
   ensureOpen(signal);
   auto self = shared_from_this();
   auto pending = promises_->make(signal);
@@ -416,7 +422,8 @@ void GstPeerConnection::onConnectionState(GstWebRTCPeerConnectionState s) {
 void GstPeerConnection::onLinkChange(bool alive) {
   if (closed_) return;
   if (!alive && state_ == PeerConnectionState::connected) {
-    log(LogLevel::kWarning, "webrtc: nothing received from the peer for " + std::to_string(GstLinkWatch::kSilenceLimit.count()) + " s");
+    log(LogLevel::kWarning,
+        "webrtc: nothing received from the peer for " + std::to_string(GstLinkWatch::kSilenceLimit.count()) + " s");
     setState(PeerConnectionState::disconnected);
   } else if (alive && state_ == PeerConnectionState::disconnected) {
     log("webrtc: the peer is heard again");

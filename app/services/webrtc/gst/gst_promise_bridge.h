@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "base/completer.h"
 #include "app/services/webrtc/gst/gst_handles.h"
+#include "base/completer.h"
 
 namespace vx::webrtc::gst {
 
@@ -28,7 +28,9 @@ class GstPromiseBridge : public std::enable_shared_from_this<GstPromiseBridge> {
     Completer<Reply> reply;
   };
 
-  static std::shared_ptr<GstPromiseBridge> create() { return std::shared_ptr<GstPromiseBridge>(new GstPromiseBridge()); }
+  static std::shared_ptr<GstPromiseBridge> create() {
+    return std::shared_ptr<GstPromiseBridge>(new GstPromiseBridge());
+  }
 
   // Main thread: a new promise and the Completer its reply will complete.
   // what names the operation in errors ("create-offer").
@@ -36,7 +38,6 @@ class GstPromiseBridge : public std::enable_shared_from_this<GstPromiseBridge> {
 
   // Fails every pending reply (the pipeline is going away).
   void failAll(const std::string& why);
-
 
  private:
   GstPromiseBridge() = default;

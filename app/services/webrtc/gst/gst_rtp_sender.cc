@@ -73,8 +73,8 @@ void GstRtpSender::build() {
     applySize();
     for (auto* e : {queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get()})
       gst_bin_add(bin, e);
-    if (!gst_element_link_many(queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(),
-                               payloader_.get(), nullptr))
+    if (!gst_element_link_many(queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get(),
+                               nullptr))
       throw std::runtime_error("cannot link the video encoding branch");
     GstPad* src = gst_element_get_static_pad(encoder_.get(), "src");
     probeId_ = gst_pad_add_probe(
@@ -131,8 +131,7 @@ void GstRtpSender::flushQueue() {
 bool GstRtpSender::owns(GstObject* object) const {
   if (!object) return false;
   if (object == GST_OBJECT(queue_.get())) return true;
-  return gst_object_has_as_ancestor(object, GST_OBJECT(track_->source())) ||
-         object == GST_OBJECT(track_->source());
+  return gst_object_has_as_ancestor(object, GST_OBJECT(track_->source())) || object == GST_OBJECT(track_->source());
 }
 
 bool GstRtpSender::recover() {

@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/gobject_ptr.h"
 #include "app/services/webrtc/gst/gst_handles.h"
 #include "app/services/webrtc/gst/gst_local_track.h"
 #include "app/services/webrtc/gst/gst_stats_mapper.h"
 #include "app/services/webrtc/webrtc_stack.h"
+#include "base/gobject_ptr.h"
 
 namespace vx::webrtc::gst {
 
@@ -82,7 +82,7 @@ class GstRtpSender : public RtpSender {
 
   ElementRef queue_, rate_, convert_, caps_, encoder_, payloader_;
   int maxRate_ = 0;  // the last maxFramerate applied, 0 before any
-  PadRef sinkPad_;  // the requested webrtcbin pad
+  PadRef sinkPad_;   // the requested webrtcbin pad
   GObjectPtr<GstWebRTCRTPTransceiver> transceiver_;
   std::shared_ptr<Counters> counters_ = std::make_shared<Counters>();
   gulong probeId_ = 0;

@@ -13,20 +13,34 @@ namespace {
 
 const char* typeName(GstWebRTCStatsType t) {
   switch (t) {
-    case GST_WEBRTC_STATS_CODEC: return "codec";
-    case GST_WEBRTC_STATS_INBOUND_RTP: return "inbound-rtp";
-    case GST_WEBRTC_STATS_OUTBOUND_RTP: return "outbound-rtp";
-    case GST_WEBRTC_STATS_REMOTE_INBOUND_RTP: return "remote-inbound-rtp";
-    case GST_WEBRTC_STATS_REMOTE_OUTBOUND_RTP: return "remote-outbound-rtp";
-    case GST_WEBRTC_STATS_CSRC: return "csrc";
-    case GST_WEBRTC_STATS_PEER_CONNECTION: return "peer-connection";
-    case GST_WEBRTC_STATS_DATA_CHANNEL: return "data-channel";
-    case GST_WEBRTC_STATS_STREAM: return "stream";
-    case GST_WEBRTC_STATS_TRANSPORT: return "transport";
-    case GST_WEBRTC_STATS_CANDIDATE_PAIR: return "candidate-pair";
-    case GST_WEBRTC_STATS_LOCAL_CANDIDATE: return "local-candidate";
-    case GST_WEBRTC_STATS_REMOTE_CANDIDATE: return "remote-candidate";
-    case GST_WEBRTC_STATS_CERTIFICATE: return "certificate";
+    case GST_WEBRTC_STATS_CODEC:
+      return "codec";
+    case GST_WEBRTC_STATS_INBOUND_RTP:
+      return "inbound-rtp";
+    case GST_WEBRTC_STATS_OUTBOUND_RTP:
+      return "outbound-rtp";
+    case GST_WEBRTC_STATS_REMOTE_INBOUND_RTP:
+      return "remote-inbound-rtp";
+    case GST_WEBRTC_STATS_REMOTE_OUTBOUND_RTP:
+      return "remote-outbound-rtp";
+    case GST_WEBRTC_STATS_CSRC:
+      return "csrc";
+    case GST_WEBRTC_STATS_PEER_CONNECTION:
+      return "peer-connection";
+    case GST_WEBRTC_STATS_DATA_CHANNEL:
+      return "data-channel";
+    case GST_WEBRTC_STATS_STREAM:
+      return "stream";
+    case GST_WEBRTC_STATS_TRANSPORT:
+      return "transport";
+    case GST_WEBRTC_STATS_CANDIDATE_PAIR:
+      return "candidate-pair";
+    case GST_WEBRTC_STATS_LOCAL_CANDIDATE:
+      return "local-candidate";
+    case GST_WEBRTC_STATS_REMOTE_CANDIDATE:
+      return "remote-candidate";
+    case GST_WEBRTC_STATS_CERTIFICATE:
+      return "certificate";
   }
   return "unknown";
 }
@@ -147,8 +161,10 @@ std::vector<StatsReport> GstStatsMapper::map(const GstStructure* reply, const st
   for (auto& r : reports) {
     Json& v = r.values;
     if (r.type == "local-candidate" || r.type == "remote-candidate") {
-      if (localIds.count(r.id)) r.type = "local-candidate";
-      else if (remoteIds.count(r.id)) r.type = "remote-candidate";
+      if (localIds.count(r.id))
+        r.type = "local-candidate";
+      else if (remoteIds.count(r.id))
+        r.type = "remote-candidate";
     } else if (r.type == "candidate-pair") {
       const bool selected = !selectedPair.empty() && r.id == selectedPair;
       if (!v.contains("nominated")) v["nominated"] = selected;

@@ -26,7 +26,7 @@ struct MediaFacts {
   TrackKind kind = TrackKind::video;
   int payloadType = -1;
   std::optional<std::uint32_t> ssrc;
-  std::string mimeType;  // "video/H264", "audio/OPUS"
+  std::string mimeType;      // "video/H264", "audio/OPUS"
   std::uint64_t frames = 0;  // decoded (inbound) or encoded (outbound)
   int width = 0;
   int height = 0;

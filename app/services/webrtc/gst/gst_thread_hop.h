@@ -50,9 +50,11 @@ gulong connectWeak(gpointer instance, const char* signal, GCallback handler, con
 template <typename T, typename F>
 void hopToMain(std::weak_ptr<T> weak, F fn, int priority = G_PRIORITY_DEFAULT) {
   try {
-    postFromAnyThread([weak = std::move(weak), fn = std::move(fn)]() mutable {
-      if (auto self = weak.lock()) fn(*self);
-    }, priority);
+    postFromAnyThread(
+        [weak = std::move(weak), fn = std::move(fn)]() mutable {
+          if (auto self = weak.lock()) fn(*self);
+        },
+        priority);
   } catch (...) {
     // Nothing may unwind into GStreamer; a lost event is the lesser harm.
   }

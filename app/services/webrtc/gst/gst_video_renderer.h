@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "base/stream.h"
 #include "app/services/webrtc/gst/gst_frame_slot.h"
 #include "app/services/webrtc/webrtc_stack.h"
+#include "base/stream.h"
 
 namespace vx::webrtc::gst {
 

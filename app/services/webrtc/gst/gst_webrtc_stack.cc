@@ -4,13 +4,13 @@
 
 #include <stdexcept>
 
-#include "base/log.h"
 #include "app/services/webrtc/gst/gst_capture_sources.h"
 #include "app/services/webrtc/gst/gst_media_stream.h"
 #include "app/services/webrtc/gst/gst_peer_connection.h"
 #include "app/services/webrtc/gst/gst_video_renderer.h"
 #include "app/services/webrtc/gst/x11_error_guard.h"
 #include "app/services/webrtc/gst/x11_screens.h"
+#include "base/log.h"
 
 namespace vx::webrtc::gst {
 

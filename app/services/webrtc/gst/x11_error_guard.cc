@@ -19,8 +19,8 @@ int onXError(Display* display, XErrorEvent* error) {
   char text[256] = {0};
   XGetErrorText(display, error->error_code, text, sizeof text - 1);
   // Runs on whichever thread made the failing request; log() only writes a line.
-  log(LogLevel::kWarning, "x11: error ignored: " + std::string(text) + " (request " + std::to_string(error->request_code) + "." +
-      std::to_string(error->minor_code) + ")");
+  log(LogLevel::kWarning, "x11: error ignored: " + std::string(text) + " (request " +
+                              std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")");
   return 0;
 }
 

@@ -2,8 +2,8 @@
 // host runs: the menu it builds, the keys its items report, and the icon
 // asset the build installs beside the app library.
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <string>
@@ -93,9 +93,8 @@ TEST_F(AyatanaTrayTest, ActivatingAnItemReportsItsKeyOnceAndCheckboxesKeepTheGiv
 
   // The app answers a click with a new menu from inside the click.
   clicks.clear();
-  Connection replacing = tray.onMenuItemClick([this](const std::string&) {
-    tray.setContextMenu({{"incoming", "Incoming", Kind::Checkbox, false, false}});
-  });
+  Connection replacing = tray.onMenuItemClick(
+      [this](const std::string&) { tray.setContextMenu({{"incoming", "Incoming", Kind::Checkbox, false, false}}); });
   gtk_menu_item_activate(GTK_MENU_ITEM(items[2]));
   EXPECT_EQ(clicks, (std::vector<std::string>{"incoming"}));
   auto fresh = children();

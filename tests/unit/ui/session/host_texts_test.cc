@@ -25,10 +25,8 @@ TEST(HostTexts, TheBannerSaysWhoAndHowForEachRightsSet) {
   const Case cases[] = {
       {facts("Front desk", {R::control, R::files}), "Your screen is controlled by Front desk · ID 123 456 782",
        "Votre écran est contrôlé par Front desk · ID 123 456 782"},
-      {facts("", {R::control}), "Your screen is controlled by 123 456 782",
-       "Votre écran est contrôlé par 123 456 782"},
-      {facts("", {R::files}), "Your screen is being watched by 123 456 782",
-       "Votre écran est observé par 123 456 782"},
+      {facts("", {R::control}), "Your screen is controlled by 123 456 782", "Votre écran est contrôlé par 123 456 782"},
+      {facts("", {R::files}), "Your screen is being watched by 123 456 782", "Votre écran est observé par 123 456 782"},
       {facts("", {}), "Your screen is being watched by 123 456 782", "Votre écran est observé par 123 456 782"},
       {facts("Ann", {R::control}, SessionPhase::connecting), "Connecting Ann · ID 123 456 782",
        "Connexion Ann · ID 123 456 782"},

@@ -21,19 +21,22 @@ TEST(RemotePaths, JoinAndParentUseTheHostsSeparator) {
     const char* name;
     const char* joined;
   };
-  const Case joins[] = {{"", "home", "home"},
-                        {"/", "home", "/home"},
-                        {"/home", "ann", "/home/ann"},
-                        {"/home/", "ann", "/home/ann"},
-                        {"C:\\", "Users", "C:\\Users"},
-                        {"C:\\Users", "ann", "C:\\Users\\ann"}};
+  const Case joins[] = {{"", "home", "home"},           {"/", "home", "/home"},
+                        {"/home", "ann", "/home/ann"},  {"/home/", "ann", "/home/ann"},
+                        {"C:\\", "Users", "C:\\Users"}, {"C:\\Users", "ann", "C:\\Users\\ann"}};
   for (const auto& c : joins) EXPECT_EQ(remote_paths::join(c.base, c.name), c.joined) << c.base;
   struct Parent {
     const char* path;
     const char* parent;
   };
-  const Parent parents[] = {{"/home/ann", "/home"}, {"/home", ""},       {"/home/ann/", "/home"}, {"/", ""},
-                            {"C:\\Users", "C:"},    {"C:\\Users\\", "C:"}, {"", ""},               {"docs", ""}};
+  const Parent parents[] = {{"/home/ann", "/home"},
+                            {"/home", ""},
+                            {"/home/ann/", "/home"},
+                            {"/", ""},
+                            {"C:\\Users", "C:"},
+                            {"C:\\Users\\", "C:"},
+                            {"", ""},
+                            {"docs", ""}};
   for (const auto& c : parents) EXPECT_EQ(remote_paths::parent(c.path), c.parent) << c.path;
 }
 
@@ -50,7 +53,7 @@ TEST(TransferRowRules, TheWordsAndTheBarForEachStatus) {
       {TransferStatus::running, 1048576, 4194304, "1.0 Mo / 4.0 Mo", 0.25, false},
       {TransferStatus::done, 4194304, 4194304, "4.0 Mo / 4.0 Mo", 1, false},
       {TransferStatus::failed, 512, 1024, "512 o / 1 Ko", 0.5, true},
-      {TransferStatus::cancelled, 300, 0, "300 o / 0 o", 0, true},  // unknown size: no bar
+      {TransferStatus::cancelled, 300, 0, "300 o / 0 o", 0, true},       // unknown size: no bar
       {TransferStatus::running, 5000, 1000, "5 Ko / 1000 o", 1, false},  // clamped
   };
   for (const auto& c : cases) {

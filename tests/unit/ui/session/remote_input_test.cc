@@ -3,8 +3,8 @@
 // control, and the release of held buttons when the view goes away.
 #include <gmock/gmock.h>
 
-#include "base/virtual_scheduler.h"
 #include "app/ui/session/remote_input.h"
+#include "base/virtual_scheduler.h"
 
 namespace vx {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations.h"
+#include "app/ui/session/session_texts.h"
 #include "protocol/signaling/signaling_values.h"
 #include "protocol/vx_ids.h"
-#include "app/ui/session/session_texts.h"
 
 namespace vx {
 namespace {
@@ -20,7 +20,8 @@ TEST(SessionTexts, EveryReasonHasItsWordsInBothLanguages) {
   };
   const Case cases[] = {
       {"host_offline", {}, "The remote device is offline.", "L'appareil distant est hors ligne."},
-      {{}, "signaling_offline",
+      {{},
+       "signaling_offline",
        "Cannot reach the Vexel server. Check this device's Internet connection and try again.",
        "Impossible de joindre le serveur Vexel. Vérifiez la connexion Internet de cet appareil, puis réessayez."},
       {{}, "unknown_host", "This ID does not exist.", "Cet ID n'existe pas."},
@@ -28,9 +29,13 @@ TEST(SessionTexts, EveryReasonHasItsWordsInBothLanguages) {
       {"declined", {}, "The request was refused.", "La demande a été refusée."},
       {"timeout", {}, "No answer from the remote device.", "Pas de réponse de l'appareil distant."},
       {"busy", {}, "The remote device is busy.", "L'appareil distant est occupé."},
-      {"blocked", {}, "You are not allowed to connect to this device.",
+      {"blocked",
+       {},
+       "You are not allowed to connect to this device.",
        "Vous n'êtes pas autorisé à vous connecter à cet appareil."},
-      {"incoming_disabled", {}, "The remote device does not accept connections.",
+      {"incoming_disabled",
+       {},
+       "The remote device does not accept connections.",
        "L'appareil distant n'accepte pas les connexions."},
       {"rate_limited", {}, "Too many attempts, try again in 42 s.", "Trop de tentatives, réessayez dans 42 s."},
       {"ended_by_host", {}, "Session ended by the host", "Session terminée par l'hôte"},

@@ -50,16 +50,20 @@ TEST(SessionTools, TheToolbarOffersWhatTheRightsAndTheSessionAllowInItsOrder) {
   SessionFacts trusted = all;
   trusted.peerTrusted = true;
   const Case cases[] = {
-      {"controlling, one screen", controlling(),
-       {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::privacy,
-        C::actions, C::screenshot, C::clipboard}},
+      {"controlling, one screen",
+       controlling(),
+       {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::privacy, C::actions,
+        C::screenshot, C::clipboard}},
       {"view only", viewOnly, {C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot}},
-      {"viewing by choice", chosenViewing,
+      {"viewing by choice",
+       chosenViewing,
        {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot, C::clipboard}},
-      {"every right, two screens, signed in", all,
+      {"every right, two screens, signed in",
+       all,
        {C::viewControl, C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::record,
         C::privacy, C::actions, C::link, C::screenshot, C::clipboard}},
-      {"a trusted host is not offered for linking", trusted,
+      {"a trusted host is not offered for linking",
+       trusted,
        {C::viewControl, C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::record,
         C::privacy, C::actions, C::screenshot, C::clipboard}},
   };
@@ -111,9 +115,9 @@ TEST(SessionTools, TheFloatingListEndsWithEndAndMarksLiveStreams) {
   f.cameraOn = true;
   f.unreadChat = 2;
   auto tools = session_tools::floating(en(), f);
-  EXPECT_EQ(commands(tools), (std::vector<C>{C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera,
-                                             C::screenshot, C::privacy, C::lock, C::actions, C::record,
-                                             C::clipboard, C::end}));
+  EXPECT_EQ(commands(tools),
+            (std::vector<C>{C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot,
+                            C::privacy, C::lock, C::actions, C::record, C::clipboard, C::end}));
   EXPECT_TRUE(tools.back().danger);
   EXPECT_EQ(tools.back().label, "End session");
   EXPECT_TRUE(find(tools, C::camera)->live);

@@ -13,10 +13,10 @@ TEST(ViewGeometry, LetterboxesTheVideoAndKeepsItsAspect) {
     ViewSize size;
   };
   const Case cases[] = {
-      {{1000, 1000}, 1920, 1080, {0, 218.75}, {1000, 562.5}},  // bars above and below
+      {{1000, 1000}, 1920, 1080, {0, 218.75}, {1000, 562.5}},           // bars above and below
       {{1000, 400}, 1920, 1080, {144.4444444, 0}, {711.1111111, 400}},  // bars left and right
       {{1920, 1080}, 1920, 1080, {0, 0}, {1920, 1080}},
-      {{800, 600}, 0, 0, {0, 0}, {800, 600}},   // no frame yet: the whole view
+      {{800, 600}, 0, 0, {0, 0}, {800, 600}},  // no frame yet: the whole view
       {{800, 600}, 1920, 0, {0, 0}, {800, 600}},
   };
   for (const auto& c : cases) {
@@ -37,12 +37,9 @@ TEST(ViewGeometry, NormalizesOnlyPointsOnTheVideo) {
     std::optional<ViewPoint> normalized;
   };
   const Case cases[] = {
-      {{500, 100}, std::nullopt},  // in the bar above the video
-      {{500, 500}, ViewPoint{0.5, 0.5}},
-      {{0, 218.75}, ViewPoint{0, 0}},  // both edges belong to the video
-      {{1000, 781.25}, ViewPoint{1, 1}},
-      {{500, 781.3}, std::nullopt},
-      {{-0.1, 500}, std::nullopt},
+      {{500, 100}, std::nullopt},                                         // in the bar above the video
+      {{500, 500}, ViewPoint{0.5, 0.5}}, {{0, 218.75}, ViewPoint{0, 0}},  // both edges belong to the video
+      {{1000, 781.25}, ViewPoint{1, 1}}, {{500, 781.3}, std::nullopt},   {{-0.1, 500}, std::nullopt},
   };
   for (const auto& c : cases) {
     auto n = g.normalize(c.local);
