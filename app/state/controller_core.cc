@@ -9,12 +9,18 @@ namespace vx {
 
 namespace {
 
+// The account the service answered, stored while the store lives. A plain
+// coroutine taking what it needs: the closure that calls it may go while it
+// waits.
+Task<void> saveAccountIn(std::weak_ptr<LocalStore> store, std::optional<Account> account) {
+  if (auto s = store.lock()) co_await s->saveAccount(std::move(account));
+}
+
 std::shared_ptr<ApiClient> makeApi(const std::shared_ptr<LocalStore>& store, const ControllerFacilities& f) {
   std::weak_ptr<LocalStore> weakStore = store;
-  return std::make_shared<ApiClient>(store, f.http, f.apiBaseUrl,
-                                     [weakStore](std::optional<Account> account) -> Task<void> {
-                                       if (auto s = weakStore.lock()) co_await s->saveAccount(std::move(account));
-                                     });
+  return std::make_shared<ApiClient>(store, f.http, f.apiBaseUrl, [weakStore](std::optional<Account> account) {
+    return saveAccountIn(weakStore, std::move(account));
+  });
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string SignalingMessage::encode() const { return dumpJson(toJson()); }
 SignalingMessage SignalingMessage::decode(std::string_view text) {
   // parseJson reports only the position of a fault: the library's own text
   // quotes the frame, which may carry a token or a proof.
-  const Json obj = parseJson(text);
+  Json obj = parseJson(text);
   if (!obj.is_object()) throw JsonDecodeError(std::string("frame is not an object but ") + obj.type_name());
   const std::string t = readString(obj, "t");
   if (t == RegisteredMessage::type) return RegisteredMessage::fromJson(obj);

@@ -50,25 +50,32 @@ struct FilesPanel::EntryRow {
   }
 };
 
+namespace {
+
+// The desktop's file chooser, answered once. The title is copied into the
+// frame: the picker's closure may go while the chooser is open.
+Task<std::optional<std::string>> chooseFile(std::string title, Gtk::Window* parent) {
+  auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN);
+  if (parent) chooser->set_transient_for(*parent);
+  chooser->set_modal(true);
+  Completer<std::optional<std::string>> chosen;
+  // The chooser stays alive in this frame until it answers.
+  chooser->signal_response().connect([raw = chooser.get(), chosen](int response) mutable {
+    std::optional<std::string> path;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      auto file = raw->get_file();
+      if (file && !file->get_path().empty()) path = file->get_path();
+    }
+    chosen.complete(path);
+  });
+  chooser->show();
+  co_return co_await chosen.future();
+}
+
+}  // namespace
+
 FilesPanel::FilePicker FilesPanel::nativePicker(const L10n& l10n) {
-  const std::string title = l10n[k::filesSendFile];
-  return [title](Gtk::Window* parent) -> Task<std::optional<std::string>> {
-    auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN);
-    if (parent) chooser->set_transient_for(*parent);
-    chooser->set_modal(true);
-    Completer<std::optional<std::string>> chosen;
-    // The chooser stays alive in this frame until it answers.
-    chooser->signal_response().connect([raw = chooser.get(), chosen](int response) mutable {
-      std::optional<std::string> path;
-      if (response == GTK_RESPONSE_ACCEPT) {
-        auto file = raw->get_file();
-        if (file && !file->get_path().empty()) path = file->get_path();
-      }
-      chosen.complete(path);
-    });
-    chooser->show();
-    co_return co_await chosen.future();
-  };
+  return [title = l10n[k::filesSendFile]](Gtk::Window* parent) { return chooseFile(title, parent); };
 }
 
 FilesPanel::FilesPanel(std::shared_ptr<SessionEngine> engine, const L10n& l10n, FilePicker picker)

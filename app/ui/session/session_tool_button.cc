@@ -20,7 +20,7 @@ SessionToolButton::SessionToolButton(const SessionTool& tool, std::function<void
   }
   add(row_);
   show_all();
-  signal_clicked().connect(std::move(action));
+  signal_clicked().connect(action);
 }
 
 }  // namespace vx

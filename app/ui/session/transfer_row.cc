@@ -37,7 +37,7 @@ TransferRow::TransferRow(const FileTransfer& transfer, const std::string& cancel
   cancel_.add(cancelIcon_);
   cancel_.set_tooltip_text(cancelLabel);
   cancel_.get_accessible()->set_name(cancelLabel);
-  cancel_.signal_clicked().connect(std::move(cancel));
+  cancel_.signal_clicked().connect(cancel);
   line_.pack_start(arrow_, Gtk::PACK_SHRINK);
   line_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
   line_.pack_start(cancel_, Gtk::PACK_SHRINK);

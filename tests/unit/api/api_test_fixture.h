@@ -22,13 +22,16 @@ inline const std::string kBase = "https://accounts.example.test/v1";
 
 class ApiClientTest : public ::testing::Test {
  protected:
+  Task<void> recordAccount(std::optional<Account> a) {
+    savedAccounts.push_back(std::move(a));
+    co_return;
+  }
+
   // A client whose store already holds this token pair, initialised.
   void start(std::optional<std::string> access = "acc-1", std::optional<std::string> refresh = "ref-1") {
     store = std::make_shared<FakeAuthTokenStore>(access, refresh);
-    api = std::make_shared<ApiClient>(store, http, kBase, [this](std::optional<Account> a) -> Task<void> {
-      savedAccounts.push_back(std::move(a));
-      co_return;
-    });
+    api = std::make_shared<ApiClient>(store, http, kBase,
+                                      [this](std::optional<Account> a) { return recordAccount(std::move(a)); });
     finish(api->init());
   }
 

@@ -21,8 +21,8 @@ TEST(Completer, SecondCompletionIsIgnoredAndFirstResultStands) {
   EXPECT_FALSE(c.complete("second"));
   EXPECT_FALSE(c.fail(std::runtime_error("late error")));
   std::string got;
-  auto tFn = [&]() -> Task<void> { got = co_await c; };
-  auto t = tFn();
+  auto tFn = [](Completer<std::string>& c, std::string& got) -> Task<void> { got = co_await c; };
+  auto t = tFn(c, got);
   EXPECT_TRUE(t.done());
   EXPECT_EQ(got, "first");
 }
@@ -31,13 +31,13 @@ TEST(Completer, ManyWaitersAllResumeInOrder) {
   ScopedVirtualScheduler sched;
   Completer<int> c;
   std::string order;
-  auto waiter = [&](char name) -> Task<void> {
+  auto waiter = [](Completer<int>& c, std::string& order, char name) -> Task<void> {
     int v = co_await c;
     order += name;
     order += std::to_string(v);
   };
-  auto a = waiter('a');
-  auto b = waiter('b');
+  auto a = waiter(c, order, 'a');
+  auto b = waiter(c, order, 'b');
   c.complete(7);
   sched->runPosted();
   EXPECT_EQ(order, "a7b7");
@@ -47,7 +47,7 @@ TEST(Completer, TimeLimitRaisesTimeoutOnceAndLateResultIsDropped) {
   ScopedVirtualScheduler sched;
   Completer<int> c;
   int timeouts = 0, values = 0;
-  auto tFn = [&]() -> Task<void> {
+  auto tFn = [](Completer<int>& c, int& timeouts, int& values) -> Task<void> {
     try {
       co_await c.future(seconds(15));
       ++values;
@@ -55,7 +55,7 @@ TEST(Completer, TimeLimitRaisesTimeoutOnceAndLateResultIsDropped) {
       ++timeouts;
     }
   };
-  auto t = tFn();
+  auto t = tFn(c, timeouts, values);
   sched->advance(milliseconds(14999));
   EXPECT_EQ(timeouts, 0);
   sched->advance(milliseconds(1));
@@ -71,8 +71,8 @@ TEST(Completer, ResultBeforeLimitCancelsTheTimer) {
   ScopedVirtualScheduler sched;
   Completer<int> c;
   std::optional<int> got;
-  auto tFn = [&]() -> Task<void> { got = co_await c.future(seconds(15)); };
-  auto t = tFn();
+  auto tFn = [](Completer<int>& c, std::optional<int>& got) -> Task<void> { got = co_await c.future(seconds(15)); };
+  auto t = tFn(c, got);
   sched->advance(seconds(1));
   c.complete(5);
   sched->runPosted();
@@ -84,14 +84,14 @@ TEST(Completer, ErrorReachesWaitersThroughTimeLimitedFuture) {
   ScopedVirtualScheduler sched;
   Completer<int> c;
   std::string error;
-  auto tFn = [&]() -> Task<void> {
+  auto tFn = [](Completer<int>& c, std::string& error) -> Task<void> {
     try {
       co_await c.future(seconds(5));
     } catch (const std::runtime_error& e) {
       error = e.what();
     }
   };
-  auto t = tFn();
+  auto t = tFn(c, error);
   c.fail(std::runtime_error("refused"));
   sched->runPosted();
   EXPECT_EQ(error, "refused");
@@ -101,14 +101,14 @@ TEST(Completer, AbandonedCompleterWakesWaitersWithBrokenPromise) {
   ScopedVirtualScheduler sched;
   auto owner = std::make_unique<Completer<int>>();
   bool broken = false;
-  auto tFn = [&](Task<int> f) -> Task<void> {
+  auto tFn = [](bool& broken, Task<int> f) -> Task<void> {
     try {
       co_await std::move(f);
     } catch (const BrokenPromise&) {
       broken = true;
     }
   };
-  auto t = tFn(owner->future());
+  auto t = tFn(broken, owner->future());
   owner.reset();
   EXPECT_FALSE(broken) << "waiters are woken through the scheduler";
   sched->runPosted();
@@ -118,11 +118,11 @@ TEST(Completer, AbandonedCompleterWakesWaitersWithBrokenPromise) {
 TEST(Delay, ResolvesAfterTheDurationOnTheVirtualClock) {
   ScopedVirtualScheduler sched;
   bool done = false;
-  auto tFn = [&]() -> Task<void> {
+  auto tFn = [](bool& done) -> Task<void> {
     co_await delay(milliseconds(250));
     done = true;
   };
-  auto t = tFn();
+  auto t = tFn(done);
   sched->advance(milliseconds(249));
   EXPECT_FALSE(done);
   sched->advance(milliseconds(1));
@@ -137,16 +137,18 @@ TEST(WithTimeout, PassesResultOrRaisesTimeout) {
   };
   std::optional<int> fast;
   bool timedOut = false;
-  auto aFn = [&]() -> Task<void> { fast = co_await withTimeout(slow(milliseconds(10)), seconds(1)); };
-  auto a = aFn();
-  auto bFn = [&]() -> Task<void> {
+  auto aFn = [](auto& slow, std::optional<int>& fast) -> Task<void> {
+    fast = co_await withTimeout(slow(milliseconds(10)), seconds(1));
+  };
+  auto a = aFn(slow, fast);
+  auto bFn = [](auto& slow, bool& timedOut) -> Task<void> {
     try {
       co_await withTimeout(slow(seconds(20)), seconds(15));
     } catch (const TimeoutError&) {
       timedOut = true;
     }
   };
-  auto b = bFn();
+  auto b = bFn(slow, timedOut);
   sched->advance(seconds(15));
   EXPECT_EQ(fast, 9);
   EXPECT_TRUE(timedOut);

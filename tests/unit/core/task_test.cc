@@ -21,11 +21,11 @@ Task<int> failing() {
 
 TEST(Task, StartsEagerlyAndCompletesSynchronouslyWithoutSuspension) {
   std::vector<std::string> order;
-  auto body = [&]() -> Task<void> {
+  auto body = [](std::vector<std::string>& order) -> Task<void> {
     order.push_back("body");
     co_return;
   };
-  auto t = body();
+  auto t = body(order);
   order.push_back("after call");
   EXPECT_TRUE(t.done());
   EXPECT_EQ(order, (std::vector<std::string>{"body", "after call"}));
@@ -35,7 +35,7 @@ TEST(Task, ValueAndExceptionTravelThroughCoAwait) {
   ScopedVirtualScheduler sched;
   int got = 0;
   std::string error;
-  auto outer = [&]() -> Task<void> {
+  auto outer = [](int& got, std::string& error) -> Task<void> {
     got = co_await answer();
     try {
       co_await failing();
@@ -43,7 +43,7 @@ TEST(Task, ValueAndExceptionTravelThroughCoAwait) {
       error = e.what();
     }
   };
-  auto t = outer();
+  auto t = outer(got, error);
   EXPECT_TRUE(t.done());
   EXPECT_FALSE(t.failed());
   EXPECT_EQ(got, 42);
@@ -54,18 +54,18 @@ TEST(Task, ResumesAwaiterWhenSuspendedChildCompletesLater) {
   ScopedVirtualScheduler sched;
   Completer<int> c;
   std::vector<std::string> order;
-  auto child = [&]() -> Task<int> {
+  auto child = [](Completer<int>& c, std::vector<std::string>& order) -> Task<int> {
     order.push_back("child waits");
     int v = co_await c;
     order.push_back("child resumed");
     co_return v * 2;
   };
-  auto parent = [&]() -> Task<int> {
-    int v = co_await child();
+  auto parent = [](auto& child, Completer<int>& c, std::vector<std::string>& order) -> Task<int> {
+    int v = co_await child(c, order);
     order.push_back("parent resumed");
     co_return v + 1;
   };
-  auto t = parent();
+  auto t = parent(child, c, order);
   EXPECT_FALSE(t.done());
   c.complete(10);
   order.push_back("completed");
@@ -79,14 +79,12 @@ TEST(Task, DroppedTaskKeepsRunningAndFreesItself) {
   ScopedVirtualScheduler sched;
   Completer<void> c;
   bool finished = false;
-  // The closure must outlive the suspended coroutine: its captures live in
-  // the closure, not in the coroutine frame.
-  auto body = [&]() -> Task<void> {
+  auto body = [](Completer<void>& c, bool& finished) -> Task<void> {
     co_await c;
     finished = true;
   };
   {
-    auto t = body();
+    auto t = body(c, finished);
   }
   c.complete();
   sched->runPosted();

@@ -23,11 +23,12 @@ struct ScriptedSource {
   int asked = 0;
 
   DeviceDetector::MachineIdSource source() {
-    return [this]() -> Task<std::optional<std::string>> {
-      ++asked;
-      if (fails) throw std::runtime_error("channel closed");
-      co_return answer;
-    };
+    return [this] { return ask(); };
+  }
+  Task<std::optional<std::string>> ask() {
+    ++asked;
+    if (fails) throw std::runtime_error("channel closed");
+    co_return answer;
   }
 };
 

@@ -10,13 +10,15 @@
 namespace vx::server {
 namespace {
 
+Task<HttpResponse> echoRoute(std::string name, HttpRequest r) {
+  Json body = Json::object();
+  body["route"] = name;
+  for (const auto& [k, v] : r.params) body[k] = v;
+  co_return HttpResponse::json(200, body);
+}
+
 HttpRouter::Handler echo(std::string name) {
-  return [name](HttpRequest r) -> Task<HttpResponse> {
-    Json body = Json::object();
-    body["route"] = name;
-    for (const auto& [k, v] : r.params) body[k] = v;
-    co_return HttpResponse::json(200, body);
-  };
+  return [name](HttpRequest r) { return echoRoute(name, std::move(r)); };
 }
 
 HttpResponse run(const HttpRouter& router, const std::string& method, const std::string& path) {

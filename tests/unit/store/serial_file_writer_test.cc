@@ -38,10 +38,11 @@ TEST(SerialFileWriter, OverlappingWritesRunInStartOrderAndTheLastStartedWins) {
   test::TempDir tmp;
   SerialFileWriter writer(tmp.file("d/data"));
   std::vector<int> finished;
-  auto writeAndRecord = [&](std::string contents, int n) -> Task<void> {
+  auto record = [](SerialFileWriter& writer, std::vector<int>& finished, std::string contents, int n) -> Task<void> {
     co_await writer.write(std::move(contents));
     finished.push_back(n);
   };
+  auto writeAndRecord = [&](std::string contents, int n) { return record(writer, finished, std::move(contents), n); };
   // A big first write keeps the worker busy while the others queue up; were
   // they not ordered, they would share the temporary file and tear it.
   auto first = writeAndRecord(std::string(4 << 20, 'a'), 1);
