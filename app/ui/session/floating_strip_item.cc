@@ -22,7 +22,7 @@ FloatingStripItem::FloatingStripItem(VxIconKind icon, const std::string& label, 
   set_tooltip_text(label);
   get_style_context()->add_class("vx-strip-item");
   get_accessible()->set_name(label);
-  signal_clicked().connect(std::move(onTap));
+  signal_clicked().connect(onTap);
 }
 
 std::string FloatingStripItem::badgeText() const {
