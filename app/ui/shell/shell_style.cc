@@ -30,7 +30,6 @@ button.vx-nav-item.vx-selected .vx-icon { color: @vx_brand_blue; }
 .vx-page-title { font-family: "Sora", sans-serif; font-size: 20px; font-weight: 600; color: @vx_text; }
 .vx-password-text { font-family: "Sora", sans-serif; font-size: 22px; font-weight: 700; color: @vx_text; }
 .vx-error-text { color: @vx_danger_red; font-size: 12px; }
-.vx-host-banner { background-color: @vx_selection; border-bottom: 1px solid @vx_outline; }
 )css";
 
 }  // namespace

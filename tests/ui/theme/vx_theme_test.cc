@@ -14,6 +14,7 @@
 #include "app/theme/vx_colors.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/theme/vx_typography.h"
+#include "app/ui/shell/shell_style.h"
 #include "base/virtual_scheduler.h"
 #include "tests/ui/ui_test_env.h"
 
@@ -153,6 +154,28 @@ TEST_F(VxThemeTest, SwitchJumpsWithReducedMotion) {
   EXPECT_EQ(manager.semantic(), VxSemantic::light());
   EXPECT_EQ(VxThemeManager::current(), VxSemantic::light());
   EXPECT_EQ(sched->pendingTimers(), 0u);
+}
+
+TEST_F(VxThemeTest, HostBannerKeepsItsBrandBlueUnderItsWhiteTextWithTheShellsRules) {
+  // The banner that tells the helped person their screen is controlled:
+  // white text on the brand blue, in both brightnesses, with the shell's
+  // own rules installed as the program does.
+  VxThemeManager manager;
+  ShellStyle::install();
+  Gtk::Window window;
+  Gtk::Box banner;
+  banner.get_style_context()->add_class("vx-host-banner");
+  Gtk::Label text("Your screen is controlled");
+  text.get_style_context()->add_class("vx-host-banner-text");
+  banner.pack_start(text);
+  window.add(banner);
+  window.show_all();
+  for (bool dark : {false, true}) {
+    manager.applyNow(dark);
+    EXPECT_TRUE(sameColour(styleColour(banner, "background-color"), VxColors::named("vx_brand_blue", dark)))
+        << (dark ? "dark" : "light");
+    EXPECT_TRUE(sameColour(styleColour(text, "color"), VxColor::hex(0xFFFFFF))) << (dark ? "dark" : "light");
+  }
 }
 
 }  // namespace
