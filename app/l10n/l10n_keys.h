@@ -246,6 +246,24 @@ inline constexpr std::string_view filesSendFile = "filesSendFile";
 inline constexpr std::string_view filesRemoteDevice = "filesRemoteDevice";
 inline constexpr std::string_view filesDownload = "filesDownload";
 inline constexpr std::string_view filesTooLarge = "filesTooLarge";
+inline constexpr std::string_view transferResuming = "transferResuming";
+inline constexpr std::string_view transferQueued = "transferQueued";
+inline constexpr std::string_view transferCancelled = "transferCancelled";
+inline constexpr std::string_view transferFailedPrefix = "transferFailedPrefix";
+inline constexpr std::string_view transferRetry = "transferRetry";
+inline constexpr std::string_view transferReasonNotFound = "transferReasonNotFound";
+inline constexpr std::string_view transferReasonTooLarge = "transferReasonTooLarge";
+inline constexpr std::string_view transferReasonTooMany = "transferReasonTooMany";
+inline constexpr std::string_view transferReasonQueueFull = "transferReasonQueueFull";
+inline constexpr std::string_view transferReasonDiskFull = "transferReasonDiskFull";
+inline constexpr std::string_view transferReasonWriteFailed = "transferReasonWriteFailed";
+inline constexpr std::string_view transferReasonReadFailed = "transferReasonReadFailed";
+inline constexpr std::string_view transferReasonStalled = "transferReasonStalled";
+inline constexpr std::string_view transferReasonIncomplete = "transferReasonIncomplete";
+inline constexpr std::string_view transferReasonChannelClosed = "transferReasonChannelClosed";
+inline constexpr std::string_view transferReasonCancelledByPeer = "transferReasonCancelledByPeer";
+inline constexpr std::string_view hostFilesTaking = "hostFilesTaking";
+inline constexpr std::string_view hostFilesSending = "hostFilesSending";
 inline constexpr std::string_view statsFps = "statsFps";
 inline constexpr std::string_view statsMbits = "statsMbits";
 inline constexpr std::string_view hostControlledBy = "hostControlledBy";
@@ -497,6 +515,24 @@ inline constexpr std::array all = {
     filesRemoteDevice,
     filesDownload,
     filesTooLarge,
+    transferResuming,
+    transferQueued,
+    transferCancelled,
+    transferFailedPrefix,
+    transferRetry,
+    transferReasonNotFound,
+    transferReasonTooLarge,
+    transferReasonTooMany,
+    transferReasonQueueFull,
+    transferReasonDiskFull,
+    transferReasonWriteFailed,
+    transferReasonReadFailed,
+    transferReasonStalled,
+    transferReasonIncomplete,
+    transferReasonChannelClosed,
+    transferReasonCancelledByPeer,
+    hostFilesTaking,
+    hostFilesSending,
     statsFps,
     statsMbits,
     hostControlledBy,

@@ -27,9 +27,38 @@ struct FileTransfer {
   // Bytes sent or received so far: the position of the next byte.
   std::uint64_t offset = 0;
   TransferStatus status = TransferStatus::pending;
+  // What the transfer is waiting for or why it ended, as a code the files
+  // panel puts into words: "" (nothing to say, or cancelled here),
+  // "resuming", "queued", or a failure (see FileTransferReason).
+  std::string reason;
+  // Automatic resumptions after a lost frame, a stall or a refused burst.
+  int resumes = 0;
+  // The identifier on the channel for the current attempt: `xfer` until a
+  // resumption asks the peer again under a fresh one.
+  std::string wire;
 
   friend bool operator==(const FileTransfer&, const FileTransfer&) = default;
 };
+
+// The codes a transfer's `reason` takes, each defined once here.
+namespace FileTransferReason {
+inline constexpr const char* kResuming = "resuming";
+inline constexpr const char* kQueued = "queued";
+inline constexpr const char* kNotFound = "not_found";
+inline constexpr const char* kTooLarge = "too_large";
+// The peer refused the request: it already runs as many transfers as it
+// allows one session.
+inline constexpr const char* kTooMany = "too_many";
+inline constexpr const char* kQueueFull = "queue_full";
+inline constexpr const char* kDiskFull = "disk_full";
+inline constexpr const char* kWriteFailed = "write_failed";
+inline constexpr const char* kReadFailed = "read_failed";
+// Nothing moved for too long (no data, or no acknowledgement of it).
+inline constexpr const char* kStalled = "stalled";
+inline constexpr const char* kIncomplete = "incomplete";
+inline constexpr const char* kChannelClosed = "channel_closed";
+inline constexpr const char* kCancelledByPeer = "cancelled_by_peer";
+}  // namespace FileTransferReason
 
 class FileTransferError : public std::runtime_error {
  public:

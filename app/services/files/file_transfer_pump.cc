@@ -14,10 +14,11 @@
 
 namespace vx {
 
-Task<void> FileTransferService::pump(std::string xfer) {
+Task<void> FileTransferService::pump(std::string wire) {
   auto self = shared_from_this();
-  auto sending = [this, &xfer]() -> FileTransfer* {
-    FileTransfer* t = find(xfer);
+  // The transfer while this attempt is the one sending it.
+  auto sending = [this, &wire]() -> FileTransfer* {
+    FileTransfer* t = findWire(wire);
     return !disposed_ && t && t->status == TransferStatus::running ? t : nullptr;
   };
   FileTransfer* t = sending();
@@ -27,12 +28,13 @@ Task<void> FileTransferService::pump(std::string xfer) {
   // and the chunk header in front, room for the tag behind.
   constexpr std::size_t kFront = SessionCipher::kHeaderSize + FileFrameCodec::kChunkHeaderSize;
   constexpr std::size_t kBack = crypto::kAeadTagSize;
-  const auto id = FileFrameCodec::uuidBytes(xfer);
+  const auto id = FileFrameCodec::uuidBytes(wire);
   std::unique_ptr<LocalFileReader> file;
-  bool failed = false;
+  std::string failure;
   try {
     if (!id) throw FileTransferError("transfer identifier is not a UUID");
     file = co_await LocalFileReader::open(t->localPath);
+    if (!(t = sending())) throw CancelledError();
     const std::uint64_t size = t->size;
     std::uint64_t readAt = t->offset;
     // One worker call reads the next kReadAhead bytes while the previous
@@ -49,14 +51,31 @@ Task<void> FileTransferService::pump(std::string xfer) {
     while (reading && !stopped) {
       Task<std::vector<Bytes>> batch = std::move(*reading);
       reading.reset();
-      std::vector<Bytes> frames = co_await std::move(batch);
+      std::vector<Bytes> frames;
+      try {
+        frames = co_await std::move(batch);
+      } catch (const FileError&) {
+        failure = FileTransferReason::kReadFailed;
+        throw;
+      }
       // The file shrank since its size was taken: it cannot be sent whole.
       if (frames.empty()) break;
       readNext();
       for (Bytes& frame : frames) {
+        const std::size_t length = frame.size() - kFront - kBack;
+        if (!(t = sending())) {
+          stopped = true;
+          break;
+        }
+        // Never more than the receiver's window beyond what it has written.
+        try {
+          co_await waitForWindow(wire, t->offset, length);
+        } catch (const FileTransferError&) {
+          failure = FileTransferReason::kStalled;
+          throw;
+        }
         // Several pumps share the channel and this limit.
         co_await waitForRoom();
-        const std::size_t length = frame.size() - kFront - kBack;
         if (sending()) co_await pacer_.acquire(length);
         // Cancelled meanwhile: the chunk must not go out.
         if (!(t = sending())) {
@@ -66,7 +85,10 @@ Task<void> FileTransferService::pump(std::string xfer) {
         // Unlike a control message, a chunk that cannot be sent fails its
         // transfer: dropping it would let the transfer finish as "done"
         // with a gap.
-        if (channel_->state() != webrtc::DataChannelState::open) throw FileTransferError("files channel is not open");
+        if (channel_->state() != webrtc::DataChannelState::open) {
+          failure = FileTransferReason::kChannelClosed;
+          throw FileTransferError("files channel is not open");
+        }
         const std::uint64_t position = t->offset;
         FileFrameCodec::writeChunkHeader(frame.data() + SessionCipher::kHeaderSize, *id, position);
         cipher_.seal(frame);
@@ -79,24 +101,51 @@ Task<void> FileTransferService::pump(std::string xfer) {
         changed();
       }
     }
+  } catch (const CancelledError&) {
+    // Cancelled or replaced while the file was opening.
   } catch (const std::exception& e) {
     log(LogLevel::kWarning, std::string("files send failed: ") + e.what());
-    failed = true;
+    if (failure.empty()) failure = FileTransferReason::kReadFailed;
   }
   if (file) file->close();
   if (disposed_) co_return;
-  t = find(xfer);
+  t = findWire(wire);
   if (t && t->status == TransferStatus::running) {
-    // A read or send failure is not told to the peer (it keeps its side open
-    // until the session ends); only a complete file is announced as done.
-    if (failed || t->offset < t->size) {
-      t->status = TransferStatus::failed;
-    } else {
+    const bool complete = failure.empty() && t->offset >= t->size;
+    if (complete) {
       t->status = TransferStatus::done;
-      sendControl(Json{{"t", "done"}, {"xfer", xfer}});
+      sendControl(Json{{"t", "done"}, {"xfer", wire}});
+    } else if (ownTransfer(*t) && failure == FileTransferReason::kStalled) {
+      // This side's upload whose receiver stopped acknowledging: announced
+      // again, the receiver's partial file tells where to go on.
+      resumeUpload(*t, failure);
+    } else {
+      // A read or send failure is not told to the peer (it keeps its side
+      // open until the session ends); only a complete file is announced as
+      // done.
+      t->status = TransferStatus::failed;
+      t->reason = failure.empty() ? FileTransferReason::kReadFailed : failure;
     }
   }
+  if (FileTransfer* now = findWire(wire); !now || now->wire != wire || now->status != TransferStatus::running)
+    dropWindow(wire);
   changed();
+}
+
+Task<void> FileTransferService::waitForWindow(std::string wire, std::uint64_t position, std::size_t length) {
+  while (!disposed_) {
+    auto it = windows_.find(wire);
+    if (it == windows_.end()) co_return;
+    Window& w = it->second;
+    if (position + length <= w.acknowledged + w.size) co_return;
+    if (!w.moved) w.moved.emplace();
+    Completer<void> moved = *w.moved;
+    try {
+      co_await moved.future(kAcknowledgementLimit);
+    } catch (const TimeoutError&) {
+      throw FileTransferError(FileTransferReason::kStalled);
+    }
+  }
 }
 
 Task<void> FileTransferService::waitForRoom() {
@@ -137,9 +186,13 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   // which nothing more was written. A short file is a failure, kept on the
   // disk as a partial file for a later resumption.
   const bool complete = t->offset == t->size;
-  if (!complete)
+  if (!complete) {
     log(LogLevel::kWarning,
         "files download incomplete: " + std::to_string(t->offset) + " of " + std::to_string(t->size));
+    t->reason = FileTransferReason::kIncomplete;
+  } else if (!flushed) {
+    t->reason = FileTransferReason::kWriteFailed;
+  }
   bool placed = false;
   if (flushed && complete) {
     // Only now does the received file take the target's name.
@@ -154,6 +207,7 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
     if (disposed_) co_return;
     t = find(xfer);
     if (!t || t->status != TransferStatus::running) co_return;
+    if (!placed) t->reason = FileTransferReason::kWriteFailed;
   }
   t->status = placed ? TransferStatus::done : TransferStatus::failed;
   changed();

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <strings.h>
 
+#include <cerrno>
+
 #include <utility>
 
 #include "app/services/crypto/session_cipher.h"
@@ -53,6 +55,9 @@ std::shared_ptr<FileTransferService> FileTransferService::create(std::shared_ptr
   service->bufferedLow_ = service->channel_->bufferedAmountLow().listen([weak](const Unit&) {
     if (auto self = weak.lock()) self->onBufferedAmountLow();
   });
+  service->stallCheck_ = Timer::periodic(kStallCheck, [weak] {
+    if (auto self = weak.lock()) self->checkStalls();
+  });
   return service;
 }
 
@@ -73,8 +78,48 @@ FileTransfer* FileTransferService::find(const std::string& xfer) {
   return nullptr;
 }
 
+FileTransfer* FileTransferService::findWire(const std::string& wire) {
+  if (wire.empty()) return nullptr;
+  for (auto& t : transfers_) {
+    if (t.wire.size() == wire.size() && g_ascii_strcasecmp(t.wire.c_str(), wire.c_str()) == 0) return &t;
+  }
+  return nullptr;
+}
+
+std::size_t FileTransferService::receivingCount() const {
+  std::size_t n = 0;
+  for (const auto& t : transfers_)
+    if (t.direction == TransferDirection::download && t.status == TransferStatus::running) ++n;
+  return n;
+}
+
+std::size_t FileTransferService::servedForPeerRunning() const {
+  std::size_t n = 0;
+  for (const auto& t : transfers_)
+    if (!ownTransfer(t) && (t.status == TransferStatus::running || t.status == TransferStatus::pending)) ++n;
+  return n;
+}
+
+void FileTransferService::forgetOldTransfersOfPeer() {
+  std::size_t ended = 0;
+  for (const auto& t : transfers_)
+    if (!ownTransfer(t) && t.status != TransferStatus::running && t.status != TransferStatus::pending) ++ended;
+  // A peer that asks for thousands of transfers must not grow the list
+  // without end; this side's own transfers all stay.
+  for (auto it = transfers_.begin(); ended > kMaxEndedForPeerKept && it != transfers_.end();) {
+    if (!ownTransfer(*it) && it->status != TransferStatus::running && it->status != TransferStatus::pending) {
+      it = transfers_.erase(it);
+      --ended;
+    } else {
+      ++it;
+    }
+  }
+}
+
 void FileTransferService::changed() {
-  if (!disposed_) notifyListeners();
+  if (disposed_) return;
+  startQueued();
+  notifyListeners();
 }
 
 void FileTransferService::sendControl(const Json& message) {
@@ -134,43 +179,72 @@ Task<FileTransfer> FileTransferService::download(std::string remotePath, std::ui
   if (directory.empty()) throw FileTransferError("no download directory");
   const std::string localPath = directory + "/" + name;
 
-  FileTransfer transfer{newUuid(),  name,      size, TransferDirection::download,
-                        remotePath, localPath, 0,    TransferStatus::pending};
   // A fresh account may not have its downloads directory yet.
   std::function<void()> makeDirectory = [directory] { g_mkdir_with_parents(directory.c_str(), 0755); };
   co_await runBlocking(std::move(makeDirectory));
+  if (disposed_) throw CancelledError();
+  const std::string xfer = newUuid();
+  transfers_.push_back(FileTransfer{xfer, name, size, TransferDirection::download, remotePath, localPath, 0,
+                                    TransferStatus::pending});
+  // Beyond the receiving slots it waits its turn (changed() starts it).
+  if (receivingCount() >= kMaxReceiving) {
+    find(xfer)->reason = FileTransferReason::kQueued;
+    notifyListeners();
+    co_return *find(xfer);
+  }
+  co_await startDownload(xfer);
+  if (disposed_) throw CancelledError();
+  co_return *find(xfer);
+}
+
+Task<void> FileTransferService::startDownload(std::string xfer) {
+  auto self = shared_from_this();
+  FileTransfer* t = find(xfer);
+  if (!t || t->status != TransferStatus::pending) co_return;
+  // Running from here on: it holds one of the receiving slots.
+  t->status = TransferStatus::running;
+  t->reason.clear();
   // Data lands in a partial file of this very transfer (same remote file,
   // same size) and replaces the target only once complete: an existing file
   // of that name is kept should the transfer fail, and only a partial file
   // of the same source is ever resumed.
-  const std::string partial = PartialFile::pathFor(localPath, remotePath, size);
+  const std::string partial = PartialFile::pathFor(t->localPath, t->remotePath, t->size);
   const auto existing = co_await LocalFileReader::regularFileSize(partial);
-  if (disposed_) throw CancelledError();
-  if (existing && *existing < size) transfer.offset = *existing;
-  const std::string xfer = transfer.xfer;
-  const std::uint64_t offset = transfer.offset;
-  transfer.status = TransferStatus::running;
-  transfers_.push_back(transfer);
+  t = find(xfer);
+  if (disposed_ || !t || t->status != TransferStatus::running) co_return;
+  const std::uint64_t offset = existing && *existing < t->size ? *existing : 0;
+  t->offset = offset;
 
   std::shared_ptr<LocalFileWriter> file;
   try {
     file = co_await LocalFileWriter::open(
         partial, offset == 0 ? LocalFileWriter::Mode::truncate : LocalFileWriter::Mode::append);
-  } catch (...) {
-    if (FileTransfer* t = find(xfer); t && t->status == TransferStatus::running) t->status = TransferStatus::failed;
+  } catch (const FileError& e) {
+    if (FileTransfer* now = find(xfer); now && now->status == TransferStatus::running) {
+      now->status = TransferStatus::failed;
+      now->reason = e.code() == ENOSPC ? FileTransferReason::kDiskFull : FileTransferReason::kWriteFailed;
+    }
     changed();
     throw;
   }
-  FileTransfer* t = find(xfer);
-  if (disposed_ || t->status != TransferStatus::running) {
+  t = find(xfer);
+  if (disposed_ || !t || t->status != TransferStatus::running) {
     // Cancelled while the file was opening: nothing was asked of the peer.
     file->close();
-    co_return *t;
+    co_return;
   }
-  receiving_[xfer] = std::move(file);
+  // A first attempt uses the transfer's own identifier; a retry a fresh one,
+  // so that late frames of the earlier attempt are not taken for this one.
+  t->wire = t->wire.empty() ? xfer : newUuid();
+  const std::string wire = t->wire;
+  receiving_[wire] = std::move(file);
+  markActivity(wire);
   changed();
-  sendControl(Json{{"t", "get"}, {"xfer", xfer}, {"path", remotePath}, {"offset", offset}});
-  co_return *find(xfer);
+  sendControl(Json{{"t", "get"},
+                   {"xfer", wire},
+                   {"path", t->remotePath},
+                   {"offset", offset},
+                   {"window", kReceiveWindow}});
 }
 
 Task<FileTransfer> FileTransferService::upload(std::string localPath, std::string remoteDirectory) {
@@ -184,8 +258,8 @@ Task<FileTransfer> FileTransferService::upload(std::string localPath, std::strin
   const std::string remotePath = FileNames::joinRemote(remoteDirectory, name);
 
   const std::string xfer = newUuid();
-  transfers_.push_back(
-      FileTransfer{xfer, name, *size, TransferDirection::upload, remotePath, localPath, 0, TransferStatus::pending});
+  transfers_.push_back(FileTransfer{xfer, name, *size, TransferDirection::upload, remotePath, localPath, 0,
+                                    TransferStatus::pending, "", 0, xfer});
   changed();
 
   Completer<std::uint64_t> acceptance;
@@ -215,29 +289,44 @@ Task<void> FileTransferService::cancel(std::string xfer) {
   if (t->status != TransferStatus::pending && t->status != TransferStatus::running) co_return;
   // The pump sees the status at its next step and stops.
   t->status = TransferStatus::cancelled;
-  abandonReceivingFile(t->xfer);
-  if (auto it = pendingAcceptances_.find(t->xfer); it != pendingAcceptances_.end()) {
+  t->reason.clear();
+  const std::string wire = t->wire;
+  abandonReceivingFile(wire);
+  dropWindow(wire);
+  if (auto it = pendingAcceptances_.find(wire); it != pendingAcceptances_.end()) {
     it->second.fail(FileTransferError("cancelled"));
     pendingAcceptances_.erase(it);
   }
-  sendControl(Json{{"t", "cancel"}, {"xfer", t->xfer}});
+  // A queued download never asked the peer for anything.
+  if (!wire.empty()) sendControl(Json{{"t", "cancel"}, {"xfer", wire}});
   changed();
   co_return;
 }
 
-void FileTransferService::failReceiving(const std::string& xfer, const std::string& reason) {
-  abandonReceivingFile(xfer);
-  FileTransfer* t = find(xfer);
+void FileTransferService::failReceiving(const std::string& wire, const std::string& reason) {
+  abandonReceivingFile(wire);
+  FileTransfer* t = findWire(wire);
   if (!t || t->status != TransferStatus::running) return;
   t->status = TransferStatus::failed;
-  sendControl(Json{{"t", "cancel"}, {"xfer", t->xfer}, {"reason", reason}});
+  t->reason = reason;
+  sendControl(Json{{"t", "cancel"}, {"xfer", wire}, {"reason", reason}});
 }
 
-void FileTransferService::abandonReceivingFile(const std::string& xfer) {
-  auto it = receiving_.find(xfer);
+void FileTransferService::abandonReceivingFile(const std::string& wire) {
+  lastActivity_.erase(wire);
+  auto it = receiving_.find(wire);
   if (it == receiving_.end()) return;
   it->second->close();
   receiving_.erase(it);
+}
+
+void FileTransferService::dropWindow(const std::string& wire) {
+  auto it = windows_.find(wire);
+  if (it == windows_.end()) return;
+  // A sender waiting on this window wakes up and sees its attempt gone.
+  auto moved = std::move(it->second.moved);
+  windows_.erase(it);
+  if (moved) moved->complete();
 }
 
 Task<std::vector<std::string>> FileTransferService::roots() { co_return FileListing::roots(); }
@@ -250,6 +339,7 @@ void FileTransferService::dispose() {
   if (disposed_) return;
   disposed_ = true;
   pacer_.stop();
+  stallCheck_.cancel();
   bufferedLow_.cancel();
   // Waiting senders wake up and see the service disposed.
   onBufferedAmountLow();
@@ -260,6 +350,11 @@ void FileTransferService::dispose() {
   inboxBytes_ = 0;
   for (auto& [xfer, file] : receiving_) file->close();
   receiving_.clear();
+  lastActivity_.clear();
+  auto windows = std::move(windows_);
+  windows_.clear();
+  for (auto& [wire, window] : windows)
+    if (window.moved) window.moved->complete();
   // Moved out first: a failed waiter must not find itself in the maps.
   auto listings = std::move(pendingListings_);
   pendingListings_.clear();

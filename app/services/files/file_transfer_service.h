@@ -48,6 +48,7 @@
 #include "base/observable.h"
 #include "base/stream.h"
 #include "base/task.h"
+#include "base/timer.h"
 #include "protocol/files/file_frame_codec.h"
 #include "protocol/files/remote_file_entry.h"
 
@@ -72,6 +73,35 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   static constexpr std::uint64_t kProgressStep = 1048576;
   // Frames waiting to be handled hold at most this many bytes; more are dropped.
   static constexpr std::size_t kInboundQueueLimit = 32u * 1024 * 1024;
+
+  // Flow control. The receiving side of a transfer offers a window ("window"
+  // on "get" and "ready"): the sender keeps at most that many bytes beyond
+  // the last offset the receiver acknowledged as written ("progress"), so
+  // the frames of an honest sender always fit the inbound queue. A peer that
+  // offers no window is served as before, bounded by the buffered amount.
+  static constexpr std::uint64_t kReceiveWindow = 4u * 1024 * 1024;
+  // A sender whose window stays full this long gives the transfer up.
+  static constexpr Duration kAcknowledgementLimit = std::chrono::seconds(60);
+  // Transfers receiving at once on one side, and transfers the peer may
+  // have served or received here at once; the peer's requests beyond them
+  // are refused ("too_many"), this side's own downloads wait their turn.
+  static constexpr std::size_t kMaxReceiving = 6;
+  static constexpr std::size_t kMaxServedForPeer = 4;
+  static_assert(kMaxReceiving * (kReceiveWindow + kReceiveWindow / 64) < kInboundQueueLimit,
+                "the windows of every receiving transfer must fit the inbound queue");
+  // New partial files the peer's uploads may create in one session.
+  static constexpr std::size_t kMaxPartialFilesForPeer = 32;
+  // Ended transfers the peer asked for that the list keeps; older ones go.
+  static constexpr std::size_t kMaxEndedForPeerKept = 200;
+
+  // Automatic resumption of this side's own transfers after a lost frame, a
+  // stall or a refused burst: at most kMaxResumes times, waiting
+  // kFirstResumeDelay, then twice as long each time.
+  static constexpr int kMaxResumes = 5;
+  static constexpr Duration kFirstResumeDelay = std::chrono::seconds(1);
+  // A download that receives nothing this long is asked for again.
+  static constexpr Duration kStallLimit = std::chrono::seconds(30);
+  static constexpr Duration kStallCheck = std::chrono::seconds(5);
 
   // The session cipher's frame operations (all may raise). seal turns a
   // buffer with room for the cipher's header before and its tag after the
@@ -124,6 +154,12 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   // FileTransferError for an unknown identifier.
   Task<void> cancel(std::string xfer);
 
+  // Starts a failed or cancelled transfer of this side's again from where
+  // its partial data ends (a download from its partial file, an upload from
+  // the peer's). Nothing happens to a pending, running or finished one.
+  // FileTransferError for an unknown identifier or one the peer asked for.
+  Task<void> retry(std::string xfer);
+
   // Serving side: this side's roots and listings as the peer sees them.
   Task<std::vector<std::string>> roots();
   Task<std::vector<RemoteFileEntry>> listLocal(std::string path);
@@ -153,7 +189,15 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
     Completer<std::vector<RemoteFileEntry>> result;
   };
 
+  // By the transfer's own identifier (the public operations), or by the
+  // identifier of its current attempt on the channel (the peer's frames).
   FileTransfer* find(const std::string& xfer);
+  FileTransfer* findWire(const std::string& wire);
+  // This side's own transfers have a remote path; the peer's have none.
+  static bool ownTransfer(const FileTransfer& t) { return !t.remotePath.empty(); }
+  std::size_t receivingCount() const;
+  std::size_t servedForPeerRunning() const;
+  void forgetOldTransfersOfPeer();
   void changed();
   void sendControl(const Json& message);
   void onChannelState(webrtc::DataChannelState state);
@@ -174,14 +218,35 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   void onDone(const std::string& xfer);
   void onCancel(const std::string& xfer, const Json& message);
 
-  // Sends a transfer's file from its offset to its size (sending side).
-  Task<void> pump(std::string xfer);
+  // Sends a transfer's file from its offset to its size (sending side), as
+  // the attempt `wire`; it stops when a resumption replaces that attempt.
+  Task<void> pump(std::string wire);
+  // Completes once the receiver's window has room for `length` bytes at
+  // `position`; FileTransferError "stalled" after kAcknowledgementLimit.
+  Task<void> waitForWindow(std::string wire, std::uint64_t position, std::size_t length);
+  void onProgress(const std::string& wire, const Json& message);
+
+  // Resumption (file_transfer_resume.cc). A download asks again under a
+  // fresh identifier from its offset, keeping its file; an upload announces
+  // itself again and goes on from the offset the receiver accepts.
+  void resumeDownload(FileTransfer& t, const std::string& reason);
+  Task<void> askAgain(std::string xfer, std::string wire, Duration wait);
+  void resumeUpload(FileTransfer& t, const std::string& reason);
+  Task<void> announceAgain(std::string xfer, std::string wire, Duration wait);
+  static Duration resumeDelay(int resumes);
+  void checkStalls();
+  // Starts downloads that waited for a free receiving slot.
+  void startQueued();
+  Task<void> startDownload(std::string xfer);
+  void markActivity(const std::string& wire);
   // Flushes and closes a finished download, then marks it done.
   Task<void> finishDownload(std::string xfer, std::shared_ptr<LocalFileWriter> file);
-  void abandonReceivingFile(const std::string& xfer);
+  void abandonReceivingFile(const std::string& wire);
+  // Forgets the receiver's window of an attempt, waking its sender.
+  void dropWindow(const std::string& wire);
   // Stops receiving a transfer: its file is closed (the partial data stays),
   // it becomes failed and the sender is told with a "cancel" carrying reason.
-  void failReceiving(const std::string& xfer, const std::string& reason);
+  void failReceiving(const std::string& wire, const std::string& reason);
 
   std::shared_ptr<webrtc::DataChannel> channel_;
   FrameCipher cipher_;
@@ -194,6 +259,17 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   std::uint64_t nextListingId_ = 1;
   std::map<std::string, std::shared_ptr<LocalFileWriter>> receiving_;
   std::map<std::string, Completer<std::uint64_t>> pendingAcceptances_;
+  // The sending side's view of a receiver's window, by attempt.
+  struct Window {
+    std::uint64_t size = 0;  // 0: the receiver offered none
+    std::uint64_t acknowledged = 0;
+    std::optional<Completer<void>> moved;
+  };
+  std::map<std::string, Window> windows_;
+  // When each receiving attempt last got data (monotonic microseconds).
+  std::map<std::string, std::int64_t> lastActivity_;
+  Timer stallCheck_;
+  std::size_t partialFilesForPeer_ = 0;
 
   std::deque<Bytes> inbox_;
   std::size_t inboxBytes_ = 0;

@@ -12,7 +12,7 @@ namespace vx {
 namespace {
 
 [[noreturn]] void throwFileError(const char* step, const std::string& path, int err) {
-  throw FileError(std::string(step) + " " + path + ": " + g_strerror(err));
+  throw FileError(std::string(step) + " " + path + ": " + g_strerror(err), err);
 }
 
 }  // namespace

@@ -19,7 +19,13 @@ namespace vx {
 // A failed file operation; the text names the step, the path and the cause.
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `code` is the errno of the failed call when there was one, 0 otherwise:
+  // callers tell a full disk from other failures by it, not by the text.
+  explicit FileError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
 };
 
 class FileIo {

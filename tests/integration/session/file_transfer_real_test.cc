@@ -1,8 +1,8 @@
 // File transfer between two real engines over the real "files" data channel
 // (real vexel-server, GStreamer data channels, session cipher), with the
-// host's screen video running: large files both ways byte-exact, a cancelled
-// download resumed from its partial file, refusals read off the wire, a
-// damaged frame, and the sender's pause at 1 MiB buffered. The channels are
+// host's screen video running: large files both ways byte-exact within the
+// receiver's window, a cancelled download resumed from its partial file,
+// refusals read off the wire, a damaged frame asked for again, and the sender's pause at 1 MiB buffered. The channels are
 // tapped (tests/support/tapped_data_channel.h) to damage a frame, to read
 // the host's answers and to watch the send buffer.
 #include <glib.h>
@@ -137,10 +137,20 @@ TEST_F(FileTransferRealTest, TwoHundredMebibyteFilesDownloadAndUploadByteExact) 
   writeRandomFile(hostFile, size, 1);
   writeRandomFile(clientFile, size, 2);
 
+  // The receiver's queue never holds more than the window it offers: the
+  // sender waits for acknowledgements, however much faster it reads than
+  // the receiver writes (without them a fast sender overflows the queue).
+  std::size_t clientPeak = 0, hostPeak = 0;
+  auto clientSub = clientFiles()->observe([&] { clientPeak = std::max(clientPeak, clientFiles()->inboundQueuedBytes()); });
+  auto hostSub = hostFiles()->observe([&] { hostPeak = std::max(hostPeak, hostFiles()->inboundQueuedBytes()); });
+  const std::size_t bound = FileTransferService::kReceiveWindow + FileTransferService::kReceiveWindow / 64;
+
   const FileTransfer down = download(hostFile, size);
   FileTransfer end = waitEnd(*clientFiles(), down.xfer, 600s);
   EXPECT_EQ(end.status, TransferStatus::done);
   EXPECT_EQ(end.offset, size);
+  EXPECT_EQ(end.resumes, 0) << "a frame was lost on the way: " << end.reason;
+  EXPECT_LE(clientPeak, bound);
   EXPECT_EQ(sha256Of(pair.downloadsDir + "/host-video.bin"), sha256Of(hostFile));
 
   auto uploading = clientFiles()->upload(clientFile, pair.hostDownloadsDir + "/");
@@ -158,6 +168,8 @@ TEST_F(FileTransferRealTest, TwoHundredMebibyteFilesDownloadAndUploadByteExact) 
   EXPECT_EQ(hostTransferFor(received)->status, TransferStatus::done);
   EXPECT_EQ(waitEnd(*clientFiles(), up.xfer, 10s).status, TransferStatus::done);
   EXPECT_EQ(sha256Of(received), sha256Of(clientFile));
+  EXPECT_LE(hostPeak, bound);
+  std::cout << "largest inbound queue: client " << clientPeak << ", host " << hostPeak << " bytes" << std::endl;
 }
 
 TEST_F(FileTransferRealTest, CancelledDownloadResumesFromThePartialFile) {
@@ -270,7 +282,7 @@ TEST_F(FileTransferRealTest, MissingFilesAndAnnouncementsAboveFourGibibytesAreRe
   EXPECT_FALSE(g_file_test((pair.hostDownloadsDir + "/huge.bin").c_str(), G_FILE_TEST_EXISTS));
 }
 
-TEST_F(FileTransferRealTest, ADamagedChunkIsDroppedAndTheDownloadFailsInsteadOfEndingShort) {
+TEST_F(FileTransferRealTest, ADamagedChunkIsDroppedAndTheDownloadAsksForTheRestByItself) {
   const std::uint64_t size = 12 * kMiB;
   const std::string hostFile = shared + "/damaged.bin";
   writeRandomFile(hostFile, size, 4);
@@ -286,21 +298,12 @@ TEST_F(FileTransferRealTest, ADamagedChunkIsDroppedAndTheDownloadFailsInsteadOfE
   const FileTransfer t = download(hostFile, size);
   FileTransfer end = waitEnd(*clientFiles(), t.xfer, 120s);
   EXPECT_TRUE(pair.logs.contains("files frame rejected: ")) << "the damaged frame was not rejected";
-  EXPECT_EQ(end.status, TransferStatus::failed) << "a download with a missing chunk must not count as done";
-  const std::uint64_t kept = 19 * FileFrameCodec::kMaxChunkData;
-  EXPECT_EQ(end.offset, kept);
+  EXPECT_TRUE(pair.logs.contains("files transfer resuming: incomplete"));
+  EXPECT_EQ(end.status, TransferStatus::done) << end.reason;
+  EXPECT_EQ(end.resumes, 1);
   const std::string local = pair.downloadsDir + "/damaged.bin";
-  const std::string partialFile = PartialFile::pathFor(local, hostFile, size);
-  EXPECT_EQ(fileSize(partialFile), kept) << "no chunk after the damaged one was written";
-  EXPECT_EQ(sha256Of(partialFile), sha256Of(hostFile, kept));
-  EXPECT_FALSE(g_file_test(local.c_str(), G_FILE_TEST_EXISTS));
-
-  // The partial file resumes.
-  tap->onSend = nullptr;
-  const FileTransfer again = download(hostFile, size);
-  EXPECT_EQ(again.offset, kept);
-  EXPECT_EQ(waitEnd(*clientFiles(), again.xfer, 120s).status, TransferStatus::done);
-  EXPECT_EQ(sha256Of(local), sha256Of(hostFile));
+  EXPECT_EQ(sha256Of(local), sha256Of(hostFile)) << "a hole or a repeat in the received file";
+  EXPECT_FALSE(g_file_test(PartialFile::pathFor(local, hostFile, size).c_str(), G_FILE_TEST_EXISTS));
 }
 
 TEST_F(FileTransferRealTest, TheSenderWaitsWhileMoreThanOneMebibyteIsBuffered) {

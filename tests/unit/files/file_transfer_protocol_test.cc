@@ -392,7 +392,11 @@ TEST_F(FileTransferProtocolTest, DownloadTakesTheAnnouncedSizeTheDataAndDone) {
   const FileTransfer t = run(service_->download("/remote/hello.txt", 0));
   pumpUntil([&] { return !raw_.controls("get").empty(); });
   EXPECT_EQ(raw_.controls("get")[0],
-            (Json{{"t", "get"}, {"xfer", t.xfer}, {"path", "/remote/hello.txt"}, {"offset", 0}}));
+            (Json{{"t", "get"},
+                  {"xfer", t.xfer},
+                  {"path", "/remote/hello.txt"},
+                  {"offset", 0},
+                  {"window", FileTransferService::kReceiveWindow}}));
   raw_.send(Json{{"t", "meta"}, {"xfer", t.xfer}, {"size", 5}});
   raw_.sendChunk(t.xfer, 0, Bytes{'h', 'e', 'l', 'l', 'o'});
   raw_.send(Json{{"t", "done"}, {"xfer", t.xfer}});
@@ -448,6 +452,115 @@ TEST_F(FileTransferProtocolTest, RequestsReusingATransferIdentifierOrWithoutAUui
   settle();
   EXPECT_TRUE(raw_.controls().empty());
   EXPECT_EQ(service_->transfers().size(), 1u);
+}
+
+
+TEST_F(FileTransferProtocolTest, ASenderKeepsToTheReceiversWindowAndGoesOnAsWritesAreAcknowledged) {
+  start(true);
+  const std::uint64_t size = 12 * kMiB;
+  const std::uint64_t window = 2 * kMiB;
+  test::writeRandomFile(tmp_.file("out.bin"), size, 11);
+  raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("out.bin")}, {"offset", 0}, {"window", window}});
+  pumpUntil([&] { return raw_.chunkBytes() + FileFrameCodec::kMaxChunkData > window; });
+  settle();
+  // Nothing beyond the window while the receiver acknowledges nothing.
+  EXPECT_LE(raw_.chunkBytes(), window);
+  EXPECT_GT(raw_.chunkBytes() + FileFrameCodec::kMaxChunkData, window);
+
+  // Each acknowledgement moves the window by what it acknowledges; one
+  // beyond what was sent counts only up to what was sent.
+  for (const std::uint64_t acknowledged : {kMiB, 100 * kMiB}) {
+    SCOPED_TRACE(acknowledged);
+    const std::uint64_t limit = std::min(acknowledged, raw_.chunkBytes()) + window;
+    raw_.send(Json{{"t", "progress"}, {"xfer", kId}, {"offset", acknowledged}});
+    pumpUntil([&] { return raw_.chunkBytes() + FileFrameCodec::kMaxChunkData > limit; });
+    settle();
+    EXPECT_LE(raw_.chunkBytes(), limit);
+  }
+  // Acknowledging as the data comes lets the whole file through.
+  while (raw_.controls("done").empty()) {
+    raw_.send(Json{{"t", "progress"}, {"xfer", kId}, {"offset", raw_.chunkBytes()}});
+    settle();
+  }
+  EXPECT_EQ(raw_.chunkBytes(), size);
+  EXPECT_EQ(service_->transfers()[0].status, TransferStatus::done);
+}
+
+TEST_F(FileTransferProtocolTest, ASenderWhoseWindowStaysFullGivesUpAfterAMinute) {
+  start(true);
+  test::writeRandomFile(tmp_.file("out.bin"), 4 * kMiB, 12);
+  raw_.send(Json{{"t", "get"}, {"xfer", kId}, {"path", tmp_.file("out.bin")}, {"offset", 0}, {"window", kMiB}});
+  pumpUntil([&] { return raw_.chunkBytes() + FileFrameCodec::kMaxChunkData > kMiB; });
+  settle();
+  sched_->advance(FileTransferService::kAcknowledgementLimit - std::chrono::seconds(1));
+  settle();
+  EXPECT_EQ(service_->transfers()[0].status, TransferStatus::running);
+  sched_->advance(std::chrono::seconds(2));
+  pumpUntil([&] { return service_->transfers()[0].status == TransferStatus::failed; });
+  EXPECT_EQ(service_->transfers()[0].reason, FileTransferReason::kStalled);
+  EXPECT_EQ(test::openDescriptorsOn(tmp_.file("out.bin")), 0) << "the file is closed";
+}
+
+TEST_F(FileTransferProtocolTest, AReceiverOffersItsWindowAndAcknowledgesOnlyWrittenData) {
+  start(true);
+  const Json ready = put(tmp_.file("in.bin"), 3 * kMiB);
+  ASSERT_EQ(ready["t"], "ready");
+  EXPECT_EQ(ready["window"], FileTransferService::kReceiveWindow);
+  const std::size_t chunk = FileFrameCodec::kMaxChunkData;
+  for (std::uint64_t off = 0; off < 3 * kMiB; off += chunk)
+    raw_.sendChunk(kId, off, Bytes(std::min<std::uint64_t>(chunk, 3 * kMiB - off), 0x33));
+  pumpUntil([&] { return progressOffsets().size() == 3; });
+  // Every acknowledgement is of bytes already in the partial file.
+  for (std::uint64_t acknowledged : progressOffsets())
+    EXPECT_LE(acknowledged, std::filesystem::file_size(tmp_.file(partialName("in.bin", 3 * kMiB))));
+}
+
+// A peer with the files right that floods requests gets only so many
+// transfers, descriptors and partial files; the rest are refused with a
+// reason, and the transfer list stays bounded.
+TEST_F(FileTransferProtocolTest, AFloodOfRequestsIsRefusedBeyondThePerSessionBounds) {
+  start(true);
+  test::writeRandomFile(tmp_.file("big.bin"), 8 * kMiB, 13);
+  auto id = [](int n) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "00000000-0000-4000-8000-%012d", n);
+    return std::string(buf);
+  };
+  // Gets that never acknowledge anything: their pumps stay open.
+  for (int i = 0; i < 50; ++i)
+    raw_.send(Json{{"t", "get"}, {"xfer", id(i)}, {"path", tmp_.file("big.bin")}, {"offset", 0}, {"window", kMiB}});
+  pumpUntil([&] { return raw_.controls("meta").size() + raw_.controls("cancel").size() == 50; });
+  settle();
+  EXPECT_EQ(raw_.controls("meta").size(), FileTransferService::kMaxServedForPeer);
+  for (const Json& c : raw_.controls("cancel")) EXPECT_EQ(c["reason"], FileTransferReason::kTooMany);
+  EXPECT_LE(test::openDescriptorsOn(tmp_.file("big.bin")), static_cast<int>(FileTransferService::kMaxServedForPeer));
+  for (const Json& m : raw_.controls("meta")) raw_.send(Json{{"t", "cancel"}, {"xfer", m["xfer"]}});
+  pumpUntil([&] { return test::openDescriptorsOn(tmp_.file("big.bin")) == 0; });
+
+  // Puts to new paths, each abandoned after it was accepted: only so many
+  // partial files appear.
+  raw_.clear();
+  for (int i = 100; i < 160; ++i) {
+    raw_.send(Json{{"t", "put"}, {"xfer", id(i)}, {"path", tmp_.file("up" + std::to_string(i))}, {"size", 100}});
+    pumpUntil([&] { return raw_.controls("ready").size() + raw_.controls("cancel").size() == std::size_t(i - 99); });
+    if (!raw_.controls("ready").empty() && raw_.controls("ready").back()["xfer"] == id(i))
+      raw_.send(Json{{"t", "cancel"}, {"xfer", id(i)}});
+  }
+  settle();
+  std::size_t partials = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp_.path()))
+    if (e.path().string().ends_with(PartialFile::kSuffix)) ++partials;
+  EXPECT_EQ(partials, FileTransferService::kMaxPartialFilesForPeer);
+  EXPECT_EQ(raw_.controls("ready").size(), FileTransferService::kMaxPartialFilesForPeer);
+
+  // Hundreds of ended requests later the list holds a bounded tail of them.
+  for (int i = 200; i < 500; ++i)
+    raw_.send(Json{{"t", "get"}, {"xfer", id(i)}, {"path", tmp_.file("missing")}, {"offset", 0}});
+  for (int i = 500; i < 800; ++i) {
+    raw_.send(Json{{"t", "get"}, {"xfer", id(i)}, {"path", tmp_.file("big.bin")}, {"offset", 8 * kMiB}});
+  }
+  pumpUntil([&] { return raw_.controls("done").size() == 300; });
+  EXPECT_LE(service_->transfers().size(), FileTransferService::kMaxEndedForPeerKept + 1);
 }
 
 }  // namespace

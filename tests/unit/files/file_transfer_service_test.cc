@@ -66,6 +66,23 @@ class FileTransferPairTest : public ::testing::Test {
   static bool ended(const FileTransfer& t) {
     return t.status != TransferStatus::pending && t.status != TransferStatus::running;
   }
+  // Like pumpUntil, with the virtual clock moving on in steps (resumptions
+  // and stall checks wait on it).
+  void pumpAdvancing(const std::function<bool()>& pred, std::chrono::milliseconds step = std::chrono::milliseconds(250)) {
+    for (int i = 0; i < 2000; ++i) {
+      if (test::pumpUntil(*sched_, pred, std::chrono::milliseconds(20))) return;
+      sched_->advance(step);
+    }
+    throw std::runtime_error("condition never held");
+  }
+  // Drops the host's chunk frames whose (1-based) number `drop` says to.
+  void dropHostChunks(std::function<bool(int)> drop) {
+    auto count = std::make_shared<int>(0);
+    peers_.hostChannel->setTap([count, drop](const Bytes& f) -> std::optional<Bytes> {
+      if (f.size() < 1000) return f;  // control frames are smaller than any chunk here
+      return drop(++*count) ? std::nullopt : std::optional<Bytes>(f);
+    });
+  }
   // The host's pump stops (its channel looks full) once it has sent `frames`
   // frames; returns a function that lets it go on.
   std::function<void()> pauseHostAfter(int frames) {
@@ -400,6 +417,113 @@ TEST_F(FileTransferPairTest, DisposeStopsThePumpAndClosesTheFilesOnBothSides) {
   pumpUntil([&] { return test::openDescriptorsOn(served("d.bin")) == 0; });
   EXPECT_EQ(peers_.hostChannel->sent().size(), framesAtDispose);
   EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::running);
+}
+
+
+TEST_F(FileTransferPairTest, ADownloadThatLosesAFrameAsksAgainByItselfAndEndsByteExact) {
+  const std::uint64_t size = 3 * kMiB + 99;
+  test::writeRandomFile(served("lossy.bin"), size, 21);
+  struct Case {
+    const char* name;
+    std::function<bool(int)> drop;
+  } cases[] = {
+      {"a chunk in the middle", [](int n) { return n == 10; }},
+      {"the last chunk", [](int n) { return n == 49; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(downloads() + "/lossy.bin");
+    dropHostChunks(c.drop);
+    const FileTransfer t = run(client_->download(served("lossy.bin"), size));
+    bool sawResuming = false;
+    auto sub = client_->observe([&] { sawResuming |= byId(*client_, t.xfer).reason == FileTransferReason::kResuming; });
+    pumpAdvancing([&] { return ended(byId(*client_, t.xfer)); });
+    EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::done);
+    EXPECT_EQ(byId(*client_, t.xfer).resumes, 1);
+    EXPECT_TRUE(sawResuming) << "the row says what happens";
+    EXPECT_EQ(test::sha256OfFile(t.localPath), test::sha256OfFile(served("lossy.bin")));
+  }
+}
+
+TEST_F(FileTransferPairTest, ADownloadThatKeepsLosingFramesFailsAfterItsLastResumption) {
+  const std::uint64_t size = 2 * kMiB;
+  test::writeRandomFile(served("bad.bin"), size, 22);
+  dropHostChunks([](int n) { return n % 3 == 0; });
+  const FileTransfer t = run(client_->download(served("bad.bin"), size));
+  pumpAdvancing([&] { return ended(byId(*client_, t.xfer)); }, std::chrono::seconds(1));
+  EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::failed);
+  EXPECT_EQ(byId(*client_, t.xfer).resumes, FileTransferService::kMaxResumes);
+  EXPECT_EQ(byId(*client_, t.xfer).reason, FileTransferReason::kIncomplete);
+  EXPECT_FALSE(std::filesystem::exists(t.localPath));
+
+  // Retry starts again from the partial file, with the link healed.
+  peers_.hostChannel->setTap({});
+  run(client_->retry(t.xfer));
+  pumpAdvancing([&] { return ended(byId(*client_, t.xfer)); });
+  EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::done);
+  EXPECT_EQ(test::sha256OfFile(t.localPath), test::sha256OfFile(served("bad.bin")));
+}
+
+TEST_F(FileTransferPairTest, ADownloadThatReceivesNothingForThirtySecondsIsAskedForAgain) {
+  const std::uint64_t size = kMiB + 3;
+  test::writeRandomFile(served("quiet.bin"), size, 23);
+  // The host's first attempt vanishes on the way, "meta" and all.
+  bool cut = true;
+  peers_.hostChannel->setTap([&](const Bytes& f) -> std::optional<Bytes> {
+    if (cut) return std::nullopt;
+    return f;
+  });
+  const FileTransfer t = run(client_->download(served("quiet.bin"), size));
+  pumpUntil([&] { return has(*host_, t.xfer) && ended(byId(*host_, t.xfer)); });
+  sched_->advance(FileTransferService::kStallLimit - std::chrono::seconds(5));
+  sched_->runPosted();
+  EXPECT_EQ(byId(*client_, t.xfer).resumes, 0) << "not before thirty seconds";
+  cut = false;
+  pumpAdvancing([&] { return ended(byId(*client_, t.xfer)); }, std::chrono::seconds(1));
+  EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::done);
+  EXPECT_EQ(byId(*client_, t.xfer).resumes, 1);
+  EXPECT_EQ(test::sha256OfFile(t.localPath), test::sha256OfFile(served("quiet.bin")));
+}
+
+TEST_F(FileTransferPairTest, AnUploadThatLosesAFrameGoesOnFromTheReceiversPartialFile) {
+  const std::uint64_t size = 2 * kMiB + 17;
+  test::writeRandomFile(tmp_.file("up.bin"), size, 24);
+  auto count = std::make_shared<int>(0);
+  peers_.clientChannel->setTap([count](const Bytes& f) -> std::optional<Bytes> {
+    if (f.size() > 60000 && ++*count == 7) return std::nullopt;
+    return f;
+  });
+  ::mkdir(tmp_.file("inbox").c_str(), 0755);
+  const FileTransfer t = run(client_->upload(tmp_.file("up.bin"), tmp_.file("inbox") + "/"));
+  pumpAdvancing([&] { return hostDone_ == 1; });
+  EXPECT_EQ(test::sha256OfFile(tmp_.file("inbox/up.bin")), test::sha256OfFile(tmp_.file("up.bin")));
+  pumpAdvancing([&] { return ended(byId(*client_, t.xfer)); });
+  EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::done);
+  EXPECT_EQ(byId(*client_, t.xfer).resumes, 1);
+}
+
+TEST_F(FileTransferPairTest, DownloadsBeyondTheReceivingSlotsWaitTheirTurnAndAllArrive) {
+  const std::size_t n = FileTransferService::kMaxReceiving + 2;
+  std::vector<FileTransfer> started;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = "q" + std::to_string(i) + ".bin";
+    test::writeRandomFile(served(name), kMiB + i, 30 + static_cast<unsigned>(i));
+    started.push_back(run(client_->download(served(name), kMiB + i)));
+  }
+  std::size_t queued = 0;
+  for (const auto& t : started) queued += t.reason == FileTransferReason::kQueued ? 1 : 0;
+  EXPECT_EQ(queued, 2u);
+  EXPECT_EQ(started.back().status, TransferStatus::pending);
+  pumpAdvancing([&] {
+    for (const auto& t : started)
+      if (!ended(byId(*client_, t.xfer))) return false;
+    return true;
+  });
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(byId(*client_, started[i].xfer).status, TransferStatus::done);
+    EXPECT_EQ(test::sha256OfFile(started[i].localPath), test::sha256OfFile(served("q" + std::to_string(i) + ".bin")));
+  }
 }
 
 }  // namespace
