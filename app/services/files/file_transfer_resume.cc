@@ -53,11 +53,8 @@ Task<void> FileTransferService::askAgain(std::string xfer, std::string wire, Dur
   if (disposed_ || !t || t->wire != wire || t->status != TransferStatus::running || !receiving_.count(wire)) co_return;
   t->reason.clear();
   markActivity(wire);
-  sendControl(Json{{"t", "get"},
-                   {"xfer", wire},
-                   {"path", t->remotePath},
-                   {"offset", t->offset},
-                   {"window", kReceiveWindow}});
+  sendControl(
+      Json{{"t", "get"}, {"xfer", wire}, {"path", t->remotePath}, {"offset", t->offset}, {"window", kReceiveWindow}});
   changed();
 }
 

@@ -184,8 +184,8 @@ Task<FileTransfer> FileTransferService::download(std::string remotePath, std::ui
   co_await runBlocking(std::move(makeDirectory));
   if (disposed_) throw CancelledError();
   const std::string xfer = newUuid();
-  transfers_.push_back(FileTransfer{xfer, name, size, TransferDirection::download, remotePath, localPath, 0,
-                                    TransferStatus::pending});
+  transfers_.push_back(
+      FileTransfer{xfer, name, size, TransferDirection::download, remotePath, localPath, 0, TransferStatus::pending});
   // Beyond the receiving slots it waits its turn (changed() starts it).
   if (receivingCount() >= kMaxReceiving) {
     find(xfer)->reason = FileTransferReason::kQueued;
@@ -240,11 +240,8 @@ Task<void> FileTransferService::startDownload(std::string xfer) {
   receiving_[wire] = std::move(file);
   markActivity(wire);
   changed();
-  sendControl(Json{{"t", "get"},
-                   {"xfer", wire},
-                   {"path", t->remotePath},
-                   {"offset", offset},
-                   {"window", kReceiveWindow}});
+  sendControl(
+      Json{{"t", "get"}, {"xfer", wire}, {"path", t->remotePath}, {"offset", offset}, {"window", kReceiveWindow}});
 }
 
 Task<FileTransfer> FileTransferService::upload(std::string localPath, std::string remoteDirectory) {

@@ -256,6 +256,7 @@ void FilesPanel::showTransfers() {
   // Rows follow their transfer; a new transfer rebuilds the list in order.
   bool same = newest.size() == transferRows_.size();
   for (std::size_t i = 0; same && i < newest.size(); ++i) same = transferRows_[i]->xfer() == newest[i].xfer;
+  refreshAfterUploads(newest);
   if (same) {
     for (std::size_t i = 0; i < newest.size(); ++i) transferRows_[i]->update(newest[i]);
     return;
@@ -265,13 +266,31 @@ void FilesPanel::showTransfers() {
   for (const auto& t : newest) {
     const std::string xfer = t.xfer;
     transferRows_.push_back(std::make_unique<TransferRow>(
-        t, l10n_[k::sessionCancel], [this, xfer] { spawn(cancelTask(xfer), "files cancel failed: "); }));
+        t, l10n_, [this, xfer] { spawn(cancelTask(xfer), "files cancel failed: "); },
+        [this, xfer] { spawn(retryTask(xfer), "files retry failed: "); }));
     transferList_.pack_start(*transferRows_.back(), Gtk::PACK_SHRINK);
   }
 }
 
 Task<void> FilesPanel::cancelTask(std::string xfer) {
   if (auto s = service()) co_await s->cancel(std::move(xfer));
+}
+
+Task<void> FilesPanel::retryTask(std::string xfer) {
+  if (auto s = service()) co_await s->retry(std::move(xfer));
+}
+
+void FilesPanel::refreshAfterUploads(const std::vector<FileTransfer>& shown) {
+  // A file sent into the folder on show appears in it without a click.
+  bool into = false;
+  for (const auto& t : shown) {
+    if (t.direction != TransferDirection::upload || t.status != TransferStatus::done || t.remotePath.empty()) continue;
+    if (!listedUploads_.insert(t.xfer).second) continue;
+    // Compared as parents of a name in each, so "/srv" and "/srv/" agree.
+    into |=
+        !path_.empty() && remote_paths::parent(t.remotePath) == remote_paths::parent(remote_paths::join(path_, "x"));
+  }
+  if (into && !loading_) open(path_);
 }
 
 void FilesPanel::snack(const std::string& text) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ class FilesPanel : public Gtk::Box {
   Task<void> downloadTask(RemoteFileEntry entry, WeakToken alive);
   Task<void> uploadTask(WeakToken alive);
   Task<void> cancelTask(std::string xfer);
+  Task<void> retryTask(std::string xfer);
+  void refreshAfterUploads(const std::vector<FileTransfer>& shown);
 
   std::shared_ptr<SessionEngine> engine_;
   const L10n& l10n_;
@@ -106,6 +109,8 @@ class FilesPanel : public Gtk::Box {
   Gtk::ScrolledWindow transferScroller_;
   Gtk::Box transferList_{Gtk::ORIENTATION_VERTICAL, 8};
   std::vector<std::unique_ptr<TransferRow>> transferRows_;
+  // Finished uploads already followed by a new listing.
+  std::set<std::string> listedUploads_;
 
   Subscription engineChanges_;
   Subscription serviceChanges_;

@@ -2,9 +2,9 @@
 // (real vexel-server, GStreamer data channels, session cipher), with the
 // host's screen video running: large files both ways byte-exact within the
 // receiver's window, a cancelled download resumed from its partial file,
-// refusals read off the wire, a damaged frame asked for again, and the sender's pause at 1 MiB buffered. The channels are
-// tapped (tests/support/tapped_data_channel.h) to damage a frame, to read
-// the host's answers and to watch the send buffer.
+// refusals read off the wire, a damaged frame asked for again, and the sender's pause at 1 MiB buffered. The channels
+// are tapped (tests/support/tapped_data_channel.h) to damage a frame, to read the host's answers and to watch the send
+// buffer.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -141,7 +141,8 @@ TEST_F(FileTransferRealTest, TwoHundredMebibyteFilesDownloadAndUploadByteExact) 
   // sender waits for acknowledgements, however much faster it reads than
   // the receiver writes (without them a fast sender overflows the queue).
   std::size_t clientPeak = 0, hostPeak = 0;
-  auto clientSub = clientFiles()->observe([&] { clientPeak = std::max(clientPeak, clientFiles()->inboundQueuedBytes()); });
+  auto clientSub =
+      clientFiles()->observe([&] { clientPeak = std::max(clientPeak, clientFiles()->inboundQueuedBytes()); });
   auto hostSub = hostFiles()->observe([&] { hostPeak = std::max(hostPeak, hostFiles()->inboundQueuedBytes()); });
   const std::size_t bound = FileTransferService::kReceiveWindow + FileTransferService::kReceiveWindow / 64;
 

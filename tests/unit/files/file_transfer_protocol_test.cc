@@ -391,12 +391,11 @@ TEST_F(FileTransferProtocolTest, DownloadTakesTheAnnouncedSizeTheDataAndDone) {
   start(true);
   const FileTransfer t = run(service_->download("/remote/hello.txt", 0));
   pumpUntil([&] { return !raw_.controls("get").empty(); });
-  EXPECT_EQ(raw_.controls("get")[0],
-            (Json{{"t", "get"},
-                  {"xfer", t.xfer},
-                  {"path", "/remote/hello.txt"},
-                  {"offset", 0},
-                  {"window", FileTransferService::kReceiveWindow}}));
+  EXPECT_EQ(raw_.controls("get")[0], (Json{{"t", "get"},
+                                           {"xfer", t.xfer},
+                                           {"path", "/remote/hello.txt"},
+                                           {"offset", 0},
+                                           {"window", FileTransferService::kReceiveWindow}}));
   raw_.send(Json{{"t", "meta"}, {"xfer", t.xfer}, {"size", 5}});
   raw_.sendChunk(t.xfer, 0, Bytes{'h', 'e', 'l', 'l', 'o'});
   raw_.send(Json{{"t", "done"}, {"xfer", t.xfer}});
@@ -453,7 +452,6 @@ TEST_F(FileTransferProtocolTest, RequestsReusingATransferIdentifierOrWithoutAUui
   EXPECT_TRUE(raw_.controls().empty());
   EXPECT_EQ(service_->transfers().size(), 1u);
 }
-
 
 TEST_F(FileTransferProtocolTest, ASenderKeepsToTheReceiversWindowAndGoesOnAsWritesAreAcknowledged) {
   start(true);

@@ -68,7 +68,8 @@ class FileTransferPairTest : public ::testing::Test {
   }
   // Like pumpUntil, with the virtual clock moving on in steps (resumptions
   // and stall checks wait on it).
-  void pumpAdvancing(const std::function<bool()>& pred, std::chrono::milliseconds step = std::chrono::milliseconds(250)) {
+  void pumpAdvancing(const std::function<bool()>& pred,
+                     std::chrono::milliseconds step = std::chrono::milliseconds(250)) {
     for (int i = 0; i < 2000; ++i) {
       if (test::pumpUntil(*sched_, pred, std::chrono::milliseconds(20))) return;
       sched_->advance(step);
@@ -418,7 +419,6 @@ TEST_F(FileTransferPairTest, DisposeStopsThePumpAndClosesTheFilesOnBothSides) {
   EXPECT_EQ(peers_.hostChannel->sent().size(), framesAtDispose);
   EXPECT_EQ(byId(*client_, t.xfer).status, TransferStatus::running);
 }
-
 
 TEST_F(FileTransferPairTest, ADownloadThatLosesAFrameAsksAgainByItselfAndEndsByteExact) {
   const std::uint64_t size = 3 * kMiB + 99;

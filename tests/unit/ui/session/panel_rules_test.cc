@@ -67,6 +67,41 @@ TEST(TransferRowRules, TheWordsAndTheBarForEachStatus) {
   }
 }
 
+TEST(TransferRowRules, WhatTheRowSaysAndWhetherItOffersRetryInBothLanguages) {
+  namespace r = FileTransferReason;
+  struct Case {
+    TransferStatus status;
+    const char* reason;
+    bool own;
+    const char* en;
+    const char* fr;
+    bool retry;
+  };
+  const Case cases[] = {
+      {TransferStatus::running, "", true, "", "", false},
+      {TransferStatus::running, r::kResuming, true, "Resuming…", "Reprise…", false},
+      {TransferStatus::pending, r::kQueued, true, "Waiting for a free slot", "En attente d'une place libre", false},
+      {TransferStatus::cancelled, "", true, "Cancelled", "Annulé", true},
+      {TransferStatus::failed, r::kDiskFull, true, "Failed: disk full", "Échec : disque plein", true},
+      {TransferStatus::cancelled, r::kNotFound, true, "Failed: file not found", "Échec : fichier introuvable", false},
+      {TransferStatus::failed, r::kStalled, false, "Failed: nothing arrived for too long",
+       "Échec : plus rien n'arrive depuis trop longtemps", false},  // the peer's request: its to retry
+      {TransferStatus::failed, "some_future_code", true, "Failed: data went missing on the way",
+       "Échec : des données se sont perdues en route", true},  // never a raw code
+      {TransferStatus::done, "", true, "", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.en);
+    FileTransfer t;
+    t.status = c.status;
+    t.reason = c.reason;
+    t.remotePath = c.own ? "/srv/report.pdf" : "";
+    EXPECT_EQ(TransferRow::statusText(t, L10n::forLocale("en")), c.en);
+    EXPECT_EQ(TransferRow::statusText(t, L10n::forLocale("fr")), c.fr);
+    EXPECT_EQ(TransferRow::retryable(t), c.retry);
+  }
+}
+
 TEST(StatsOverlayLines, SizeRateCodecEncryptionAndDuration) {
   SessionStats s;
   s.width = 1920;
