@@ -36,6 +36,9 @@ struct FileTransfer {
   // The identifier on the channel for the current attempt: `xfer` until a
   // resumption asks the peer again under a fresh one.
   std::string wire;
+  // Bytes the receiver of this side's upload says it has written (its
+  // "progress"); equal to size once the file is in place there.
+  std::uint64_t confirmed = 0;
 
   friend bool operator==(const FileTransfer&, const FileTransfer&) = default;
 };

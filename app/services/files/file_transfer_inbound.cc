@@ -369,7 +369,10 @@ void FileTransferService::onProgress(const std::string& wire, const Json& messag
   const std::uint64_t offset = readCount(message, "offset");
   auto it = windows_.find(wire);
   FileTransfer* t = findWire(wire);
-  if (it == windows_.end() || !t) return;
+  if (!t) return;
+  if (t->direction == TransferDirection::upload && ownTransfer(*t))
+    t->confirmed = std::max(t->confirmed, std::min(offset, t->offset));
+  if (it == windows_.end()) return;
   Window& w = it->second;
   const std::uint64_t acknowledged = std::min(offset, t->offset);
   if (acknowledged <= w.acknowledged) return;

@@ -210,6 +210,9 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
     if (!placed) t->reason = FileTransferReason::kWriteFailed;
   }
   t->status = placed ? TransferStatus::done : TransferStatus::failed;
+  // The peer's upload: its sender learns that the file is in place (a
+  // "progress" at the full size, which a sender may ignore).
+  if (placed && !ownTransfer(*t)) sendControl(Json{{"t", "progress"}, {"xfer", t->wire}, {"offset", t->size}});
   changed();
   if (placed && onTransferDone_) onTransferDone_();
 }

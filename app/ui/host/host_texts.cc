@@ -26,7 +26,16 @@ std::string banner(const L10n& l10n, const HostedFacts& f) {
   std::string who = groupedId(f.peer);
   if (f.peer && !f.peer->name.empty()) who = f.peer->name + " · " + l10n[k::idPrefix] + who;
   if (!f.connected()) return l10n[k::sessionConnecting] + " " + who;
-  return l10n[f.has(SessionRight::control) ? k::hostControlledBy : k::hostWatchedBy] + who;
+  const std::string files = filesLine(l10n, f);
+  return l10n[f.has(SessionRight::control) ? k::hostControlledBy : k::hostWatchedBy] + who +
+         (files.empty() ? "" : " · " + files);
+}
+
+std::string filesLine(const L10n& l10n, const HostedFacts& f) {
+  if (!f.connected()) return "";
+  if (!f.peerDownloading.empty()) return displayName(f.peer) + l10n[k::hostFilesTaking] + f.peerDownloading;
+  if (!f.peerSending.empty()) return displayName(f.peer) + l10n[k::hostFilesSending] + f.peerSending;
+  return "";
 }
 
 std::string miniTitle(const L10n& l10n, const HostedFacts& f) {
@@ -35,6 +44,8 @@ std::string miniTitle(const L10n& l10n, const HostedFacts& f) {
 }
 
 std::string miniDetails(const L10n& l10n, const HostedFacts& f, std::size_t others) {
+  // Someone taking or putting files is what the person most needs to know.
+  if (std::string files = filesLine(l10n, f); !files.empty()) return files;
   std::string out = l10n[k::idPrefix] + groupedId(f.peer) + ", " + durationLabel(f.elapsed);
   if (others > 0) out += ", " + std::to_string(others) + l10n[k::hostMore];
   return out;

@@ -23,6 +23,10 @@ struct HostedFacts {
   SessionPhase phase = SessionPhase::connecting;
   std::vector<SessionRight> rights;
   std::chrono::microseconds elapsed{0};
+  // The file the peer is taking from this device, and the one it is sending
+  // to it, while such a transfer runs ("" otherwise).
+  std::string peerDownloading;
+  std::string peerSending;
 
   bool has(SessionRight r) const;
   bool connected() const { return phase == SessionPhase::connected; }
@@ -42,7 +46,10 @@ std::string groupedId(const std::optional<RemotePeer>& peer);
 // "Your screen is controlled by …" / "… being watched by …" / "Connecting …".
 std::string banner(const L10n& l10n, const HostedFacts& f);
 std::string miniTitle(const L10n& l10n, const HostedFacts& f);
-// "ID <grouped>, <elapsed>[, <n> more]"
+// "<name> is downloading <file>" / "<name> is sending you <file>" while the
+// peer moves a file, else "".
+std::string filesLine(const L10n& l10n, const HostedFacts& f);
+// "ID <grouped>, <elapsed>[, <n> more]", or the files line while one runs.
 std::string miniDetails(const L10n& l10n, const HostedFacts& f, std::size_t others);
 // "ID <grouped>, <elapsed>" when connected, else "ID <grouped>, Connecting".
 std::string cardDetails(const L10n& l10n, const HostedFacts& f);

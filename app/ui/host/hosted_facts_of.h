@@ -9,7 +9,16 @@
 namespace vx {
 
 inline HostedFacts hostedFactsOf(const SessionEngine& e) {
-  return {e.remotePeer(), e.phase(), e.rights(), e.elapsed()};
+  HostedFacts f{e.remotePeer(), e.phase(), e.rights(), e.elapsed()};
+  if (const auto& files = e.files()) {
+    // The peer's requests: an "upload" here is the peer downloading.
+    for (const auto& t : files->transfers()) {
+      if (t.status != TransferStatus::running || !t.remotePath.empty()) continue;
+      std::string& slot = t.direction == TransferDirection::upload ? f.peerDownloading : f.peerSending;
+      if (slot.empty()) slot = t.name;
+    }
+  }
+  return f;
 }
 
 }  // namespace vx

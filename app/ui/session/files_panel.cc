@@ -281,16 +281,19 @@ Task<void> FilesPanel::retryTask(std::string xfer) {
 }
 
 void FilesPanel::refreshAfterUploads(const std::vector<FileTransfer>& shown) {
-  // A file sent into the folder on show appears in it without a click.
+  // A file sent into the folder on show appears in it without a click:
+  // listed when its last byte went out, and again once the peer says the
+  // file is in place (it may still have been writing it).
   bool into = false;
   for (const auto& t : shown) {
     if (t.direction != TransferDirection::upload || t.status != TransferStatus::done || t.remotePath.empty()) continue;
-    if (!listedUploads_.insert(t.xfer).second) continue;
+    const std::string key = t.xfer + (t.confirmed >= t.size ? "/placed" : "/sent");
+    if (!listedUploads_.insert(key).second) continue;
     // Compared as parents of a name in each, so "/srv" and "/srv/" agree.
     into |=
         !path_.empty() && remote_paths::parent(t.remotePath) == remote_paths::parent(remote_paths::join(path_, "x"));
   }
-  if (into && !loading_) open(path_);
+  if (into) open(path_);
 }
 
 void FilesPanel::snack(const std::string& text) {

@@ -52,6 +52,9 @@ class FilesPanel : public Gtk::Box {
   bool loading() const { return loading_; }
   const std::optional<std::string>& error() const { return error_; }
   Gtk::Button& sendButton() { return send_; }
+  Gtk::Button& refreshButton() { return refresh_; }
+  // The transfer rows shown, newest first.
+  const std::vector<std::unique_ptr<TransferRow>>& transferRows() const { return transferRows_; }
   // The rows of the listing, in order (a folder opens, a file downloads).
   std::vector<Gtk::Button*> entryButtons();
 
@@ -109,7 +112,7 @@ class FilesPanel : public Gtk::Box {
   Gtk::ScrolledWindow transferScroller_;
   Gtk::Box transferList_{Gtk::ORIENTATION_VERTICAL, 8};
   std::vector<std::unique_ptr<TransferRow>> transferRows_;
-  // Finished uploads already followed by a new listing.
+  // Finished uploads already followed by a new listing (sent, placed).
   std::set<std::string> listedUploads_;
 
   Subscription engineChanges_;

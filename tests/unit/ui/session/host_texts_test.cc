@@ -64,5 +64,34 @@ TEST(HostTexts, BadgesShowViewingWithoutControlThenEachRightInOrder) {
   EXPECT_EQ(host_texts::rightBadges(en(), {}), (std::vector<B>{{"Viewing", VxBadgeTone::grey}}));
 }
 
+TEST(HostTexts, APeerMovingAFileIsNamedInTheBannerAndTheMiniView) {
+  struct Case {
+    const char* downloading;
+    const char* sending;
+    SessionPhase phase;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {
+      {"report.pdf", "", SessionPhase::connected, "Ann is downloading report.pdf", "Ann télécharge report.pdf"},
+      {"", "setup.sh", SessionPhase::connected, "Ann is sending you setup.sh", "Ann vous envoie setup.sh"},
+      {"a.txt", "b.txt", SessionPhase::connected, "Ann is downloading a.txt", "Ann télécharge a.txt"},
+      {"a.txt", "", SessionPhase::reconnecting, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    HostedFacts f = facts("Ann", {R::control, R::files}, c.phase);
+    f.peerDownloading = c.downloading;
+    f.peerSending = c.sending;
+    EXPECT_EQ(host_texts::filesLine(en(), f), c.english);
+    EXPECT_EQ(host_texts::filesLine(fr(), f), c.french);
+    if (*c.english) {
+      EXPECT_EQ(host_texts::miniDetails(en(), f, 0), c.english);
+      EXPECT_EQ(host_texts::banner(fr(), f),
+                std::string("Votre écran est contrôlé par Ann · ID 123 456 782 · ") + c.french);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx
