@@ -6,9 +6,10 @@
 //
 // Data flow: the sending side pumps a file in chunks of at most 65,483 bytes
 // (so each encrypted frame fits the channel's 65,536-byte limit), read from
-// the disk about 1 MiB at a time ahead of sending, pausing while the channel
-// holds more than 1 MiB (until its buffered-amount-low signal) and, when a
-// rate is set with setPacing(), while the token bucket is empty. The receiving side writes
+// the disk about 1 MiB at a time ahead of sending, pausing while the
+// receiver's window is full (the receiver acknowledges written data), while
+// the channel holds more than 1 MiB (until its buffered-amount-low signal)
+// and, when a rate is set with setPacing(), while the token bucket is empty. The receiving side writes
 // each chunk that continues at the offset it expects through the transfer's
 // one open file (each write is awaited before the next frame is handled),
 // reports "progress" whenever the received offset crosses a 1 MiB boundary
