@@ -112,6 +112,7 @@ void SessionDirectory::removeSession(const std::shared_ptr<SessionEngine>& engin
   std::erase(hostSessions_, engine);
   std::erase(clientSessions_, engine);
   sessionSubs_.erase(engine.get());
+  resumedInto_.erase(engine.get());
   account_.forgetSession(engine.get());
   engine->dispose();
   core_.notify();
@@ -176,6 +177,11 @@ void SessionDirectory::follow(const std::shared_ptr<SessionEngine>& engine) {
 
 void SessionDirectory::onSessionChanged(const std::shared_ptr<SessionEngine>& engine) {
   if (core_.disposed) return;
+  // A new session to a peer picks up the downloads the last one left
+  // unfinished, once its files channel is there.
+  if (engine->role() == SessionRole::client && engine->phase() == SessionPhase::connected && engine->files() &&
+      engine->remotePeer() && resumedInto_.insert(engine.get()).second)
+    unfinished_.resumeInto(engine->remotePeer()->vxId, *engine->files());
   if (isFinal(engine->phase())) spawn(archive(engine), "session archive failed: ");
   if (engine->role() == SessionRole::host && onHostedChanged_) onHostedChanged_();
   core_.notify();
@@ -189,6 +195,9 @@ Task<void> SessionDirectory::storeHistory() {
 Task<void> SessionDirectory::archive(std::shared_ptr<SessionEngine> engine) {
   auto hold = core_.retain();
   if (!archived_.insert(engine->requestId()).second) co_return;
+  resumedInto_.erase(engine.get());
+  if (engine->role() == SessionRole::client && engine->files() && engine->remotePeer())
+    unfinished_.remember(engine->remotePeer()->vxId, *engine->files());
 
   const bool failed = engine->phase() == SessionPhase::failed;
   const bool hosted = engine->role() == SessionRole::host;

@@ -24,6 +24,7 @@
 #include "app/state/account_book.h"
 #include "app/state/controller_core.h"
 #include "app/state/device_identity.h"
+#include "app/state/unfinished_downloads.h"
 #include "base/task.h"
 #include "protocol/account/session_record.h"
 
@@ -89,6 +90,10 @@ class SessionDirectory {
   std::set<std::string> archived_;
   // One observation per engine this directory follows.
   std::map<const SessionEngine*, Subscription> sessionSubs_;
+  // Downloads a session to a peer left unfinished, asked for again by the
+  // next session to it; the engines already asked.
+  UnfinishedDownloads unfinished_;
+  std::set<const SessionEngine*> resumedInto_;
 };
 
 }  // namespace vx
