@@ -443,8 +443,10 @@ Task<void> FileTransferService::handleChunk(FileFrameCodec::Chunk chunk) {
   t->offset += length;
   // Chunks rarely end exactly on a MiB boundary: report every boundary
   // crossed. Each report also acknowledges the data as written.
-  if (before / kProgressStep != t->offset / kProgressStep)
+  if (before / kProgressStep != t->offset / kProgressStep) {
     sendControl(Json{{"t", "progress"}, {"xfer", t->wire}, {"offset", t->offset}});
+    if (t->offset == t->size) reportedWhole_.insert(t->xfer);
+  }
   changed();
 }
 

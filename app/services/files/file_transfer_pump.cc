@@ -211,8 +211,11 @@ Task<void> FileTransferService::finishDownload(std::string xfer, std::shared_ptr
   }
   t->status = placed ? TransferStatus::done : TransferStatus::failed;
   // The peer's upload: its sender learns that the file is in place (a
-  // "progress" at the full size, which a sender may ignore).
-  if (placed && !ownTransfer(*t)) sendControl(Json{{"t", "progress"}, {"xfer", t->wire}, {"offset", t->size}});
+  // "progress" at the full size, which a sender may ignore), unless the
+  // last chunk's boundary report already said so.
+  if (placed && !ownTransfer(*t) && !reportedWhole_.count(xfer))
+    sendControl(Json{{"t", "progress"}, {"xfer", t->wire}, {"offset", t->size}});
+  reportedWhole_.erase(xfer);
   changed();
   if (placed && onTransferDone_) onTransferDone_();
 }

@@ -36,6 +36,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,9 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   std::map<std::string, std::int64_t> lastActivity_;
   Timer stallCheck_;
   std::size_t partialFilesForPeer_ = 0;
+  // The peer's uploads whose last chunk's "progress" already reported the
+  // whole file (no second report once it is in place).
+  std::set<std::string> reportedWhole_;
 
   std::deque<Bytes> inbox_;
   std::size_t inboxBytes_ = 0;

@@ -551,13 +551,17 @@ TEST_F(FileTransferProtocolTest, AFloodOfRequestsIsRefusedBeyondThePerSessionBou
   EXPECT_EQ(partials, FileTransferService::kMaxPartialFilesForPeer);
   EXPECT_EQ(raw_.controls("ready").size(), FileTransferService::kMaxPartialFilesForPeer);
 
-  // Hundreds of ended requests later the list holds a bounded tail of them.
+  // Hundreds of ended requests later the list holds a bounded tail of them
+  // (those that come while four still run are refused: they end too).
+  raw_.clear();
   for (int i = 200; i < 500; ++i)
     raw_.send(Json{{"t", "get"}, {"xfer", id(i)}, {"path", tmp_.file("missing")}, {"offset", 0}});
+  pumpUntil([&] { return raw_.controls("cancel").size() == 300; });
+  // Each served to its end before the next comes.
   for (int i = 500; i < 800; ++i) {
     raw_.send(Json{{"t", "get"}, {"xfer", id(i)}, {"path", tmp_.file("big.bin")}, {"offset", 8 * kMiB}});
+    pumpUntil([&] { return raw_.controls("done").size() == std::size_t(i - 499); });
   }
-  pumpUntil([&] { return raw_.controls("done").size() == 300; });
   EXPECT_LE(service_->transfers().size(), FileTransferService::kMaxEndedForPeerKept + 1);
 }
 
