@@ -51,6 +51,17 @@ struct SignalingLimits {
   std::chrono::milliseconds retentionSweep{3600 * 1000};
 };
 
+// Connections the network core keeps, decided at accept before anything is
+// read. Per address key: IPv4 address, IPv6 /64.
+struct ConnectionLimits {
+  std::size_t perAddress = 320;                // open TCP connections of one address (signaling sockets: 256)
+  int ratePerAddressPerMinute = 240;           // new connections of one address, a minute's worth in one burst
+  std::size_t total = 0;                       // open connections of the server; 0: the descriptor limit less 96
+  std::size_t reserve = 0;                     // last places of total, only for addresses holding few; 0: total / 8
+  std::size_t fewConnections = 4;              // what "few" is
+  std::chrono::milliseconds closeGrace{2000};  // a socket the server closes is cut after this at the latest
+};
+
 // Settings of the account service.
 struct AccountLimits {
   std::chrono::seconds accessTokenTtl{15 * 60};
@@ -86,6 +97,7 @@ struct ServerConfig {
   std::string turnSecret;
   std::chrono::seconds turnCredentialTtl{24 * 3600};
   SignalingLimits limits;
+  ConnectionLimits connections;
   AccountLimits accounts;
   // Threads of the network core (sockets, HTTP, WebSocket framing, TLS); the
   // services run on the main loop whatever this is.

@@ -1,0 +1,88 @@
+// RawConnection: a plain blocking TCP connection to the server from a chosen
+// loopback source address (127.0.0.2 is another client than 127.0.0.1 to the
+// server), for tests that play an attacker holding idle connections or
+// count the server's sockets. Every read waits at most a bounded time.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <string>
+
+namespace vx::test {
+
+class RawConnection {
+ public:
+  // Connects from source (port chosen by the kernel) to 127.0.0.1:port.
+  RawConnection(const std::string& source, int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    timeval tv{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+
+  // Sends a health request and reads the status line: true for 200; false
+  // when the server closed (or reset) the connection instead of answering.
+  bool healthAnswered() {
+    if (fd_ < 0) return false;
+    static const char kRequest[] = "GET /v1/health HTTP/1.1\r\nHost: test\r\n\r\n";
+    if (::send(fd_, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kRequest - 1))
+      return false;
+    std::string got;
+    char buf[512];
+    while (got.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got.rfind("HTTP/1.1 200", 0) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The port of a "http://127.0.0.1:PORT" address.
+inline int portOf(const std::string& baseUrl) { return std::stoi(baseUrl.substr(baseUrl.rfind(':') + 1)); }
+
+// How many sockets process pid has open, read from /proc/PID/fd.
+inline int openSocketsOf(int pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return -1;
+  int sockets = 0;
+  while (dirent* e = ::readdir(d)) {
+    char target[64] = {};
+    const std::string link = dir + "/" + e->d_name;
+    if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0) ++sockets;
+  }
+  ::closedir(d);
+  return sockets;
+}
+
+}  // namespace vx::test
