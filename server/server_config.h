@@ -71,6 +71,12 @@ struct AccountLimits {
   int failuresPerAccount = 10;
   int failuresPerAddress = 50;
   std::chrono::milliseconds failureWindow{15 * 60 * 1000};
+  // Past twice failuresPerAccount failures of one account from all addresses
+  // (more than one address can make), each
+  // sign-in (but from a device the account knows) waits after the latest
+  // failure: first this, doubling per failure up to accountDelayMax.
+  std::chrono::milliseconds accountDelayFirst{1000};
+  std::chrono::milliseconds accountDelayMax{60'000};
   int registrationsPerAddressPerHour = 20;
   int telemetryPerAddressPerHour = 60;
   // Password hashes running at once (64 MiB each); more sign-ins get 503.

@@ -49,10 +49,7 @@ class RawConnection {
   // Sends a health request and reads the status line: true for 200; false
   // when the server closed (or reset) the connection instead of answering.
   bool healthAnswered() {
-    if (fd_ < 0) return false;
-    static const char kRequest[] = "GET /v1/health HTTP/1.1\r\nHost: test\r\n\r\n";
-    if (::send(fd_, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kRequest - 1))
-      return false;
+    if (!sendAll("GET /v1/health HTTP/1.1\r\nHost: test\r\n\r\n")) return false;
     std::string got;
     char buf[512];
     while (got.find("\r\n\r\n") == std::string::npos) {
@@ -63,7 +60,34 @@ class RawConnection {
     return got.rfind("HTTP/1.1 200", 0) == 0;
   }
 
+  // POSTs body to path and reads the answer to its end (the connection
+  // closes after it); the status (0: none) and the body.
+  int post(const std::string& path, const std::string& body, std::string* answer = nullptr) {
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" +
+                                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\n\r\n" + body;
+    if (!sendAll(request)) return 0;
+    std::string got;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    if (got.rfind("HTTP/1.1 ", 0) != 0 || got.size() < 12) return 0;
+    if (answer) {
+      const auto end = got.find("\r\n\r\n");
+      *answer = end == std::string::npos ? std::string() : got.substr(end + 4);
+    }
+    return std::stoi(got.substr(9, 3));
+  }
+
  private:
+  bool sendAll(const std::string& data) {
+    if (fd_ < 0) return false;
+    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+
   int fd_ = -1;
 };
 

@@ -103,8 +103,7 @@ TEST_P(StalledReaderTest, ItsSocketIsReleased) {
   EXPECT_TRUE(sender.ws->roundTrip());
 }
 
-INSTANTIATE_TEST_SUITE_P(Closes, StalledReaderTest,
-                         ::testing::Values(Case{"replaced", true}, Case{"timed_out", false}),
+INSTANTIATE_TEST_SUITE_P(Closes, StalledReaderTest, ::testing::Values(Case{"replaced", true}, Case{"timed_out", false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
