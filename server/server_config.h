@@ -77,6 +77,13 @@ struct AccountLimits {
   // failure: first this, doubling per failure up to accountDelayMax.
   std::chrono::milliseconds accountDelayFirst{1000};
   std::chrono::milliseconds accountDelayMax{60'000};
+  // What one account keeps and how fast it may change it: past
+  // maxSessionRecords the oldest records are dropped; one GET of contacts
+  // or records answers at most maxPageItems; writes (contacts, records,
+  // access lists) per minute, a minute's worth in one burst.
+  std::size_t maxSessionRecords = 1000;
+  std::size_t maxPageItems = 1000;
+  int writesPerAccountPerMinute = 120;
   int registrationsPerAddressPerHour = 20;
   int telemetryPerAddressPerHour = 60;
   // Password hashes running at once (64 MiB each); more sign-ins get 503.

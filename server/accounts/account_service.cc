@@ -34,6 +34,7 @@ AccountService::AccountService(AccountStore& store, DeviceStore& devices, Accoun
       addressFailures_(limits.failuresPerAddress, limits.failureWindow),
       accountDelay_(2 * limits.failuresPerAccount, limits.failureWindow, limits.accountDelayFirst,
                     limits.accountDelayMax),
+      writes_(limits.writesPerAccountPerMinute, std::chrono::minutes(1)),
       registrations_(limits.registrationsPerAddressPerHour, std::chrono::hours(1)),
       telemetry_(limits.telemetryPerAddressPerHour, std::chrono::hours(1)),
       hashJobs_(limits.maxPasswordJobs) {
@@ -41,6 +42,7 @@ AccountService::AccountService(AccountStore& store, DeviceStore& devices, Accoun
     accountFailures_.prune();
     addressFailures_.prune();
     accountDelay_.prune();
+    writes_.prune();
     registrations_.prune();
     telemetry_.prune();
     try {

@@ -95,6 +95,8 @@ class AccountService {
   Json deviceJson(const DeviceLink& link);
   // The key of per-address limits: the address, an IPv6 one with its /64.
   static std::string hostOf(const std::string& remoteAddress);
+  // 429 "rate_limited" when the account is over its write rate.
+  void countWrite(const std::string& accountId);
   // True when token is the device token of a device linked to accountId.
   bool isKnownDevice(const std::string& accountId, const std::optional<std::string>& token);
   static std::string newId();  // UUID v4 text
@@ -137,6 +139,7 @@ class AccountService {
   FailureLimiter accountFailures_;
   FailureLimiter addressFailures_;  // keyed by the client's address key (IPv6: /64)
   GrowingDelay accountDelay_;       // sign-in failures of an account from every address
+  RateLimiter writes_;              // per account: contacts, session records, access lists
   RateLimiter registrations_;       // per IP address
   RateLimiter telemetry_;           // per IP address
   JobSlots hashJobs_;               // password hashes running on the worker pool
