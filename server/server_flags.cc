@@ -117,6 +117,9 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int addressConnections = static_cast<int>(config.connections.perAddress);
   int addressConnectionRate = config.connections.ratePerAddressPerMinute;
   int maxConnections = static_cast<int>(config.connections.total);
+  int historyRecords = static_cast<int>(config.accounts.maxSessionRecords);
+  int pageItems = static_cast<int>(config.accounts.maxPageItems);
+  int writeRate = config.accounts.writesPerAccountPerMinute;
   gchar* core = nullptr;
   gchar* turnSecret = nullptr;
   gchar* postgres = nullptr;
@@ -186,6 +189,12 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "Open TCP connections of the whole server; the last eighth only for addresses holding fewer than 4 "
        "(default 0: the open-file limit less 96)",
        "N"},
+      {"history-records", 0, 0, G_OPTION_ARG_INT, &historyRecords,
+       "Session records one account keeps; past it the oldest are dropped (default 1000)", "N"},
+      {"page-items", 0, 0, G_OPTION_ARG_INT, &pageItems,
+       "Items one GET /contacts or /sessions answers at most; more follow with next_offset (default 1000)", "N"},
+      {"write-rate", 0, 0, G_OPTION_ARG_INT, &writeRate,
+       "Changes to contacts, session records and access lists one account may make per minute (default 120)", "N"},
       {"network-threads", 0, 0, G_OPTION_ARG_INT, &networkThreads,
        "Threads for sockets, HTTP, WebSocket framing and TLS (default 1; the services use one more)", "N"},
       {"core", 0, 0, G_OPTION_ARG_STRING, &core,
@@ -267,6 +276,9 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.connections.ratePerAddressPerMinute = positive(addressConnectionRate, "--address-connection-rate");
   if (maxConnections < 0) throw std::invalid_argument("--max-connections must be 0 or a positive number");
   config.connections.total = static_cast<std::size_t>(maxConnections);
+  config.accounts.maxSessionRecords = static_cast<std::size_t>(positive(historyRecords, "--history-records"));
+  config.accounts.maxPageItems = static_cast<std::size_t>(positive(pageItems, "--page-items"));
+  config.accounts.writesPerAccountPerMinute = positive(writeRate, "--write-rate");
   config.turnCredentialTtl = std::chrono::seconds(positive(turnTtl, "--turn-ttl"));
   if (turnSecretS && turnSecretFileS)
     throw std::invalid_argument("--turn-secret and --turn-secret-file exclude each other");
