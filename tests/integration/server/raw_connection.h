@@ -62,10 +62,18 @@ class RawConnection {
 
   // POSTs body to path and reads the answer to its end (the connection
   // closes after it); the status (0: none) and the body.
-  int post(const std::string& path, const std::string& body, std::string* answer = nullptr) {
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" +
-                                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                                "\r\n\r\n" + body;
+  int post(const std::string& path, const std::string& body, std::string* answer = nullptr,
+           const std::string& bearer = {}) {
+    return request("POST", path, body, answer, bearer);
+  }
+
+  // Any method; the same as post().
+  int request(const std::string& method, const std::string& path, const std::string& body, std::string* answer,
+              const std::string& bearer) {
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" +
+                          "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!bearer.empty()) request += "Authorization: Bearer " + bearer + "\r\n";
+    request += "\r\n" + body;
     if (!sendAll(request)) return 0;
     std::string got;
     char buf[4096];
