@@ -9,10 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
+
+#include "server/accounts/failure_times.h"
 
 namespace vx::server {
 
@@ -24,19 +24,15 @@ class GrowingDelay {
   // How long the key must still wait; none when it may try now.
   std::optional<std::chrono::microseconds> waitFor(const std::string& key);
   void recordFailure(const std::string& key);
-  // Takes back the key's latest failure (an attempt is counted before its
-  // slow check runs, as FailureLimiter does).
-  void forgiveOne(const std::string& key);
+  // Takes back the key's latest failure (see FailureTimes::forgiveOne).
+  void forgiveOne(const std::string& key) { times_.forgiveOne(key); }
   void prune();
 
  private:
-  void expire(std::deque<std::int64_t>& times, std::int64_t now) const;
-
   std::size_t free_;
-  std::int64_t windowMicros_;
   std::int64_t firstDelayMicros_;
   std::int64_t maxDelayMicros_;
-  std::unordered_map<std::string, std::deque<std::int64_t>> failures_;
+  FailureTimes times_;
 };
 
 }  // namespace vx::server
