@@ -1,5 +1,5 @@
 // RawConnection: a plain blocking TCP connection to the server from a chosen
-// loopback source address (127.0.0.2 is another client than 127.0.0.1 to the
+// source address (IPv4 or IPv6) (127.0.0.2 is another client than 127.0.0.1 to the
 // server), for tests that play an attacker holding idle connections or
 // count the server's sockets. Every read waits at most a bounded time.
 #pragma once
@@ -18,22 +18,37 @@ namespace vx::test {
 
 class RawConnection {
  public:
-  // Connects from source (port chosen by the kernel) to 127.0.0.1:port.
-  RawConnection(const std::string& source, int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Connects from source (port chosen by the kernel) to to:port; IPv6 when
+  // the addresses are.
+  RawConnection(const std::string& source, int port, const std::string& to = "127.0.0.1") {
+    const bool v6 = to.find(':') != std::string::npos;
+    fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
     timeval tv{10, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    sockaddr_storage from{};
+    sockaddr_storage dest{};
+    socklen_t size = 0;
+    if (v6) {
+      auto* f = reinterpret_cast<sockaddr_in6*>(&from);
+      auto* d = reinterpret_cast<sockaddr_in6*>(&dest);
+      f->sin6_family = d->sin6_family = AF_INET6;
+      ::inet_pton(AF_INET6, source.c_str(), &f->sin6_addr);
+      ::inet_pton(AF_INET6, to.c_str(), &d->sin6_addr);
+      d->sin6_port = htons(static_cast<uint16_t>(port));
+      size = sizeof(sockaddr_in6);
+    } else {
+      auto* f = reinterpret_cast<sockaddr_in*>(&from);
+      auto* d = reinterpret_cast<sockaddr_in*>(&dest);
+      f->sin_family = d->sin_family = AF_INET;
+      ::inet_pton(AF_INET, source.c_str(), &f->sin_addr);
+      ::inet_pton(AF_INET, to.c_str(), &d->sin_addr);
+      d->sin_port = htons(static_cast<uint16_t>(port));
+      size = sizeof(sockaddr_in);
+    }
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), size) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&dest), size) != 0) {
       ::close(fd_);
       fd_ = -1;
     }
