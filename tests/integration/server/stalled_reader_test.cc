@@ -103,6 +103,46 @@ TEST_P(StalledReaderTest, ItsSocketIsReleased) {
   EXPECT_TRUE(sender.ws->roundTrip());
 }
 
+// The server in this process, with a queue bound far above what the kernel
+// buffers hold: the write to the reader stays pending, so the close frame
+// can never be sent and only the server's own cut ends the socket.
+TEST(StalledReader, ASocketWhoseWriteNeverEndsIsCutWhenReplaced) {
+  server::ServerConfig config;
+  config.limits.maxQueuedBytes = 64 * 1024 * 1024;
+  config.limits.messagesPerSecond = 100000;
+  InProcessServer server(config);
+  const std::string url = server.url();
+  const int port = std::stoi(url.substr(url.rfind(':') + 1, url.find('/', url.rfind(':')) - url.rfind(':') - 1));
+  Device sender;
+  sender.join(url);
+  const int before = openSocketsOf(getpid());
+
+  StalledReader reader;
+  reader.open(port);
+  reader.send(registerFrame(randomPubkey(), std::nullopt));
+  const Json registered = reader.readOne();
+  ASSERT_EQ(registered["t"], "registered");
+  const std::string readerId = registered["vx_id"];
+  reader.send(Json{{"t", "connect"}, {"req", "r1"}, {"host_id", sender.vxId}});
+  ASSERT_TRUE(sender.ws->nextOf("incoming"));
+  sender.ws->send(
+      Json{{"t", "answer"}, {"req", "r1"}, {"accepted", true}, {"rights", Json::array()}, {"reason", nullptr}});
+  // 12 MB: more than the kernel holds for a reader that reads nothing.
+  const std::string sdp(60 * 1024, 'v');
+  for (int i = 0; i < 200; ++i) sender.ws->send(Json{{"t", "sdp"}, {"req", "r1"}, {"to", readerId}, {"sdp", sdp}});
+  ASSERT_TRUE(sender.ws->roundTrip(std::chrono::seconds(30)));
+  // The reader's own socket and the server's end of it.
+  ASSERT_EQ(openSocketsOf(getpid()), before + 2);
+
+  Device again;
+  again.join(url, registered["device_token"].get<std::string>());
+  ASSERT_EQ(again.vxId, readerId);
+  // Left: the reader's own socket, and both ends of the replacement's.
+  EXPECT_TRUE(runLoopUntil([&] { return openSocketsOf(getpid()) == before + 3; }, std::chrono::seconds(30)))
+      << openSocketsOf(getpid()) << " sockets, expected " << before + 3;
+  EXPECT_TRUE(sender.ws->roundTrip());
+}
+
 INSTANTIATE_TEST_SUITE_P(Closes, StalledReaderTest, ::testing::Values(Case{"replaced", true}, Case{"timed_out", false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
