@@ -1,7 +1,8 @@
 // A device that stops reading cannot keep a socket the server is done with:
 // replaced by a newer socket of the same device, or timed out, its socket is
 // gone from the server's descriptors (read back from /proc) although it
-// reads neither its queue nor the close frame.
+// reads neither its queue nor the close frame, also when the server's write
+// to it can never end.
 #include <gtest/gtest.h>
 
 #include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
