@@ -400,5 +400,25 @@ TEST_F(AccountAuthTest, GuessesCannotLockTheOwnerOut) {
   EXPECT_EQ(login("correct horse", "[2001:db8:1:2::5]:4000", true).code(), "rate_limited");
 }
 
+// Someone who holds the password but not the codes: wrong codes lock out
+// their address for the account, and the owner signs in elsewhere.
+TEST_F(AccountAuthTest, WrongCodesLockOutTheirAddressNotTheOwner) {
+  const std::string access = registerAccount("ann@example.org")["access_token"];
+  const std::string secret = enableTotp(access);
+  sched->advance(seconds(30));  // the confirming code's step is used up
+  auto login = [&](const std::string& code, const std::string& address) {
+    return callRaw("POST", "/v1/auth/login",
+                   Json{{"email", "ann@example.org"}, {"password", "correct horse"}, {"totp", code}}.dump(), {},
+                   address);
+  };
+  // A code none of the accepted steps has.
+  std::string wrong = "000000";
+  while (wrong == codeNow(secret, -1) || wrong == codeNow(secret) || wrong == codeNow(secret, 1))
+    wrong = std::to_string(std::stoi(wrong) + 100001).substr(0, 6);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(login(wrong, "198.51.100.7:4000").body["need_totp"].get<bool>()) << i;
+  EXPECT_EQ(login(codeNow(secret), "198.51.100.7:4000").code(), "rate_limited");
+  EXPECT_EQ(login(codeNow(secret), "203.0.113.5:4000").status, 200);
+}
+
 }  // namespace
 }  // namespace vx::server::test
