@@ -111,6 +111,8 @@ class AccountStore {
   // the order of contacts() and sessions().
   virtual std::vector<Contact> contactPage(const std::string& accountId, std::size_t offset, std::size_t limit) = 0;
   virtual std::size_t contactCount(const std::string& accountId) = 0;
+  // The device IDs of the account's contacts, without the rest of them.
+  virtual std::vector<std::string> contactDeviceIds(const std::string& accountId) = 0;
   virtual std::vector<SessionRecord> sessionPage(const std::string& accountId, std::size_t offset,
                                                  std::size_t limit) = 0;
   // Deletes the account's oldest records beyond the newest keep.

@@ -118,6 +118,14 @@ std::size_t SqliteAccountStore::contactCount(const std::string& accountId) {
   return q.step() ? static_cast<std::size_t>(q.integer(0)) : 0;
 }
 
+std::vector<std::string> SqliteAccountStore::contactDeviceIds(const std::string& accountId) {
+  auto q = sql("SELECT vx_id FROM contacts WHERE account_id = ?1").use();
+  q.bind(1, accountId);
+  std::vector<std::string> out;
+  while (q.step()) out.push_back(q.text(0));
+  return out;
+}
+
 std::vector<SessionRecord> SqliteAccountStore::sessions(const std::string& accountId) {
   return sessionPage(accountId, 0, static_cast<std::size_t>(INT64_MAX));
 }

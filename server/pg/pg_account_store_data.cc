@@ -113,6 +113,15 @@ std::size_t PgAccountStore::contactCount(const std::string& accountId) {
   });
 }
 
+std::vector<std::string> PgAccountStore::contactDeviceIds(const std::string& accountId) {
+  return db_.transact([&](pqxx::work& tx) {
+    std::vector<std::string> out;
+    for (const auto& row : tx.exec_params("SELECT vx_id FROM contacts WHERE account_id = $1", accountId))
+      out.push_back(row[0].as<std::string>());
+    return out;
+  });
+}
+
 std::vector<SessionRecord> PgAccountStore::sessions(const std::string& accountId) {
   return sessionPage(accountId, 0, static_cast<std::size_t>(INT64_MAX));
 }

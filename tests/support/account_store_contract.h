@@ -126,6 +126,8 @@ TYPED_TEST_P(AccountStoreContract, ContactsAndRecordsBelongToOneAccount) {
   this->store.createContact("acc-1", this->contact("c2", "123456782", "South office"));
   EXPECT_EQ(this->store.contactCount("acc-1"), 2u);
   EXPECT_EQ(this->store.contactCount("acc-2"), 0u);
+  EXPECT_EQ(this->store.contactDeviceIds("acc-1"), (std::vector<std::string>{"123456782", "123456782"}));
+  EXPECT_TRUE(this->store.contactDeviceIds("acc-2").empty());
   ASSERT_EQ(this->store.contactPage("acc-1", 1, 5).size(), 1u);
   EXPECT_EQ(this->store.contactPage("acc-1", 1, 5)[0].id, "c2");
   EXPECT_EQ(this->store.contactPage("acc-1", 0, 1).size(), 1u);
