@@ -51,6 +51,17 @@ struct SignalingLimits {
   std::chrono::milliseconds retentionSweep{3600 * 1000};
 };
 
+// Connections the network core keeps, decided at accept before anything is
+// read. Per address key: IPv4 address, IPv6 /64.
+struct ConnectionLimits {
+  std::size_t perAddress = 320;                // open TCP connections of one address (signaling sockets: 256)
+  int ratePerAddressPerMinute = 240;           // new connections of one address, a minute's worth in one burst
+  std::size_t total = 0;                       // open connections of the server; 0: the descriptor limit less 96
+  std::size_t reserve = 0;                     // last places of total, only for addresses holding few; 0: total / 8
+  std::size_t fewConnections = 4;              // what "few" is
+  std::chrono::milliseconds closeGrace{2000};  // a socket the server closes is cut after this at the latest
+};
+
 // Settings of the account service.
 struct AccountLimits {
   std::chrono::seconds accessTokenTtl{15 * 60};
@@ -60,6 +71,19 @@ struct AccountLimits {
   int failuresPerAccount = 10;
   int failuresPerAddress = 50;
   std::chrono::milliseconds failureWindow{15 * 60 * 1000};
+  // Past twice failuresPerAccount failures of one account from all addresses
+  // (more than one address can make), each
+  // sign-in (but from a device the account knows) waits after the latest
+  // failure: first this, doubling per failure up to accountDelayMax.
+  std::chrono::milliseconds accountDelayFirst{1000};
+  std::chrono::milliseconds accountDelayMax{60'000};
+  // What one account keeps and how fast it may change it: past
+  // maxSessionRecords the oldest records are dropped; one GET of contacts
+  // or records answers at most maxPageItems; writes (contacts, records,
+  // access lists) per minute, a minute's worth in one burst.
+  std::size_t maxSessionRecords = 1000;
+  std::size_t maxPageItems = 1000;
+  int writesPerAccountPerMinute = 120;
   int registrationsPerAddressPerHour = 20;
   int telemetryPerAddressPerHour = 60;
   // Password hashes running at once (64 MiB each); more sign-ins get 503.
@@ -86,6 +110,7 @@ struct ServerConfig {
   std::string turnSecret;
   std::chrono::seconds turnCredentialTtl{24 * 3600};
   SignalingLimits limits;
+  ConnectionLimits connections;
   AccountLimits accounts;
   // Threads of the network core (sockets, HTTP, WebSocket framing, TLS); the
   // services run on the main loop whatever this is.

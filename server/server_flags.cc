@@ -114,6 +114,12 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   int retentionDays = static_cast<int>(config.limits.deviceRetention.count() / 24);
   int deviceRate = config.limits.newDevicesPerAddressPerHour;
   int networkThreads = config.networkThreads;
+  int addressConnections = static_cast<int>(config.connections.perAddress);
+  int addressConnectionRate = config.connections.ratePerAddressPerMinute;
+  int maxConnections = static_cast<int>(config.connections.total);
+  int historyRecords = static_cast<int>(config.accounts.maxSessionRecords);
+  int pageItems = static_cast<int>(config.accounts.maxPageItems);
+  int writeRate = config.accounts.writesPerAccountPerMinute;
   gchar* core = nullptr;
   gchar* turnSecret = nullptr;
   gchar* postgres = nullptr;
@@ -173,6 +179,22 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
        "New devices one IP address (IPv6: one /64) may register per hour (default 60)", "N"},
       {"device-retention", 0, 0, G_OPTION_ARG_INT, &retentionDays,
        "Days after which a device that has not come back is removed and its ID retired (default 180)", "DAYS"},
+      {"address-connections", 0, 0, G_OPTION_ARG_INT, &addressConnections,
+       "Open TCP connections one IP address (IPv6: one /64) may hold; more are closed at accept (default 320)", "N"},
+      {"address-connection-rate", 0, 0, G_OPTION_ARG_INT, &addressConnectionRate,
+       "New TCP connections one IP address (IPv6: one /64) may open per minute, all at once or spread "
+       "(default 240)",
+       "N"},
+      {"max-connections", 0, 0, G_OPTION_ARG_INT, &maxConnections,
+       "Open TCP connections of the whole server; the last eighth only for addresses holding fewer than 4 "
+       "(default 0: the open-file limit less 96)",
+       "N"},
+      {"history-records", 0, 0, G_OPTION_ARG_INT, &historyRecords,
+       "Session records one account keeps; past it the oldest are dropped (default 1000)", "N"},
+      {"page-items", 0, 0, G_OPTION_ARG_INT, &pageItems,
+       "Items one GET /contacts or /sessions answers at most; more follow with next_offset (default 1000)", "N"},
+      {"write-rate", 0, 0, G_OPTION_ARG_INT, &writeRate,
+       "Changes to contacts, session records and access lists one account may make per minute (default 120)", "N"},
       {"network-threads", 0, 0, G_OPTION_ARG_INT, &networkThreads,
        "Threads for sockets, HTTP, WebSocket framing and TLS (default 1; the services use one more)", "N"},
       {"core", 0, 0, G_OPTION_ARG_STRING, &core,
@@ -250,6 +272,13 @@ ServerConfig ServerFlags::parse(int& argc, char**& argv) {
   config.limits.deviceRetention = std::chrono::hours(24) * positive(retentionDays, "--device-retention");
   config.limits.newDevicesPerAddressPerHour = positive(deviceRate, "--device-rate");
   config.networkThreads = positive(networkThreads, "--network-threads");
+  config.connections.perAddress = static_cast<std::size_t>(positive(addressConnections, "--address-connections"));
+  config.connections.ratePerAddressPerMinute = positive(addressConnectionRate, "--address-connection-rate");
+  if (maxConnections < 0) throw std::invalid_argument("--max-connections must be 0 or a positive number");
+  config.connections.total = static_cast<std::size_t>(maxConnections);
+  config.accounts.maxSessionRecords = static_cast<std::size_t>(positive(historyRecords, "--history-records"));
+  config.accounts.maxPageItems = static_cast<std::size_t>(positive(pageItems, "--page-items"));
+  config.accounts.writesPerAccountPerMinute = positive(writeRate, "--write-rate");
   config.turnCredentialTtl = std::chrono::seconds(positive(turnTtl, "--turn-ttl"));
   if (turnSecretS && turnSecretFileS)
     throw std::invalid_argument("--turn-secret and --turn-secret-file exclude each other");

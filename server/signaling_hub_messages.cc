@@ -204,13 +204,16 @@ Task<void> SignalingHub::onConnect(ConnId id, ConnectMessage msg) {
   attempt.incoming = SignalingMessage(std::move(incoming)).encode();
   const ConnectOutcome out = co_await state_->connect(attempt);
   if (!alive.alive()) co_return;
-  if (out.kind == ConnectOutcome::kDelivered) {
+  // Routed to a node that is gone (its heartbeat not yet expired): the host
+  // is offline, and the client hears so instead of waiting for nothing.
+  const bool nodeGone = out.kind == ConnectOutcome::kDelivered && out.delivery == Delivery::kOffline;
+  if (out.kind == ConnectOutcome::kDelivered && !nodeGone) {
     relayed(out.delivery, hostId, attempt.incoming);
     co_return;
   }
   c = find(id);
   if (!c) co_return;
-  switch (out.kind) {
+  switch (nodeGone ? ConnectOutcome::kHostOffline : out.kind) {
     case ConnectOutcome::kSenderLimited:
       sendError(*c, req, "rate_limited", "too many connection requests",
                 RateLimiter::retryAfterSeconds(std::chrono::microseconds(out.waitMicros)));

@@ -20,7 +20,8 @@ std::vector<std::string> AccountDeviceTrust::accountCircle(const std::string& vx
   const auto link = store_.findDeviceLink(vxId);
   if (!link) return ids;
   for (const auto& device : store_.deviceLinks(link->accountId)) ids.push_back(device.vxId);
-  for (const auto& contact : store_.contacts(link->accountId)) ids.push_back(contact.vxId);
+  // Only the IDs: a full address book costs a fraction of reading its contacts.
+  for (auto& id : store_.contactDeviceIds(link->accountId)) ids.push_back(std::move(id));
   return ids;
 }
 

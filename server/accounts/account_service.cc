@@ -9,6 +9,7 @@
 #include "base/uuid.h"
 #include "server/accounts/service_error.h"
 #include "server/accounts/totp.h"
+#include "server/address_key.h"
 #include "server/device_tokens.h"
 #include "server/signaling_wire.h"
 #include "server/sqlite_statement.h"
@@ -31,12 +32,17 @@ AccountService::AccountService(AccountStore& store, DeviceStore& devices, Accoun
       hasher_(limits.minimumPasswordCost ? PasswordCost::minimum() : PasswordCost::interactive()),
       accountFailures_(limits.failuresPerAccount, limits.failureWindow),
       addressFailures_(limits.failuresPerAddress, limits.failureWindow),
+      accountDelay_(2 * limits.failuresPerAccount, limits.failureWindow, limits.accountDelayFirst,
+                    limits.accountDelayMax),
+      writes_(limits.writesPerAccountPerMinute, std::chrono::minutes(1)),
       registrations_(limits.registrationsPerAddressPerHour, std::chrono::hours(1)),
       telemetry_(limits.telemetryPerAddressPerHour, std::chrono::hours(1)),
       hashJobs_(limits.maxPasswordJobs) {
   housekeeping_ = Timer::periodic(std::chrono::minutes(1), [this] {
     accountFailures_.prune();
     addressFailures_.prune();
+    accountDelay_.prune();
+    writes_.prune();
     registrations_.prune();
     telemetry_.prune();
     try {
@@ -140,14 +146,14 @@ HttpResponse AccountService::handle(Member member, const HttpRequest& request) {
   }
 }
 
-std::string AccountService::hostOf(const std::string& remoteAddress) {
-  // "127.0.0.1:40522" or "[::1]:40522": the port changes per connection.
-  if (!remoteAddress.empty() && remoteAddress[0] == '[') {
-    const auto close = remoteAddress.find(']');
-    return close == std::string::npos ? remoteAddress : remoteAddress.substr(0, close + 1);
-  }
-  const auto colon = remoteAddress.rfind(':');
-  return colon == std::string::npos ? remoteAddress : remoteAddress.substr(0, colon);
+std::string AccountService::hostOf(const std::string& remoteAddress) { return addressKey(remoteAddress); }
+
+bool AccountService::isKnownDevice(const std::string& accountId, const std::optional<std::string>& token) {
+  if (!token || token->empty()) return false;
+  const auto device = devices_.findByTokenHash(DeviceTokens::hash(*token));
+  if (!device) return false;
+  const auto link = store_.findDeviceLink(device->vxId);
+  return link && link->accountId == accountId;
 }
 
 std::optional<std::string> AccountService::normalizeEmail(const std::string& text) {

@@ -23,6 +23,7 @@
 #include "base/timer.h"
 #include "server/accounts/account_store.h"
 #include "server/accounts/failure_limiter.h"
+#include "server/accounts/growing_delay.h"
 #include "server/accounts/job_slots.h"
 #include "server/accounts/password_hasher.h"
 #include "server/device_store.h"
@@ -92,7 +93,12 @@ class AccountService {
   void notifyDevices(const std::vector<std::string>& vxIds);
   std::vector<std::string> linkedDevices(const std::string& accountId);
   Json deviceJson(const DeviceLink& link);
+  // The key of per-address limits: the address, an IPv6 one with its /64.
   static std::string hostOf(const std::string& remoteAddress);
+  // 429 "rate_limited" when the account is over its write rate.
+  void countWrite(const std::string& accountId);
+  // True when token is the device token of a device linked to accountId.
+  bool isKnownDevice(const std::string& accountId, const std::optional<std::string>& token);
   static std::string newId();  // UUID v4 text
 
   // account_service_auth.cc
@@ -127,8 +133,13 @@ class AccountService {
   AccountLimits limits_;
   Hooks hooks_;
   PasswordHasher hasher_;
-  FailureLimiter accountFailures_;  // keyed by account id, or "email:" + e-mail when unknown
-  FailureLimiter addressFailures_;  // keyed by the client's IP address
+  // Sign-ins: keyed by account (id, or "email:" + e-mail when unknown) and
+  // address key together, so that one address locks out only itself; the
+  // routes of a signed-in caller: by account id.
+  FailureLimiter accountFailures_;
+  FailureLimiter addressFailures_;  // keyed by the client's address key (IPv6: /64)
+  GrowingDelay accountDelay_;       // sign-in failures of an account from every address
+  RateLimiter writes_;              // per account: contacts, session records, access lists
   RateLimiter registrations_;       // per IP address
   RateLimiter telemetry_;           // per IP address
   JobSlots hashJobs_;               // password hashes running on the worker pool

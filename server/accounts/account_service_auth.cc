@@ -88,18 +88,30 @@ Task<HttpResponse> AccountService::onLogin(HttpRequest request) {
   const std::string emailText = body.requireString("email", 254);
   const std::string password = body.requireString("password", kMaxPasswordChars);
   const auto totp = body.optionalString("totp", 16);
+  const auto deviceToken = body.optionalString("device_token", 256);
   const std::string address = hostOf(request.remoteAddress);
   const std::string email = normalizeEmail(emailText).value_or(emailText);
   auto account = store_.findAccountByEmail(email);
   const std::string key = account ? account->id : "email:" + email;
+  // Failures from one address lock out that address only; the account's
+  // failures from everywhere slow every address down, except a device the
+  // account knows: an attacker cannot turn either against the owner.
+  const std::string pair = key + " from " + address;
+  const bool knownDevice = account && isKnownDevice(account->id, deviceToken);
   refuseWhileBlocked(addressFailures_, address);
-  refuseWhileBlocked(accountFailures_, key);
+  refuseWhileBlocked(accountFailures_, pair);
+  if (!knownDevice) {
+    if (auto wait = accountDelay_.waitFor(key))
+      throw ServiceError(429, "rate_limited", "too many failed attempts; try again later",
+                         RateLimiter::retryAfterSeconds(*wait));
+  }
   JobSlots::Slot slot = takeHashSlot();
   // Counted as a failure before the hash runs, so that sign-ins sent side by
   // side cannot all pass the check above while every hash is still running;
   // taken back below when the password was right.
   addressFailures_.recordFailure(address);
-  accountFailures_.recordFailure(key);
+  accountFailures_.recordFailure(pair);
+  accountDelay_.recordFailure(key);
 
   std::optional<std::string> stored;
   if (account) stored = account->passwordHash;
@@ -117,13 +129,15 @@ Task<HttpResponse> AccountService::onLogin(HttpRequest request) {
     // stays counted as a failed attempt.
     if (!totp) {
       addressFailures_.forgiveOne(address);
-      accountFailures_.forgiveOne(key);
+      accountFailures_.forgiveOne(pair);
+      accountDelay_.forgiveOne(key);
       co_return HttpResponse::json(200, needTotp());
     }
     if (!acceptTotp(*account, *totp)) co_return HttpResponse::json(200, needTotp());
   }
   addressFailures_.forgiveOne(address);
-  accountFailures_.clear(key);
+  accountFailures_.clear(pair);
+  accountDelay_.forgiveOne(key);
   log("account signed in: " + account->id);
   co_return signIn(*account);
 }

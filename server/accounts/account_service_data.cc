@@ -77,13 +77,53 @@ Json listsJson(const AccessLists& lists) {
   return j;
 }
 
+// A page of a list: "offset" (default 0) and "limit" (default and at most
+// maxItems) from the query.
+struct Page {
+  std::size_t offset = 0;
+  std::size_t limit = 0;
+};
+
+std::size_t queryNumber(const HttpRequest& request, const char* key, std::size_t fallback) {
+  auto it = request.query.find(key);
+  if (it == request.query.end()) return fallback;
+  const std::string& text = it->second;
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw ServiceError(400, "bad_request", "\"" + std::string(key) + "\" must be a whole number");
+  return static_cast<std::size_t>(std::stoul(text));
+}
+
+Page pageOf(const HttpRequest& request, std::size_t maxItems) {
+  Page page;
+  page.offset = queryNumber(request, "offset", 0);
+  page.limit = std::min(queryNumber(request, "limit", maxItems), maxItems);
+  return page;
+}
+
+// {"items": [...]} as before, with "next_offset" when more items follow.
+// rows holds up to page.limit + 1 items: the extra one only tells that.
+template <typename Row>
+Json pageJson(std::vector<Row> rows, const Page& page) {
+  const bool more = rows.size() > page.limit;
+  if (more) rows.resize(page.limit);
+  Json list = Json::array();
+  for (const auto& r : rows) list.push_back(r.toJson());
+  Json answer = items(std::move(list));
+  if (more) answer["next_offset"] = page.offset + page.limit;
+  return answer;
+}
+
 }  // namespace
+
+void AccountService::countWrite(const std::string& accountId) {
+  if (auto wait = writes_.acquire(accountId))
+    throw ServiceError(429, "rate_limited", "too many changes; try again later", RateLimiter::retryAfterSeconds(*wait));
+}
 
 HttpResponse AccountService::onListContacts(const HttpRequest& request) {
   const Caller caller = authenticate(request);
-  Json list = Json::array();
-  for (const auto& c : store_.contacts(caller.account.id)) list.push_back(c.toJson());
-  return HttpResponse::json(200, items(std::move(list)));
+  const Page page = pageOf(request, limits_.maxPageItems);
+  return HttpResponse::json(200, pageJson(store_.contactPage(caller.account.id, page.offset, page.limit + 1), page));
 }
 
 HttpResponse AccountService::onCreateContact(const HttpRequest& request) {
@@ -93,8 +133,9 @@ HttpResponse AccountService::onCreateContact(const HttpRequest& request) {
   fields.erase("id");  // the service issues ids
   Contact contact = Contact::fromJson(fields);
   checkContact(contact);
-  if (store_.contacts(caller.account.id).size() >= kMaxContacts)
+  if (store_.contactCount(caller.account.id) >= kMaxContacts)
     throw ServiceError(409, "too_many_contacts", "the address book is full");
+  countWrite(caller.account.id);
   contact.id = newId();
   store_.createContact(caller.account.id, contact);
   return HttpResponse::json(201, contact.toJson());
@@ -114,12 +155,14 @@ HttpResponse AccountService::onUpdateContact(const HttpRequest& request) {
   Contact contact = Contact::fromJson(merged);
   contact.id = id;
   checkContact(contact);
+  countWrite(caller.account.id);
   store_.updateContact(caller.account.id, contact);
   return HttpResponse::json(200, contact.toJson());
 }
 
 HttpResponse AccountService::onDeleteContact(const HttpRequest& request) {
   const Caller caller = authenticate(request);
+  countWrite(caller.account.id);
   if (!store_.deleteContact(caller.account.id, request.params.at("id")))
     throw ServiceError(404, "not_found", "no such contact");
   return noContent();
@@ -127,9 +170,8 @@ HttpResponse AccountService::onDeleteContact(const HttpRequest& request) {
 
 HttpResponse AccountService::onListSessions(const HttpRequest& request) {
   const Caller caller = authenticate(request);
-  Json list = Json::array();
-  for (const auto& r : store_.sessions(caller.account.id)) list.push_back(r.toJson());
-  return HttpResponse::json(200, items(std::move(list)));
+  const Page page = pageOf(request, limits_.maxPageItems);
+  return HttpResponse::json(200, pageJson(store_.sessionPage(caller.account.id, page.offset, page.limit + 1), page));
 }
 
 HttpResponse AccountService::onReportSession(const HttpRequest& request) {
@@ -144,7 +186,11 @@ HttpResponse AccountService::onReportSession(const HttpRequest& request) {
   if (record.durationS < 0) throw ServiceError(400, "bad_request", "\"duration_s\" must not be negative");
   // The app reports a session once, but may retry after a lost answer: a
   // record it already sent is acknowledged, not stored twice.
+  countWrite(caller.account.id);
   const bool added = store_.addSession(caller.account.id, record);
+  // The history keeps the newest records: the oldest go, so that reporting
+  // never stops working and the account stays bounded.
+  if (added) store_.trimSessions(caller.account.id, limits_.maxSessionRecords);
   return HttpResponse::json(added ? 201 : 200, record.toJson());
 }
 
@@ -152,6 +198,7 @@ HttpResponse AccountService::onPutBlocklist(const HttpRequest& request) {
   const Caller caller = authenticate(request);
   RequestBody body(request, limits_.maxBodyBytes);
   AccessLists lists{deviceIdList(body.json(), "allow"), deviceIdList(body.json(), "block")};
+  countWrite(caller.account.id);
   store_.putAccessLists(caller.account.id, lists);
   return HttpResponse::json(200, listsJson(lists));
 }

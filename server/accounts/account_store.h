@@ -106,6 +106,18 @@ class AccountStore {
   // False (nothing written) when the account already has a record with that id.
   virtual bool addSession(const std::string& accountId, const SessionRecord& record) = 0;
 
+  // Bounded reads and counts, so that no request costs in proportion to
+  // everything an account holds: at most limit items from offset on, in
+  // the order of contacts() and sessions().
+  virtual std::vector<Contact> contactPage(const std::string& accountId, std::size_t offset, std::size_t limit) = 0;
+  virtual std::size_t contactCount(const std::string& accountId) = 0;
+  // The device IDs of the account's contacts, without the rest of them.
+  virtual std::vector<std::string> contactDeviceIds(const std::string& accountId) = 0;
+  virtual std::vector<SessionRecord> sessionPage(const std::string& accountId, std::size_t offset,
+                                                 std::size_t limit) = 0;
+  // Deletes the account's oldest records beyond the newest keep.
+  virtual void trimSessions(const std::string& accountId, std::size_t keep) = 0;
+
   virtual void putAccessLists(const std::string& accountId, const AccessLists& lists) = 0;
   virtual AccessLists accessLists(const std::string& accountId) = 0;
 

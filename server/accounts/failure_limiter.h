@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
+
+#include "server/accounts/failure_times.h"
 
 namespace vx::server {
 
@@ -22,21 +22,16 @@ class FailureLimiter {
   // How long the key stays blocked; none when it may try now.
   std::optional<std::chrono::microseconds> blockedFor(const std::string& key);
   void recordFailure(const std::string& key);
-  // Takes back the key's most recent failure: an attempt is counted before
-  // its slow check runs, so that attempts running side by side all count,
-  // and forgiven when the check passes.
-  void forgiveOne(const std::string& key);
+  // Takes back the key's most recent failure (see FailureTimes::forgiveOne).
+  void forgiveOne(const std::string& key) { times_.forgiveOne(key); }
   // Forgets the key's failures (a successful sign-in of that account).
-  void clear(const std::string& key);
+  void clear(const std::string& key) { times_.clear(key); }
   // Forgets keys whose failures have all left the window.
   void prune();
 
  private:
-  void expire(std::deque<std::int64_t>& times, std::int64_t now) const;
-
   std::size_t limit_;
-  std::int64_t windowMicros_;
-  std::unordered_map<std::string, std::deque<std::int64_t>> failures_;
+  FailureTimes times_;
 };
 
 }  // namespace vx::server

@@ -101,11 +101,51 @@ bool SqliteAccountStore::deleteContact(const std::string& accountId, const std::
   return sqlite3_changes(db_.handle()) > 0;
 }
 
-std::vector<SessionRecord> SqliteAccountStore::sessions(const std::string& accountId) {
-  auto q = sql("SELECT id, remote_vx_id, remote_name, direction, started_at, duration_s, transport"
-               " FROM session_records WHERE account_id = ?1 ORDER BY started_at_ms DESC, rowid DESC")
+std::vector<Contact> SqliteAccountStore::contactPage(const std::string& accountId, std::size_t offset,
+                                                     std::size_t limit) {
+  auto q = sql("SELECT id, vx_id, name, tags, trusted, last_connected, platform FROM contacts"
+               " WHERE account_id = ?1 ORDER BY created_at, rowid LIMIT ?2 OFFSET ?3")
                .use();
+  q.bind(1, accountId).bind(2, static_cast<std::int64_t>(limit)).bind(3, static_cast<std::int64_t>(offset));
+  std::vector<Contact> out;
+  while (q.step()) out.push_back(readContact(q));
+  return out;
+}
+
+std::size_t SqliteAccountStore::contactCount(const std::string& accountId) {
+  auto q = sql("SELECT COUNT(*) FROM contacts WHERE account_id = ?1").use();
   q.bind(1, accountId);
+  return q.step() ? static_cast<std::size_t>(q.integer(0)) : 0;
+}
+
+std::vector<std::string> SqliteAccountStore::contactDeviceIds(const std::string& accountId) {
+  auto q = sql("SELECT vx_id FROM contacts WHERE account_id = ?1").use();
+  q.bind(1, accountId);
+  std::vector<std::string> out;
+  while (q.step()) out.push_back(q.text(0));
+  return out;
+}
+
+std::vector<SessionRecord> SqliteAccountStore::sessions(const std::string& accountId) {
+  return sessionPage(accountId, 0, static_cast<std::size_t>(INT64_MAX));
+}
+
+void SqliteAccountStore::trimSessions(const std::string& accountId, std::size_t keep) {
+  auto q = sql("DELETE FROM session_records WHERE rowid IN (SELECT rowid FROM session_records"
+               " WHERE account_id = ?1 ORDER BY started_at_ms DESC, rowid DESC LIMIT -1 OFFSET ?2)")
+               .use();
+  q.bind(1, accountId).bind(2, static_cast<std::int64_t>(keep));
+  q.run();
+}
+
+std::vector<SessionRecord> SqliteAccountStore::sessionPage(const std::string& accountId, std::size_t offset,
+                                                           std::size_t limit) {
+  auto q = sql("SELECT id, remote_vx_id, remote_name, direction, started_at, duration_s, transport"
+               " FROM session_records WHERE account_id = ?1 ORDER BY started_at_ms DESC, rowid DESC"
+               " LIMIT ?2 OFFSET ?3")
+               .use();
+  q.bind(1, accountId).bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+  q.bind(3, static_cast<std::int64_t>(offset));
   std::vector<SessionRecord> out;
   while (q.step()) {
     Json j = Json::object();

@@ -16,6 +16,10 @@ namespace asio = boost::asio;
 
 namespace {
 
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
 Task<void> answerWhenDone(Task<HttpResponse> work, std::function<void(HttpResponse)> answer) {
   HttpResponse response = co_await std::move(work);
   answer(std::move(response));
@@ -28,6 +32,8 @@ BeastTransport::BeastTransport(const ServerConfig& config, SignalingHub& hub, Ht
   shared_->settings.maxBodyBytes = config.accounts.maxBodyBytes;
   shared_->settings.maxFrameBytes = config.limits.maxFrameBytes;
   shared_->settings.maxQueuedBytes = config.limits.maxQueuedBytes;
+  shared_->settings.closeGrace = config.connections.closeGrace;
+  shared_->admission = Admission::create(AdmissionLimits::from(config.connections, connectionBudgetFromFileLimit()));
   shared_->inbox = MainInbox::create();
   WeakToken alive = lifetime_.token();
   shared_->webSocketOpened = [this, alive](std::shared_ptr<BeastPeer> peer) {
@@ -41,6 +47,12 @@ BeastTransport::BeastTransport(const ServerConfig& config, SignalingHub& hub, Ht
     tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
                       asio::ssl::context::single_dh_use);
+    // TLS 1.2 only with forward secrecy and authenticated encryption: no
+    // static RSA key exchange, no CBC. TLS 1.3's suites are all of that kind
+    // and stay OpenSSL's.
+    SSL_CTX_set_options(tls_->native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE);
+    if (SSL_CTX_set_cipher_list(tls_->native_handle(), kTls12Ciphers) != 1)
+      throw std::runtime_error("cannot set the TLS 1.2 cipher suites");
     try {
       tls_->use_certificate_chain_file(config.tlsCertPath);
       tls_->use_private_key_file(config.tlsKeyPath, asio::ssl::context::pem);

@@ -26,11 +26,13 @@ bool bodiless(int status) { return status < 200 || status == 204 || status == 30
 }  // namespace
 
 template <class Stream>
-HttpSession<Stream>::HttpSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress)
+HttpSession<Stream>::HttpSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress,
+                                 Admission::Ticket ticket)
     : stream_(std::move(stream)),
       executor_(stream_.get_executor()),
       shared_(std::move(shared)),
-      remote_(std::move(remoteAddress)) {}
+      remote_(std::move(remoteAddress)),
+      ticket_(std::move(ticket)) {}
 
 template <class Stream>
 HttpSession<Stream>::~HttpSession() {
@@ -128,7 +130,7 @@ void HttpSession<Stream>::upgrade() {
   shared_->untrack(this);
   upgraded_ = true;
   beast::get_lowest_layer(stream_).expires_never();
-  std::make_shared<WsSession<Stream>>(std::move(stream_), shared_, remote_)->run(std::move(req));
+  std::make_shared<WsSession<Stream>>(std::move(stream_), shared_, remote_, std::move(ticket_))->run(std::move(req));
 }
 
 template <class Stream>

@@ -24,7 +24,7 @@ namespace vx::server {
 template <class Stream>
 class HttpSession : public NetSessionHandle, public std::enable_shared_from_this<HttpSession<Stream>> {
  public:
-  HttpSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress);
+  HttpSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress, Admission::Ticket ticket);
   ~HttpSession() override;
 
   void run();
@@ -51,6 +51,7 @@ class HttpSession : public NetSessionHandle, public std::enable_shared_from_this
   bool upgraded_ = false;  // stream_ belongs to a WsSession now
   std::shared_ptr<NetShared> shared_;
   std::string remote_;
+  Admission::Ticket ticket_;  // moves to the WsSession on upgrade
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> response_;

@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "server/address_key.h"
 #include "server/net/http_session.h"
 
 namespace vx::server {
@@ -65,15 +66,27 @@ void Listener::onAccept(beast::error_code ec, tcp::socket socket) {
     return;
   }
   beast::error_code ignored;
-  socket.set_option(tcp::no_delay(true), ignored);
   const auto remote = socket.remote_endpoint(ignored);
   std::string address = ignored ? std::string("unknown") : addressText(remote);
+  // Before anything is read or allocated for it: a refused connection costs
+  // its descriptor for the time of this call only.
+  Admission::Refusal refusal = Admission::Refusal::kNone;
+  Admission::Ticket ticket = shared_->admission->admit(addressKey(address), &refusal);
+  if (refusal != Admission::Refusal::kNone) {
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    accept();
+    return;
+  }
+  socket.set_option(tcp::no_delay(true), ignored);
   if (tls_) {
     std::make_shared<TlsHttpSession>(beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls_),
-                                     shared_, std::move(address))
+                                     shared_, std::move(address), std::move(ticket))
         ->run();
   } else {
-    std::make_shared<PlainHttpSession>(beast::tcp_stream(std::move(socket)), shared_, std::move(address))->run();
+    std::make_shared<PlainHttpSession>(beast::tcp_stream(std::move(socket)), shared_, std::move(address),
+                                       std::move(ticket))
+        ->run();
   }
   accept();
 }

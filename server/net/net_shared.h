@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "server/http_router.h"
+#include "server/net/admission.h"
 #include "server/net/main_inbox.h"
 
 namespace vx::server {
@@ -30,6 +31,9 @@ struct NetSettings {
   std::chrono::seconds requestTimeout{30};    // to read one request (headers and body)
   std::chrono::seconds keepAliveTimeout{60};  // an idle keep-alive connection is closed
   std::chrono::seconds handshakeTimeout{10};  // TLS, WebSocket opening and closing handshakes
+  // A WebSocket the server closes is cut (shutdown and close) after this,
+  // whether or not the device reads its queue and the close frame.
+  std::chrono::milliseconds closeGrace{2000};
 };
 
 // An HTTP connection the core can end at shutdown.
@@ -43,6 +47,7 @@ class NetSessionHandle {
 struct NetShared {
   NetSettings settings;
   std::shared_ptr<MainInbox> inbox;
+  std::shared_ptr<Admission> admission;  // which accepted connections are kept
   // Run on the main loop (posted through inbox).
   std::function<void(std::shared_ptr<BeastPeer>)> webSocketOpened;
   std::function<void(HttpRequest, std::function<void(HttpResponse)> answer)> httpRequest;

@@ -9,11 +9,14 @@ namespace websocket = boost::beast::websocket;
 namespace http = boost::beast::http;
 
 template <class Stream>
-WsSession<Stream>::WsSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress)
+WsSession<Stream>::WsSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress,
+                             Admission::Ticket ticket)
     : ws_(std::move(stream)),
       executor_(ws_.get_executor()),
       shared_(std::move(shared)),
-      remote_(std::move(remoteAddress)) {
+      remote_(std::move(remoteAddress)),
+      ticket_(std::move(ticket)),
+      closeDeadline_(executor_) {
   ++shared_->liveSockets;
 }
 
@@ -114,7 +117,7 @@ void WsSession<Stream>::queue(std::string text) {
     cut_ = true;
     reportClosed(websocket::close_code::policy_error,
                  "outgoing queue over " + std::to_string(shared_->settings.maxQueuedBytes) + " bytes");
-    beast::get_lowest_layer(ws_).close();
+    cut();
     return;
   }
   queuedBytes_ += text.size();
@@ -154,7 +157,24 @@ void WsSession<Stream>::requestClose(int code, std::string reason) {
   // A close reason may hold at most 123 bytes.
   if (reason.size() > 123) reason.resize(123);
   pendingClose_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
+  closeDeadline_.expires_after(shared_->settings.closeGrace);
+  closeDeadline_.async_wait([weak = this->weak_from_this()](beast::error_code ec) {
+    if (ec) return;
+    if (auto self = weak.lock()) self->cut();
+  });
   if (!writing_) startClose();
+}
+
+template <class Stream>
+void WsSession<Stream>::cut() {
+  cut_ = true;
+  auto& socket = beast::get_lowest_layer(ws_).socket();
+  if (!socket.is_open()) return;
+  beast::error_code ignored;
+  // shutdown first: the peer learns at once, even while a write to it waits
+  // for room in its window.
+  socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
 }
 
 template <class Stream>

@@ -5,11 +5,14 @@
 // one at a time. A close requested from the main loop is sent after the
 // frames queued before it. Messages over the frame limit make Beast close
 // the socket with 1009; a device that lets more than maxQueuedBytes of
-// frames pile up unread has its socket cut. An idle socket costs one pending read in epoll and
+// frames pile up unread has its socket cut, and so has one that has not
+// finished the closing handshake closeGrace after the server closed it
+// (timed out, replaced, over a limit). An idle socket costs one pending read in epoll and
 // its buffers, nothing on the main loop. Network thread only, except
 // sendText() and close(), which post to the socket's strand.
 #pragma once
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -30,7 +33,7 @@ namespace vx::server {
 template <class Stream>
 class WsSession : public WsLink, public std::enable_shared_from_this<WsSession<Stream>> {
  public:
-  WsSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress);
+  WsSession(Stream&& stream, std::shared_ptr<NetShared> shared, std::string remoteAddress, Admission::Ticket ticket);
   ~WsSession() override;
 
   // Answers the upgrade request and starts reading.
@@ -49,12 +52,19 @@ class WsSession : public WsLink, public std::enable_shared_from_this<WsSession<S
   void requestClose(int code, std::string reason);
   void startClose();
   void reportClosed(int code, std::string why);
+  // Ends the TCP connection now: nothing more is written or read, and the
+  // descriptor is released once the operations in progress return.
+  void cut();
 
   boost::beast::websocket::stream<Stream> ws_;
   // A copy, so that other threads post to the strand without touching ws_.
   boost::asio::any_io_executor executor_;
   std::shared_ptr<NetShared> shared_;
   std::string remote_;
+  Admission::Ticket ticket_;
+  // Armed when the server closes the socket: a device that reads neither
+  // its queue nor the close frame cannot keep the socket past it.
+  boost::asio::steady_timer closeDeadline_;
   std::shared_ptr<BeastPeer> peer_;  // created once the handshake succeeded
   boost::beast::flat_buffer in_;
   std::deque<std::string> out_;

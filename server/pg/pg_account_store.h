@@ -41,6 +41,11 @@ class PgAccountStore : public AccountStore {
 
   std::vector<SessionRecord> sessions(const std::string& accountId) override;
   bool addSession(const std::string& accountId, const SessionRecord& record) override;
+  std::vector<Contact> contactPage(const std::string& accountId, std::size_t offset, std::size_t limit) override;
+  std::size_t contactCount(const std::string& accountId) override;
+  std::vector<std::string> contactDeviceIds(const std::string& accountId) override;
+  std::vector<SessionRecord> sessionPage(const std::string& accountId, std::size_t offset, std::size_t limit) override;
+  void trimSessions(const std::string& accountId, std::size_t keep) override;
 
   void putAccessLists(const std::string& accountId, const AccessLists& lists) override;
   AccessLists accessLists(const std::string& accountId) override;

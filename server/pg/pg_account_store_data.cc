@@ -94,13 +94,55 @@ bool PgAccountStore::deleteContact(const std::string& accountId, const std::stri
   return change("DELETE FROM contacts WHERE account_id = $1 AND id = $2", accountId, contactId) > 0;
 }
 
+std::vector<Contact> PgAccountStore::contactPage(const std::string& accountId, std::size_t offset, std::size_t limit) {
+  return db_.transact([&](pqxx::work& tx) {
+    std::vector<Contact> out;
+    for (const auto& row :
+         tx.exec_params("SELECT " + kContactColumns +
+                            " FROM contacts WHERE account_id = $1 ORDER BY created_at, seq LIMIT $2 OFFSET $3",
+                        accountId, static_cast<long long>(limit), static_cast<long long>(offset)))
+      out.push_back(readContact(row));
+    return out;
+  });
+}
+
+std::size_t PgAccountStore::contactCount(const std::string& accountId) {
+  return db_.transact([&](pqxx::work& tx) {
+    return static_cast<std::size_t>(
+        tx.exec_params1("SELECT COUNT(*) FROM contacts WHERE account_id = $1", accountId)[0].as<long long>());
+  });
+}
+
+std::vector<std::string> PgAccountStore::contactDeviceIds(const std::string& accountId) {
+  return db_.transact([&](pqxx::work& tx) {
+    std::vector<std::string> out;
+    for (const auto& row : tx.exec_params("SELECT vx_id FROM contacts WHERE account_id = $1", accountId))
+      out.push_back(row[0].as<std::string>());
+    return out;
+  });
+}
+
 std::vector<SessionRecord> PgAccountStore::sessions(const std::string& accountId) {
+  return sessionPage(accountId, 0, static_cast<std::size_t>(INT64_MAX));
+}
+
+void PgAccountStore::trimSessions(const std::string& accountId, std::size_t keep) {
+  change(
+      "DELETE FROM session_records WHERE account_id = $1 AND seq IN (SELECT seq FROM session_records"
+      " WHERE account_id = $1 ORDER BY started_at_ms DESC, seq DESC OFFSET $2)",
+      accountId, static_cast<long long>(keep));
+}
+
+std::vector<SessionRecord> PgAccountStore::sessionPage(const std::string& accountId, std::size_t offset,
+                                                       std::size_t limit) {
   return db_.transact([&](pqxx::work& tx) {
     std::vector<SessionRecord> out;
     for (const auto& row :
          tx.exec_params("SELECT id, remote_vx_id, remote_name, direction, started_at, duration_s, transport"
-                        " FROM session_records WHERE account_id = $1 ORDER BY started_at_ms DESC, seq DESC",
-                        accountId)) {
+                        " FROM session_records WHERE account_id = $1 ORDER BY started_at_ms DESC, seq DESC"
+                        " LIMIT $2 OFFSET $3",
+                        accountId, static_cast<long long>(std::min<std::size_t>(limit, INT64_MAX)),
+                        static_cast<long long>(offset))) {
       Json j = Json::object();
       j["id"] = row[0].as<std::string>();
       j["remote_vx_id"] = row[1].as<std::string>();

@@ -23,7 +23,9 @@ local function route(me, vx, frame)
   local n = holder(vx)
   if not n then return 3 end
   if n == me then return 1 end
-  redis.call('PUBLISH', 'vx:n:' .. n, 'D' .. vx .. ' ' .. frame)
+  -- No subscriber: the node died and its heartbeat has not expired yet.
+  -- The device is offline now, not in a few seconds.
+  if redis.call('PUBLISH', 'vx:n:' .. n, 'D' .. vx .. ' ' .. frame) == 0 then return 3 end
   return 2
 end
 local function gcra(key, interval, tol)

@@ -121,6 +121,23 @@ TYPED_TEST_P(AccountStoreContract, ContactsAndRecordsBelongToOneAccount) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].id, "s2");
   EXPECT_EQ(list[1].startedAt.micros(), older.startedAt.micros());
+
+  // Pages, counts and the trim of the oldest records, per account too.
+  this->store.createContact("acc-1", this->contact("c2", "123456782", "South office"));
+  EXPECT_EQ(this->store.contactCount("acc-1"), 2u);
+  EXPECT_EQ(this->store.contactCount("acc-2"), 0u);
+  EXPECT_EQ(this->store.contactDeviceIds("acc-1"), (std::vector<std::string>{"123456782", "123456782"}));
+  EXPECT_TRUE(this->store.contactDeviceIds("acc-2").empty());
+  ASSERT_EQ(this->store.contactPage("acc-1", 1, 5).size(), 1u);
+  EXPECT_EQ(this->store.contactPage("acc-1", 1, 5)[0].id, "c2");
+  EXPECT_EQ(this->store.contactPage("acc-1", 0, 1).size(), 1u);
+  ASSERT_EQ(this->store.sessionPage("acc-1", 0, 1).size(), 1u);
+  EXPECT_EQ(this->store.sessionPage("acc-1", 0, 1)[0].id, "s2");
+  EXPECT_EQ(this->store.sessionPage("acc-1", 1, 1)[0].id, "s1");
+  this->store.trimSessions("acc-1", 1);
+  ASSERT_EQ(this->store.sessions("acc-1").size(), 1u);
+  EXPECT_EQ(this->store.sessions("acc-1")[0].id, "s2") << "the oldest goes";
+  EXPECT_EQ(this->store.sessions("acc-2").size(), 1u);
 }
 
 TYPED_TEST_P(AccountStoreContract, DeviceMovingToAnotherAccountLosesItsTrust) {

@@ -186,6 +186,14 @@ TEST_F(MultiNode, AKilledNodesDevicesComeBackOnTheOtherNode) {
     EXPECT_EQ((*ice)["cand"]["candidate"], "candidate:" + std::to_string(i) + " 1 UDP 1 127.0.0.1 5000 typ host");
   }
 
+  // Before its heartbeat expires, a request for the dead node's device is
+  // answered at once instead of vanishing: no node reads what is sent there.
+  client.ws->send(Json{{"t", "connect"}, {"req", "node-gone"}, {"host_id", host.vxId}});
+  auto gone = client.ws->nextOf("error");
+  ASSERT_TRUE(gone) << "the request for the dead node's device vanished";
+  EXPECT_EQ((*gone)["code"], "host_offline");
+  EXPECT_EQ((*gone)["req"], "node-gone");
+
   // The dead node's device is announced offline once its heartbeat expires.
   auto offline = nextPresenceOf(client, host.vxId, seconds(20));
   ASSERT_TRUE(offline) << "the killed node's device was never announced offline";

@@ -34,8 +34,10 @@ TEST(ServerBinary, HelpDocumentsEveryFlag) {
   int status = -1;
   const std::string help = runToEnd({"--help"}, &status);
   EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr));
-  for (const char* flag : {"--listen", "--db", "--tls-cert", "--tls-key", "--stun", "--turn", "--connect-rate",
-                           "--host-rate", "--message-rate", "--idle-timeout", "--config", "--version"}) {
+  for (const char* flag :
+       {"--listen", "--db", "--tls-cert", "--tls-key", "--stun", "--turn", "--connect-rate", "--host-rate",
+        "--message-rate", "--idle-timeout", "--config", "--version", "--address-connections",
+        "--address-connection-rate", "--max-connections", "--history-records", "--page-items", "--write-rate"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

@@ -290,14 +290,15 @@ class AccountSideBySideTest : public AccountAuthTest {
 
 TEST_F(AccountSideBySideTest, SignInsSentSideBySideAreCountedBeforeTheirPasswordChecks) {
   registerAccount("ann@example.org");
-  std::vector<Json> guesses(15, Json{{"email", "ann@example.org"}, {"password", "wrong horse"}});
+  std::vector<Json> guesses(25, Json{{"email", "ann@example.org"}, {"password", "wrong horse"}});
   int refused = 0, limited = 0;
   for (const HttpResponse& a : signInsAtOnce(*this, *router, guesses, *sched)) {
     if (a.status == 401) ++refused;
     if (a.status == 429) ++limited;
   }
-  // The account allows 10 failures: fifteen guesses at once get ten checks.
-  EXPECT_EQ(refused, 10);
+  // From as many addresses, the account allows 20 failures before it makes
+  // sign-ins wait: 25 guesses at once get 20 checks.
+  EXPECT_EQ(refused, 20);
   EXPECT_EQ(limited, 5);
   // A right password is not counted against the account once it is checked.
   sched->advance(minutes(15));
@@ -355,6 +356,68 @@ TEST_F(AccountAuthTest, ASignInWaitsForItsPasswordCheckWithoutHoldingTheLoop) {
   EXPECT_EQ(call("GET", "/v1/me").status, 401);
   HttpResponse answer = vx::test::awaitPumped(*sched, signingIn);
   EXPECT_EQ(answer.status, 200) << answer.body;
+}
+
+}  // namespace
+}  // namespace vx::server::test
+
+namespace vx::server::test {
+namespace {
+
+using std::chrono::seconds;
+
+// An attacker guessing from one address locks out that address only; from
+// many addresses it slows the account down, but a bounded time and never for
+// a device the account knows. Addresses count by key (IPv6: the /64).
+TEST_F(AccountAuthTest, GuessesCannotLockTheOwnerOut) {
+  const std::string access = registerAccount("ann@example.org")["access_token"];
+  const std::string deviceToken = addDevice("123456782");
+  ASSERT_EQ(call("POST", "/v1/devices", Json{{"device_token", deviceToken}}, access).status, 200);
+  auto login = [&](const std::string& password, const std::string& address, bool fromDevice = false) {
+    Json body{{"email", "ann@example.org"}, {"password", password}};
+    if (fromDevice) body["device_token"] = deviceToken;
+    return callRaw("POST", "/v1/auth/login", body.dump(), {}, address);
+  };
+  // Ten guesses spread over one /64 lock that /64 out, a right password too.
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_EQ(login("wrong horse", "[2001:db8:1:2::" + std::to_string(i) + "]:4000").status, 401) << i;
+  EXPECT_EQ(login("correct horse", "[2001:db8:1:2::99]:4000", true).code(), "rate_limited");
+  // The owner elsewhere, from the known device, is let in.
+  EXPECT_EQ(login("correct horse", "[2001:db8:9:9::1]:4000", true).status, 200);
+  // Past the account's free failures, twice what one address may make,
+  // every address waits, except the known device.
+  for (int i = 10; i < 20; ++i)
+    EXPECT_EQ(login("wrong horse", "198.51.100." + std::to_string(i) + ":4000").status, 401) << i;
+  const Answer waiting = login("wrong horse", "198.51.100.20:4000");
+  EXPECT_EQ(waiting.code(), "rate_limited");
+  EXPECT_LE(waiting.body["retry_after"].get<int>(), 60);
+  EXPECT_EQ(login("correct horse", "203.0.113.5:4000").code(), "rate_limited");
+  EXPECT_EQ(login("correct horse", "203.0.113.5:4000", true).status, 200);
+  // The wait ends after at most its maximum, also for an unknown device.
+  sched->advance(seconds(60));
+  EXPECT_EQ(login("correct horse", "203.0.113.5:4000").status, 200);
+  // The /64 that guessed stays locked out for the rest of the window.
+  EXPECT_EQ(login("correct horse", "[2001:db8:1:2::5]:4000", true).code(), "rate_limited");
+}
+
+// Someone who holds the password but not the codes: wrong codes lock out
+// their address for the account, and the owner signs in elsewhere.
+TEST_F(AccountAuthTest, WrongCodesLockOutTheirAddressNotTheOwner) {
+  const std::string access = registerAccount("ann@example.org")["access_token"];
+  const std::string secret = enableTotp(access);
+  sched->advance(seconds(30));  // the confirming code's step is used up
+  auto login = [&](const std::string& code, const std::string& address) {
+    return callRaw("POST", "/v1/auth/login",
+                   Json{{"email", "ann@example.org"}, {"password", "correct horse"}, {"totp", code}}.dump(), {},
+                   address);
+  };
+  // A code none of the accepted steps has.
+  std::string wrong = "000000";
+  while (wrong == codeNow(secret, -1) || wrong == codeNow(secret) || wrong == codeNow(secret, 1))
+    wrong = std::to_string(std::stoi(wrong) + 100001).substr(0, 6);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(login(wrong, "198.51.100.7:4000").body["need_totp"].get<bool>()) << i;
+  EXPECT_EQ(login(codeNow(secret), "198.51.100.7:4000").code(), "rate_limited");
+  EXPECT_EQ(login(codeNow(secret), "203.0.113.5:4000").status, 200);
 }
 
 }  // namespace

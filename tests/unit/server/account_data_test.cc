@@ -181,5 +181,77 @@ TEST_F(AccountDataTest, RegistrationsPerAddressAreRateLimited) {
   EXPECT_TRUE(header);
 }
 
+// An account is bounded: its history keeps the newest records, each read
+// answers one page (all of it up to the page size, as before, then
+// "next_offset"), and its writes have a rate.
+class AccountBoundsTest : public AccountServiceFixture {
+ protected:
+  AccountBoundsTest() : AccountServiceFixture(limits()) {}
+  static AccountLimits limits() {
+    AccountLimits l = defaultLimits();
+    l.maxSessionRecords = 5;
+    l.maxPageItems = 3;
+    l.writesPerAccountPerMinute = 20;
+    return l;
+  }
+  static Json record(int day) {
+    return Json{{"id", "s-" + std::to_string(day)},
+                {"remote_vx_id", "123456782"},
+                {"remote_name", "desk"},
+                {"direction", "in"},
+                {"started_at", "2026-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T10:00:00.000Z"},
+                {"duration_s", 1},
+                {"transport", "p2p"}};
+  }
+  static std::vector<std::string> ids(const Json& answer) {
+    std::vector<std::string> out;
+    for (const auto& item : answer["items"]) out.push_back(item["id"]);
+    return out;
+  }
+};
+
+TEST_F(AccountBoundsTest, HistoryKeepsTheNewestRecordsAndReadsComeInPages) {
+  const std::string ann = registerAccount("ann@example.org")["access_token"];
+  for (int day : {3, 1, 8, 2, 7, 5, 6}) ASSERT_EQ(call("POST", "/v1/sessions", record(day), ann).status, 201) << day;
+  const Answer first = call("GET", "/v1/sessions", nullptr, ann);
+  EXPECT_EQ(ids(first.body), (std::vector<std::string>{"s-8", "s-7", "s-6"}));
+  EXPECT_EQ(first.body["next_offset"], 3);
+  const Answer rest = call("GET", "/v1/sessions?offset=3", nullptr, ann);
+  EXPECT_EQ(ids(rest.body), (std::vector<std::string>{"s-5", "s-3"})) << "the two oldest were dropped";
+  EXPECT_FALSE(rest.body.contains("next_offset"));
+  EXPECT_EQ(ids(call("GET", "/v1/sessions?limit=1&offset=1", nullptr, ann).body), std::vector<std::string>{"s-7"});
+  EXPECT_EQ(ids(call("GET", "/v1/sessions?limit=100", nullptr, ann).body).size(), 3u) << "never more than a page";
+  for (const char* bad : {"?limit=-1", "?offset=x", "?limit=99999999999"})
+    EXPECT_EQ(call("GET", std::string("/v1/sessions") + bad, nullptr, ann).code(), "bad_request") << bad;
+
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(call("POST", "/v1/contacts", Json{{"vx_id", "123456782"}, {"name", "c" + std::to_string(i)}}, ann).status,
+              201);
+  const Answer contacts = call("GET", "/v1/contacts", nullptr, ann);
+  EXPECT_EQ(contacts.body["items"].size(), 3u);
+  EXPECT_EQ(contacts.body["next_offset"], 3);
+  EXPECT_EQ(call("GET", "/v1/contacts?offset=3", nullptr, ann).body["items"][0]["name"], "c3");
+}
+
+TEST_F(AccountBoundsTest, WritesOfOneAccountAreRateLimitedAndOthersAreNot) {
+  const std::string ann = registerAccount("ann@example.org")["access_token"];
+  const std::string bob = registerAccount("bob@example.org")["access_token"];
+  int accepted = 0;
+  Answer limited;
+  for (int i = 1; i <= 25 && limited.status != 429; ++i) {
+    limited = call("POST", "/v1/sessions", record(i), ann);
+    if (limited.status == 201) ++accepted;
+  }
+  EXPECT_EQ(accepted, 20);
+  EXPECT_EQ(limited.code(), "rate_limited");
+  EXPECT_GE(limited.body["retry_after"].get<int>(), 1);
+  EXPECT_EQ(call("PUT", "/v1/blocklist", Json{{"allow", Json::array()}, {"block", Json::array()}}, ann).code(),
+            "rate_limited");
+  EXPECT_EQ(call("POST", "/v1/sessions", record(1), bob).status, 201);
+  EXPECT_EQ(call("GET", "/v1/sessions", nullptr, ann).status, 200) << "reads are not writes";
+  sched->advance(std::chrono::seconds(3));
+  EXPECT_EQ(call("POST", "/v1/sessions", record(26), ann).status, 201);
+}
+
 }  // namespace
 }  // namespace vx::server::test

@@ -55,7 +55,8 @@ class AccountServiceFixture : public ::testing::Test {
                  const std::string& token = {}, const std::string& address = "203.0.113.5:5000") {
     HttpRequest req;
     req.method = method;
-    req.path = path;
+    req.path = path.substr(0, path.find('?'));
+    if (path.find('?') != std::string::npos) req.query = HttpRequest::parseQuery(path.substr(path.find('?') + 1));
     req.body = body;
     req.remoteAddress = address;
     if (!token.empty()) req.headers["authorization"] = "Bearer " + token;

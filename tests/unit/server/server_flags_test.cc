@@ -43,11 +43,31 @@ TEST(ServerFlags, DefaultsServeLoopbackOnPort7700) {
 }
 
 TEST(ServerFlags, EveryFlagReachesTheConfiguration) {
-  const ServerConfig c = parseArgs(
-      {"--listen", "0.0.0.0:443", "--db=/var/lib/vexel/v.db", "--tls-cert=c.pem", "--tls-key=k.pem",
-       "--stun=stun:a:3478", "--stun=stun:b", "--turn", "u:p@turn:t:3478", "--connect-rate=5", "--host-rate=6",
-       "--message-rate=7", "--idle-timeout=8", "--access-token-ttl=1", "--refresh-token-ttl=2", "--auth-failures=3",
-       "--register-rate=4", "--device-retention=9", "--device-rate=10"});
+  const ServerConfig c = parseArgs({"--listen",
+                                    "0.0.0.0:443",
+                                    "--db=/var/lib/vexel/v.db",
+                                    "--tls-cert=c.pem",
+                                    "--tls-key=k.pem",
+                                    "--stun=stun:a:3478",
+                                    "--stun=stun:b",
+                                    "--turn",
+                                    "u:p@turn:t:3478",
+                                    "--connect-rate=5",
+                                    "--host-rate=6",
+                                    "--message-rate=7",
+                                    "--idle-timeout=8",
+                                    "--access-token-ttl=1",
+                                    "--refresh-token-ttl=2",
+                                    "--auth-failures=3",
+                                    "--register-rate=4",
+                                    "--device-retention=9",
+                                    "--device-rate=10",
+                                    "--address-connections=11",
+                                    "--address-connection-rate=12",
+                                    "--max-connections=13",
+                                    "--history-records=14",
+                                    "--page-items=15",
+                                    "--write-rate=16"});
   EXPECT_EQ(c.listenHost, "0.0.0.0");
   EXPECT_EQ(c.listenPort, 443);
   EXPECT_EQ(c.dbPath, "/var/lib/vexel/v.db");
@@ -66,6 +86,12 @@ TEST(ServerFlags, EveryFlagReachesTheConfiguration) {
   EXPECT_EQ(c.accounts.registrationsPerAddressPerHour, 4);
   EXPECT_EQ(c.limits.deviceRetention, std::chrono::hours(9 * 24));
   EXPECT_EQ(c.limits.newDevicesPerAddressPerHour, 10);
+  EXPECT_EQ(c.connections.perAddress, 11u);
+  EXPECT_EQ(c.connections.ratePerAddressPerMinute, 12);
+  EXPECT_EQ(c.connections.total, 13u);
+  EXPECT_EQ(c.accounts.maxSessionRecords, 14u);
+  EXPECT_EQ(c.accounts.maxPageItems, 15u);
+  EXPECT_EQ(c.accounts.writesPerAccountPerMinute, 16);
 }
 
 TEST(ServerFlags, ListenAddresses) {
@@ -138,6 +164,9 @@ TEST(ServerFlags, MistakesAreRefused) {
       {"stray-argument"},
       {"--listen=host"},
       {"--device-retention=0"},
+      {"--address-connections=0"},
+      {"--max-connections=-1"},
+      {"--history-records=0"},
       {"--device-rate=0"},
       {"--access-token-ttl=0"},
       {"--auth-failures=-2"},
@@ -166,7 +195,9 @@ std::string describe(const ServerConfig& c) {
                 c.limits.idleTimeout.count()}},
               {"accounts",
                {c.accounts.accessTokenTtl.count(), c.accounts.refreshTokenTtl.count(), c.accounts.failuresPerAccount,
-                c.accounts.failuresPerAddress, c.accounts.registrationsPerAddressPerHour}}}
+                c.accounts.failuresPerAddress, c.accounts.registrationsPerAddressPerHour, c.accounts.maxSessionRecords,
+                c.accounts.maxPageItems, c.accounts.writesPerAccountPerMinute}},
+              {"connections", {c.connections.perAddress, c.connections.ratePerAddressPerMinute, c.connections.total}}}
       .dump();
 }
 
@@ -181,14 +212,28 @@ std::string message(const std::vector<std::string>& args) {
 
 TEST(ServerConfigFile, EveryFlagHasTheSameEffectFromTheFile) {
   const std::vector<std::pair<std::string, std::string>> every = {
-      {"listen", "0.0.0.0:443"},   {"db", "/var/lib/vexel-server/v.db"},
-      {"tls-cert", "/etc/c.pem"},  {"tls-key", "/etc/k.pem"},
-      {"stun", "stun:a:3478"},     {"stun", "stun:b"},
-      {"turn", "u:p@turn:t:3478"}, {"connect-rate", "5"},
-      {"host-rate", "6"},          {"message-rate", "7"},
-      {"idle-timeout", "8"},       {"access-token-ttl", "1"},
-      {"refresh-token-ttl", "2"},  {"auth-failures", "3"},
-      {"register-rate", "4"},      {"version", "false"},
+      {"listen", "0.0.0.0:443"},
+      {"db", "/var/lib/vexel-server/v.db"},
+      {"tls-cert", "/etc/c.pem"},
+      {"tls-key", "/etc/k.pem"},
+      {"stun", "stun:a:3478"},
+      {"stun", "stun:b"},
+      {"turn", "u:p@turn:t:3478"},
+      {"connect-rate", "5"},
+      {"host-rate", "6"},
+      {"message-rate", "7"},
+      {"idle-timeout", "8"},
+      {"access-token-ttl", "1"},
+      {"refresh-token-ttl", "2"},
+      {"auth-failures", "3"},
+      {"register-rate", "4"},
+      {"address-connections", "5"},
+      {"address-connection-rate", "6"},
+      {"max-connections", "7"},
+      {"history-records", "8"},
+      {"page-items", "9"},
+      {"write-rate", "10"},
+      {"version", "false"},
   };
   vx::test::TempDir dir;
   std::string file;
