@@ -208,6 +208,8 @@ Task<void> SessionDirectory::archive(std::shared_ptr<SessionEngine> engine) {
     record.startedAt = *connectedAt;
     record.durationS = std::chrono::duration_cast<std::chrono::seconds>(engine->elapsed()).count();
     record.transport = engine->stats().transport;
+    record.recorded = engine->wasRecorded();
+    if (!hosted) record.recordingFiles = engine->recordedFiles();
     history_.insert(history_.begin(), record);
     co_await storeHistory();
     co_await account_.noteConnected(record.remoteVxId, *connectedAt);
