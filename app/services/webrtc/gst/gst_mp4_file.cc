@@ -37,7 +37,9 @@ std::shared_ptr<GstMp4File> GstMp4File::open(const std::string& path, GstCaps* c
   file->onFailure_ = std::move(onFailure);
   try {
     file->pipeline_ = ElementRef::adopt(gst_pipeline_new("vexel-recording"));
-    file->source_ = makeElement("appsrc");
+    // Named so that its streaming thread (the muxer and the file sink run on
+    // it) reads "vexel-rec:src" in measurements.
+    file->source_ = makeElement("appsrc", "vexel-rec");
     ElementRef parse = makeElement("h264parse");
     ElementRef mux = makeElement("mp4mux");
     ElementRef sink = makeElement("filesink");
