@@ -291,7 +291,9 @@ inline constexpr std::string_view hostRecordingOn = "hostRecordingOn";
 inline constexpr std::string_view hostRecordingOff = "hostRecordingOff";
 inline constexpr std::string_view connectAskRecording = "connectAskRecording";
 
-inline constexpr std::array all = {
+// std::to_array rather than a deduced std::array: the deduction guide is a
+// fold expression, which clang refuses past 256 elements.
+inline constexpr auto all = std::to_array<std::string_view>({
     appTitle,
     navHome,
     navAddressBook,
@@ -552,6 +554,6 @@ inline constexpr std::array all = {
     hostRecordingOn,
     hostRecordingOff,
     connectAskRecording,
-};
+});
 
 }  // namespace vx::L10nKey
