@@ -108,6 +108,8 @@ TEST(GstRecorderTest, ANewPictureSizeFinishesTheFileAndStartsTheNextNumberedOne)
   test::runLoopFor(1500ms);
   await(recorder->stop());
   ASSERT_EQ(recorder->files(), (std::vector<std::string>{dir.file("vexel-5.mp4"), dir.file("vexel-5-2.mp4")}));
+  EXPECT_EQ(dir.mode("vexel-5.mp4"), 0600) << "another person's screen: readable by this user only";
+  EXPECT_EQ(dir.mode("vexel-5-2.mp4"), 0600);
   struct Expected {
     std::string file;
     int width, height;

@@ -24,6 +24,18 @@ constexpr std::chrono::seconds kFolderCheck{1};
 
 bool isKeyFrame(GstBuffer* buffer) { return !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT); }
 
+// A recording shows another person's screen: only this user may read it.
+// The file sink then writes into the file as it is, keeping its mode.
+void createPrivateFile(const std::string& path) {
+  int fd = g_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int e = errno;
+    std::string code = e == ENOSPC ? "disk_full" : e == ENOENT ? "folder_missing" : "not_writable";
+    throw RecordingError(code, path + ": " + std::strerror(e));
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 std::shared_ptr<GstRecorder> GstRecorder::create(std::shared_ptr<GstEncodedTap> tap) {
@@ -40,13 +52,7 @@ void GstRecorder::start(const std::string& path) {
   GCharPtr folder(g_path_get_dirname(path.c_str()));
   if (!g_file_test(folder.get(), G_FILE_TEST_IS_DIR))
     throw RecordingError("folder_missing", std::string("no folder ") + folder.get());
-  int fd = g_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int e = errno;
-    std::string code = e == ENOSPC ? "disk_full" : e == ENOENT ? "folder_missing" : "not_writable";
-    throw RecordingError(code, path + ": " + std::strerror(e));
-  }
-  ::close(fd);
+  createPrivateFile(path);
   started_ = true;
   path_ = path;
   folder_ = folder.get();
@@ -121,6 +127,7 @@ void GstRecorder::openNext() {
   const std::string path = pathOf(opened_);
   std::shared_ptr<GstMp4File> file;
   try {
+    if (opened_ > 0) createPrivateFile(path);
     std::weak_ptr<GstRecorder> weak = weak_from_this();
     file = GstMp4File::open(path, caps.get(), [weak](const std::string& code, const std::string& detail) {
       if (auto self = weak.lock()) self->fail(code, detail);
