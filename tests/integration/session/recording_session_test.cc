@@ -2,19 +2,24 @@
 // GStreamer stack and vexel-server on loopback, the host capturing Xvfb. The
 // client with the record right writes the received H.264 to an MP4 file that
 // plays back with the session's duration and picture size, and the host is
-// told from the start to the end; without the right nothing is written.
+// told from the start to the end; without the right nothing is written. A
+// client program killed while recording leaves a file that plays.
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/mp4_probe.h"
 #include "tests/support/real_session_pair.h"
+#include "tests/support/server_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vx {
 namespace {
@@ -117,6 +122,45 @@ TEST_F(RecordingSessionTest, AFolderThatIsMissingOrRemovedStopsTheRecordingWithI
   EXPECT_EQ(client.phase(), SessionPhase::connected);
   EXPECT_EQ(await(client.toggleRecording(target())), std::nullopt);
   EXPECT_TRUE(client.recording());
+}
+
+std::uintmax_t sizeOf(const std::string& path) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : n;
+}
+
+TEST(RecordingKilledClientTest, AClientProgramKilledWhileRecordingLeavesAFileThatPlaysAtTheHostsSize) {
+  test::TempDir dir;
+  test::ServerProcess server;
+  ASSERT_TRUE(server.start({"--db=" + dir.file("vexel.db"), "--listen=127.0.0.1:0"}));
+  const std::string url = "ws://127.0.0.1:" + server.baseUrl().substr(server.baseUrl().rfind(':') + 1) + "/v1/ws";
+  test::ChildProcess host;
+  ASSERT_TRUE(host.start({std::string(VX_BUILD_DIR) + "/tests/test_host_peer", "--server=" + url,
+                          std::string("--password=") + test::RealSessionPair::kPassword, "--grant-record"}));
+  auto idLine = host.waitForLine("id ", 20s);
+  ASSERT_TRUE(idLine) << "the host never registered";
+  const std::string path = dir.file("vexel-1.mp4");
+  test::ChildProcess client;
+  ASSERT_TRUE(client.start({std::string(VX_BUILD_DIR) + "/tests/test_client_peer", "--server=" + url,
+                            "--host=" + idLine->substr(3),
+                            std::string("--password=") + test::RealSessionPair::kPassword, "--record=" + path}));
+  auto started = client.waitForLine("recording ", 60s);
+  ASSERT_TRUE(started) << "the client never recorded";
+  ASSERT_EQ(*started, "recording started");
+  ASSERT_TRUE(runLoopUntil([&] { return sizeOf(path) > 0; }, 20s));
+  // Three whole fragments and part of a fourth, then the program dies
+  // without finishing anything.
+  test::runLoopFor(3500ms);
+  ASSERT_TRUE(client.stop(SIGKILL));
+  auto contents = test::decodeMp4(path);
+  EXPECT_TRUE(contents.playable) << contents.error;
+  EXPECT_EQ(contents.width, 1920);
+  EXPECT_EQ(contents.height, 1080);
+  EXPECT_GE(contents.frames, 60);
+  EXPECT_GE(contents.lastFrameSeconds, 2.0);
+  std::cout << "killed after 3.5 s: " << contents.frames << " frames up to " << contents.lastFrameSeconds << " s"
+            << std::endl;
 }
 
 }  // namespace
