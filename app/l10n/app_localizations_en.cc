@@ -290,6 +290,19 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::hostExpandWindow), "Expand the window"},
       {std::string(k::hostCameraCaption), "{name}'s camera"},
       {std::string(k::rightRecording), "Recording"},
+      {std::string(k::recordingCannotStart), "Cannot record: "},
+      {std::string(k::recordingStopped), "Recording stopped: "},
+      {std::string(k::recordingSaved), "Recording saved: "},
+      {std::string(k::recordingDiskFull), "the disk is full."},
+      {std::string(k::recordingFolderMissing), "the downloads folder does not exist."},
+      {std::string(k::recordingNotWritable), "the downloads folder cannot be written to."},
+      {std::string(k::recordingFolderRemoved), "its folder or its file was removed."},
+      {std::string(k::recordingWriteFailed), "the file could not be written."},
+      {std::string(k::recordingMuxerFailed), "the video could not be saved."},
+      {std::string(k::recordingUnavailable), "recording is not available for this video."},
+      {std::string(k::hostRecordingOn), "The remote person is recording this session."},
+      {std::string(k::hostRecordingOff), "The remote person stopped recording this session."},
+      {std::string(k::connectAskRecording), "Ask to record the session"},
   };
   return table;
 }

@@ -295,6 +295,19 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::hostExpandWindow), "Agrandir la fenêtre"},
       {std::string(k::hostCameraCaption), "Caméra de {name}"},
       {std::string(k::rightRecording), "Enregistrement"},
+      {std::string(k::recordingCannotStart), "Impossible d'enregistrer : "},
+      {std::string(k::recordingStopped), "Enregistrement arrêté : "},
+      {std::string(k::recordingSaved), "Enregistrement sauvegardé : "},
+      {std::string(k::recordingDiskFull), "le disque est plein."},
+      {std::string(k::recordingFolderMissing), "le dossier des téléchargements n'existe pas."},
+      {std::string(k::recordingNotWritable), "impossible d'écrire dans le dossier des téléchargements."},
+      {std::string(k::recordingFolderRemoved), "son dossier ou son fichier a été supprimé."},
+      {std::string(k::recordingWriteFailed), "le fichier n'a pas pu être écrit."},
+      {std::string(k::recordingMuxerFailed), "la vidéo n'a pas pu être sauvegardée."},
+      {std::string(k::recordingUnavailable), "l'enregistrement n'est pas disponible pour cette vidéo."},
+      {std::string(k::hostRecordingOn), "La personne à distance enregistre cette session."},
+      {std::string(k::hostRecordingOff), "La personne à distance a arrêté d'enregistrer cette session."},
+      {std::string(k::connectAskRecording), "Demander à enregistrer la session"},
   };
   return table;
 }

@@ -294,8 +294,24 @@ inline constexpr std::string_view hostExpandWindow = "hostExpandWindow";
 // "{name}" stands for the peer's display name.
 inline constexpr std::string_view hostCameraCaption = "hostCameraCaption";
 inline constexpr std::string_view rightRecording = "rightRecording";
+// Session recording.
+inline constexpr std::string_view recordingCannotStart = "recordingCannotStart";
+inline constexpr std::string_view recordingStopped = "recordingStopped";
+inline constexpr std::string_view recordingSaved = "recordingSaved";
+inline constexpr std::string_view recordingDiskFull = "recordingDiskFull";
+inline constexpr std::string_view recordingFolderMissing = "recordingFolderMissing";
+inline constexpr std::string_view recordingNotWritable = "recordingNotWritable";
+inline constexpr std::string_view recordingFolderRemoved = "recordingFolderRemoved";
+inline constexpr std::string_view recordingWriteFailed = "recordingWriteFailed";
+inline constexpr std::string_view recordingMuxerFailed = "recordingMuxerFailed";
+inline constexpr std::string_view recordingUnavailable = "recordingUnavailable";
+inline constexpr std::string_view hostRecordingOn = "hostRecordingOn";
+inline constexpr std::string_view hostRecordingOff = "hostRecordingOff";
+inline constexpr std::string_view connectAskRecording = "connectAskRecording";
 
-inline constexpr std::array all = {
+// std::to_array rather than a deduced std::array: the deduction guide is a
+// fold expression, which clang refuses past 256 elements.
+inline constexpr auto all = std::to_array<std::string_view>({
     appTitle,
     navHome,
     navAddressBook,
@@ -561,6 +577,19 @@ inline constexpr std::array all = {
     hostExpandWindow,
     hostCameraCaption,
     rightRecording,
-};
+    recordingCannotStart,
+    recordingStopped,
+    recordingSaved,
+    recordingDiskFull,
+    recordingFolderMissing,
+    recordingNotWritable,
+    recordingFolderRemoved,
+    recordingWriteFailed,
+    recordingMuxerFailed,
+    recordingUnavailable,
+    hostRecordingOn,
+    hostRecordingOff,
+    connectAskRecording,
+});
 
 }  // namespace vx::L10nKey

@@ -81,6 +81,10 @@ std::shared_ptr<SessionEngine> SessionDirectory::makeHostEngine() {
   return SessionEngine::create(std::move(p));
 }
 
+std::vector<SessionRight> SessionDirectory::defaultRights() {
+  return {SessionRight::control, SessionRight::files, SessionRight::clipboard, SessionRight::audio};
+}
+
 Task<std::shared_ptr<SessionEngine>> SessionDirectory::connectTo(std::string id, std::string secret,
                                                                  std::string authKind,
                                                                  std::optional<std::vector<SessionRight>> rights) {
@@ -88,8 +92,7 @@ Task<std::shared_ptr<SessionEngine>> SessionDirectory::connectTo(std::string id,
   if (!identity_.deviceKeys()) throw ErrorMessage("no_key_pair", "the device key pair is missing");
   auto engine = SessionEngine::create(engineParams(SessionRole::client));
 
-  std::vector<SessionRight> wanted = rights.value_or(std::vector<SessionRight>{
-      SessionRight::control, SessionRight::files, SessionRight::clipboard, SessionRight::audio});
+  std::vector<SessionRight> wanted = rights.value_or(defaultRights());
   clientSessions_.push_back(engine);
   follow(engine);
   core_.notify();
@@ -217,6 +220,8 @@ Task<void> SessionDirectory::archive(std::shared_ptr<SessionEngine> engine) {
     record.startedAt = *connectedAt;
     record.durationS = std::chrono::duration_cast<std::chrono::seconds>(engine->elapsed()).count();
     record.transport = engine->stats().transport;
+    record.recorded = engine->wasRecorded();
+    if (!hosted) record.recordingFiles = engine->recordedFiles();
     history_.insert(history_.begin(), record);
     co_await storeHistory();
     co_await account_.noteConnected(record.remoteVxId, *connectedAt);

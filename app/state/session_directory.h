@@ -52,6 +52,8 @@ class SessionDirectory {
 
   // Starts an outgoing session to `id` with the given proof and rights (by
   // default control, files, clipboard and audio) and follows it.
+  // What connectTo requests when no rights are given.
+  static std::vector<SessionRight> defaultRights();
   Task<std::shared_ptr<SessionEngine>> connectTo(std::string id, std::string secret, std::string authKind = "session",
                                                  std::optional<std::vector<SessionRight>> rights = std::nullopt);
   // The running outgoing session to `id`, if any.

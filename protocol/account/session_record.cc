@@ -16,6 +16,14 @@ Json SessionRecord::toJson() const {
   j["started_at"] = startedAt.toUtc().toIso8601();
   j["duration_s"] = durationS;
   j["transport"] = toName(transport);
+  if (recorded) {
+    j["recorded"] = true;
+    if (!recordingFiles.empty()) {
+      Json files = Json::array();
+      for (const auto& f : recordingFiles) files.push_back(validUtf8(f));
+      j["recording_files"] = std::move(files);
+    }
+  }
   return j;
 }
 
@@ -29,6 +37,14 @@ SessionRecord SessionRecord::fromJson(const Json& json) {
   r.startedAt = readDateTime(json, "started_at").value_or(DateTime::now()).toLocal();
   r.durationS = readInt(json, "duration_s", 0);
   r.transport = transportFromName(readString(json, "transport", "unknown"));
+  r.recorded = readBool(json, "recorded", false);
+  r.recordingFiles = readStringList(json, "recording_files");
+  return r;
+}
+
+SessionRecord SessionRecord::forAccount() const {
+  SessionRecord r = *this;
+  r.recordingFiles.clear();
   return r;
 }
 

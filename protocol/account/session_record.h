@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/date_time.h"
 #include "base/json.h"
@@ -24,9 +25,17 @@ struct SessionRecord {
   // Connected time in whole seconds.
   std::int64_t durationS = 0;
   Transport transport = Transport::unknown;
+  // The audit trail of recording: outgoing, this device recorded the
+  // session into these files; incoming, the peer said it recorded it.
+  bool recorded = false;
+  // Local paths only: never sent to the account service (forAccount()).
+  std::vector<std::string> recordingFiles;
 
   // Keys in order: id, remote_vx_id, remote_name, direction ("in" or
-  // "out"), started_at (UTC text ending in Z), duration_s, transport (name).
+  // "out"), started_at (UTC text ending in Z), duration_s, transport (name),
+  // then, only for a recorded session, recorded (true) and recording_files
+  // (only when there are some), so records without recording keep the form
+  // older versions read and write.
   Json toJson() const;
   // Absent or null keys take the defaults; "direction" other than exactly
   // "in" reads as outgoing; an unknown transport reads as unknown;
@@ -34,6 +43,8 @@ struct SessionRecord {
   // one gives the time of reading; a wrongly typed value throws
   // JsonDecodeError.
   static SessionRecord fromJson(const Json& json);
+  // The record as the account service gets it: without the local paths.
+  SessionRecord forAccount() const;
 
   friend bool operator==(const SessionRecord&, const SessionRecord&) = default;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/services/webrtc/webrtc_stack.h"
@@ -24,8 +25,15 @@ class FakeWebRtcStack : public webrtc::WebRtcStack {
   Task<std::shared_ptr<webrtc::MediaStream>> getUserMedia(const webrtc::UserMediaOptions& options) override;
   Task<std::vector<webrtc::DesktopSource>> desktopSources() override;
   std::shared_ptr<webrtc::VideoRenderer> createVideoRenderer() override;
+  // The next recorder handed out (once), whatever the stream; none by
+  // default, as a stack that cannot record.
+  std::shared_ptr<webrtc::MediaRecorder> createRecorder(const std::shared_ptr<webrtc::MediaStream>& stream) override {
+    recorderStreams.push_back(stream);
+    return std::exchange(nextRecorder, nullptr);
+  }
 
   // What the test controls.
+  std::shared_ptr<webrtc::MediaRecorder> nextRecorder;
   std::optional<std::string> displayMediaError;
   // Display-media requests after this many succeed fail with displayMediaError.
   std::optional<int> displayMediaErrorAfter;
@@ -42,6 +50,7 @@ class FakeWebRtcStack : public webrtc::WebRtcStack {
   std::vector<webrtc::UserMediaOptions> userRequests;
   std::vector<std::shared_ptr<FakeMediaStream>> userStreams;
   std::vector<std::shared_ptr<FakeVideoRenderer>> renderers;
+  std::vector<std::shared_ptr<webrtc::MediaStream>> recorderStreams;
 
   FakePeerConnection& pc() const { return *peers.back(); }
 

@@ -25,6 +25,9 @@ class RecordingWebRtcStack : public webrtc::WebRtcStack {
   }
   Task<std::vector<webrtc::DesktopSource>> desktopSources() override { return real_.desktopSources(); }
   std::shared_ptr<webrtc::VideoRenderer> createVideoRenderer() override { return real_.createVideoRenderer(); }
+  std::shared_ptr<webrtc::MediaRecorder> createRecorder(const std::shared_ptr<webrtc::MediaStream>& s) override {
+    return real_.createRecorder(s);
+  }
 
   // Every peer connection made, oldest first.
   std::vector<std::shared_ptr<TappingPeerConnection>> made;

@@ -3,8 +3,11 @@
 // at the signaling server, prints "id <device id>" and the relays handed out,
 // asks the host --host for a session proven with --password, prints the
 // session's phases and transport (tests/support/peer_tool.h) and, once the
-// host's screen is decoded, "video <width>x<height>". SIGTERM ends it.
-//   test_client_peer --server=ws://HOST:PORT/v1/ws --host=ID --password=SECRET [--ca=FILE]
+// host's screen is decoded, "video <width>x<height>". With --record=PATH it
+// asks for the record right too and, once the video shows, records it into
+// PATH and prints "recording started" (or "recording refused <code>").
+// SIGTERM ends it.
+//   test_client_peer --server=ws://HOST:PORT/v1/ws --host=ID --password=SECRET [--ca=FILE] [--record=PATH]
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -27,8 +30,9 @@ using namespace vx;
 
 class ClientPeer {
  public:
-  explicit ClientPeer(std::string url)
-      : signaling_(SignalingClient::create(std::move(url), std::make_shared<SoupWebSocketConnector>())) {
+  ClientPeer(std::string url, std::string recordPath)
+      : signaling_(SignalingClient::create(std::move(url), std::make_shared<SoupWebSocketConnector>())),
+        recordPath_(std::move(recordPath)) {
     keys_ = crypto_->generateDeviceKeyPair();
   }
 
@@ -50,6 +54,7 @@ class ClientPeer {
     videoWatch_ = Timer::periodic(std::chrono::milliseconds(250), [this] { reportVideo(); });
     // Named first: GCC 12 miscompiles a braced list inside co_await.
     std::vector<SessionRight> rights{SessionRight::control};
+    if (!recordPath_.empty()) rights.push_back(SessionRight::record);
     co_await engine_->startAsClient("session", std::move(hostId), std::move(password), std::move(rights));
   }
 
@@ -66,11 +71,18 @@ class ClientPeer {
     if (!renderer || renderer->framesRendered() < 5 || renderer->videoWidth() <= 0) return;
     log("video " + std::to_string(renderer->videoWidth()) + "x" + std::to_string(renderer->videoHeight()));
     videoWatch_.cancel();
+    if (!recordPath_.empty()) spawn(record(engine_, recordPath_), "client peer: recording: ");
+  }
+
+  static Task<void> record(std::shared_ptr<SessionEngine> engine, std::string path) {
+    auto refused = co_await engine->toggleRecording(std::move(path));
+    log(refused ? "recording refused " + *refused : std::string("recording started"));
   }
 
   std::shared_ptr<CryptoService> crypto_ = std::make_shared<CryptoService>();
   DeviceKeyPair keys_;
   std::shared_ptr<SignalingClient> signaling_;
+  std::string recordPath_;
   std::shared_ptr<webrtc::gst::GstWebRtcStack> stack_ = std::make_shared<webrtc::gst::GstWebRtcStack>();
   std::shared_ptr<SessionEngine> engine_;
   std::unique_ptr<test::EngineReport> report_;
@@ -89,7 +101,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!test::trustPeerCa(argc, argv)) return 2;
-  ClientPeer peer(url);
+  ClientPeer peer(url, test::peerOption(argc, argv, "record"));
   spawn(peer.connect(host, password), "client peer: ");
   test::runUntilTerminated();
   peer.dispose();

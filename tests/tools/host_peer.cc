@@ -11,7 +11,8 @@
 // "input <x> <monotonic µs>" for each pointer move reaching the input channel
 // (a process on the same machine reads the same clock).
 //   test_host_peer --server=wss://HOST:PORT/v1/ws --password=SECRET [--name=NAME] [--ca=FILE]
-//                  [--screen=WxH] [--print-input]
+// --grant-record grants the record right too (when the client asks for it).
+//                  [--screen=WxH] [--print-input] [--grant-record]
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -55,6 +56,7 @@ class PrintingInput : public NativeChannel {
 struct HostOptions {
   std::int64_t width = 1920, height = 1080;
   bool printInput = false;
+  bool grantRecord = false;
 };
 
 class HostPeer {
@@ -115,6 +117,7 @@ class HostPeer {
     engine_ = engine;
     report_ = std::make_unique<test::EngineReport>(engine);
     std::vector<SessionRight> rights{SessionRight::control, SessionRight::files};
+    if (options_.grantRecord) rights.push_back(SessionRight::record);
     co_await engine->startAsHost(request, rights);
   }
 
@@ -146,7 +149,10 @@ int main(int argc, char** argv) {
   HostOptions options;
   const std::string screen = test::peerOption(argc, argv, "screen");
   if (!screen.empty() && std::sscanf(screen.c_str(), "%ldx%ld", &options.width, &options.height) != 2) return 2;
-  for (int i = 1; i < argc; ++i) options.printInput |= std::string(argv[i]) == "--print-input";
+  for (int i = 1; i < argc; ++i) {
+    options.printInput |= std::string(argv[i]) == "--print-input";
+    options.grantRecord |= std::string(argv[i]) == "--grant-record";
+  }
   HostPeer peer(url, password, test::peerOption(argc, argv, "name", "far host"), options);
   spawn(peer.registerDevice(), "registration failed: ");
   test::runUntilTerminated();

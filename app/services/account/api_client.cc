@@ -293,7 +293,7 @@ Task<std::vector<SessionRecord>> ApiClient::sessions() {
 
 Task<void> ApiClient::reportSession(SessionRecord record) {
   auto self = shared_from_this();
-  co_await send(Method::post, "/sessions", true, record.toJson());
+  co_await send(Method::post, "/sessions", true, record.forAccount().toJson());
 }
 
 Task<std::vector<Json>> ApiClient::devices() {

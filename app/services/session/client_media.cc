@@ -21,6 +21,7 @@ void ClientMedia::prepareRenderer() {
 
 void ClientMedia::showRemoteVideo(std::shared_ptr<webrtc::MediaStream> stream) {
   prepareRenderer();
+  remoteStream_ = stream;
   screenRenderer_->setStream(std::move(stream));
   remoteVideoShown_ = true;
 }

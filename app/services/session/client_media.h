@@ -39,6 +39,8 @@ class ClientMedia : public std::enable_shared_from_this<ClientMedia> {
   // The host's screen arrived.
   void showRemoteVideo(std::shared_ptr<webrtc::MediaStream> stream);
   bool remoteVideoShown() const { return remoteVideoShown_; }
+  // The stream shown, for recording; null before it arrived.
+  const std::shared_ptr<webrtc::MediaStream>& remoteStream() const { return remoteStream_; }
 
   // None on success, else "not_connected", "no_camera" / "no_microphone",
   // "media_failed".
@@ -59,6 +61,7 @@ class ClientMedia : public std::enable_shared_from_this<ClientMedia> {
   std::weak_ptr<Session> session_;
   std::shared_ptr<webrtc::VideoRenderer> screenRenderer_;
   bool remoteVideoShown_ = false;
+  std::shared_ptr<webrtc::MediaStream> remoteStream_;
   std::shared_ptr<webrtc::MediaStream> cameraStream_;
   std::shared_ptr<webrtc::RtpSender> cameraSender_;
   std::shared_ptr<webrtc::MediaStream> micStream_;

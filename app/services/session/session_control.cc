@@ -124,6 +124,12 @@ void SessionEngine::sendClipboard(std::string text) { control_->sendClipboard(st
 
 bool SessionEngine::privacyOn() const { return control_->privacyOn(); }
 bool SessionEngine::remoteRecording() const { return control_->remoteRecording(); }
+
+void SessionEngine::sendRecord(bool on) { control_->sendRecord(on); }
+
+bool SessionEngine::wasRecorded() const {
+  return state_.role == SessionRole::host ? control_->everRecorded() : !recording_->files().empty();
+}
 const std::vector<ChatMessage>& SessionEngine::chatMessages() const { return control_->chatMessages(); }
 std::int64_t SessionEngine::unreadChat() const { return control_->unreadChat(); }
 const std::optional<RemoteCursor>& SessionEngine::remoteCursor() const { return control_->remoteCursor(); }

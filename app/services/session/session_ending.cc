@@ -55,7 +55,7 @@ Task<void> SessionEngine::cleanup() {
   clipboardSync_->stop();
   reconnectTimer_.cancel();
   peerLink_->close();
-  // No recorder runs on this platform (recording is refused).
+  co_await recording_->stop();
   if (host && control_->privacyOn() && injector_) co_await injector_->setPrivacyScreen(false);
   if (host && control && injector_) co_await injector_->blockInput(false);
   if (files_) files_->dispose();

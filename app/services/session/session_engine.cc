@@ -49,6 +49,7 @@ void SessionEngine::buildParts() {
   clipboardSync_ = ClipboardSync::create(clipboard_, weakAs<ClipboardSync::Session>());
   hostMedia_ = HostMedia::create(stack_, injector_, audioEnabled_, weakAs<MediaSession>());
   clientMedia_ = ClientMedia::create(stack_, weakAs<MediaSession>());
+  recording_ = SessionRecording::create(stack_, weakAs<RecordingSession>());
 }
 
 SessionEngine::~SessionEngine() {

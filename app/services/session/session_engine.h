@@ -56,6 +56,7 @@
 #include "app/services/session/host_media.h"
 #include "app/services/session/peer_link.h"
 #include "app/services/session/session_event.h"
+#include "app/services/session/session_recording.h"
 #include "app/services/session/session_state.h"
 #include "app/services/session/stats_feed.h"
 #include "app/services/signaling/signaling_client.h"
@@ -82,7 +83,7 @@ class SessionEngine : public Observable,
                       public std::enable_shared_from_this<SessionEngine>,
                       private SessionControlContext,
                       private PeerLink::Session,
-                      private MediaSession,
+                      private RecordingSession,
                       private StatsFeed::Session,
                       private CursorFeed::Session,
                       private ClipboardSync::Session {
@@ -177,9 +178,16 @@ class SessionEngine : public Observable,
   Task<std::optional<std::string>> toggleCamera();
   // Client: none on success, else "not_connected", "no_microphone", "media_failed".
   Task<std::optional<std::string>> toggleMicrophone();
-  // "not_allowed" without the record right, "no_video" without remote video,
-  // otherwise "unsupported_platform": recording is not offered on Linux.
+  // Client: starts recording the host's screen into path (an MP4 file), or
+  // stops. None on success, else "not_allowed" without the record right,
+  // "no_video" without remote video, or a SessionRecording code.
   Task<std::optional<std::string>> toggleRecording(std::string path);
+  // Client: every file recorded during the session; why the last recording
+  // stopped by itself ("disk_full", "folder_removed", ...), if it did.
+  std::vector<std::string> recordedFiles() const { return recording_->files(); }
+  const std::optional<std::string>& recordingFailure() const { return recording_->lastFailure(); }
+  // Client: something was recorded; host: the client said it recorded.
+  bool wasRecorded() const;
 
   // ---- Media operations of the control protocol (host) ----
 
@@ -294,6 +302,7 @@ class SessionEngine : public Observable,
   void storeState(const std::function<void(SessionState&)>& change) override { change(state_); }
   void mediaChanged() override { notify(); }
   Task<void> renegotiate() override { return peerLink_->renegotiate(); }
+  void sendRecord(bool on) override;
 
   // ---- Peer connection (session_peer.cc) ----
   Task<void> createPeer();
@@ -391,6 +400,7 @@ class SessionEngine : public Observable,
   std::shared_ptr<ClipboardSync> clipboardSync_;
   std::shared_ptr<HostMedia> hostMedia_;
   std::shared_ptr<ClientMedia> clientMedia_;
+  std::shared_ptr<SessionRecording> recording_;
 
   Timer reconnectTimer_;
   Timer controlWatchTimer_;

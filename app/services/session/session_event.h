@@ -8,14 +8,15 @@
 namespace vx {
 
 enum class SessionEvent {
-  clipboard,      // the peer's clipboard text was written here
-  linkTokenSent,  // host: gave its link code to a client with control
-  linkedByPeer,   // host: the client linked this device to its account
-  recordingOn,    // host: the client started recording the session
-  recordingOff,   // host: ... and stopped
-  transferDone,   // a received file is in place
-  linkedHost,     // client: the host is now linked to this account
-  linkRefused,    // client: linking the host was refused
+  clipboard,        // the peer's clipboard text was written here
+  linkTokenSent,    // host: gave its link code to a client with control
+  linkedByPeer,     // host: the client linked this device to its account
+  recordingOn,      // host: the client started recording the session
+  recordingOff,     // host: ... and stopped
+  transferDone,     // a received file is in place
+  linkedHost,       // client: the host is now linked to this account
+  linkRefused,      // client: linking the host was refused
+  recordingFailed,  // client: the disk or the muxer ended the recording
 };
 
 constexpr std::string_view sessionEventName(SessionEvent e) {
@@ -36,6 +37,8 @@ constexpr std::string_view sessionEventName(SessionEvent e) {
       return "linked_host";
     case SessionEvent::linkRefused:
       return "link_refused";
+    case SessionEvent::recordingFailed:
+      return "recording_failed";
   }
   return "";
 }

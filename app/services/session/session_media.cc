@@ -1,6 +1,6 @@
-// The engine's media operations: the host's capture side and the client's
-// camera and microphone are the HostMedia and ClientMedia parts; recording
-// is refused on this platform.
+// The engine's media operations: the host's capture side, the client's
+// camera and microphone and the client's recording are the HostMedia,
+// ClientMedia and SessionRecording parts.
 #include "app/services/session/session_engine.h"
 
 namespace vx {
@@ -14,10 +14,10 @@ Task<std::optional<std::string>> SessionEngine::toggleCamera() { return clientMe
 Task<std::optional<std::string>> SessionEngine::toggleMicrophone() { return clientMedia_->toggle(false); }
 
 Task<std::optional<std::string>> SessionEngine::toggleRecording(std::string path) {
-  (void)path;
+  auto self = shared_from_this();
   if (!hasRight(SessionRight::record)) co_return std::string("not_allowed");
   if (!clientMedia_->remoteVideoShown()) co_return std::string("no_video");
-  co_return std::string("unsupported_platform");
+  co_return co_await recording_->toggle(clientMedia_->remoteStream(), std::move(path));
 }
 
 }  // namespace vx

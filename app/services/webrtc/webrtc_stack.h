@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/services/webrtc/data_channel.h"
+#include "app/services/webrtc/media_recorder.h"
 #include "base/json.h"
 #include "base/observable.h"
 #include "base/stream.h"
@@ -204,6 +205,12 @@ class WebRtcStack {
   // Raises when no desktop capturer is available.
   virtual Task<std::vector<DesktopSource>> desktopSources() = 0;
   virtual std::shared_ptr<VideoRenderer> createVideoRenderer() = 0;
+  // A recorder of the first video track of a received stream; null when the
+  // stack cannot record it.
+  virtual std::shared_ptr<MediaRecorder> createRecorder(const std::shared_ptr<MediaStream>& stream) {
+    (void)stream;
+    return nullptr;
+  }
 };
 
 }  // namespace vx::webrtc

@@ -84,10 +84,15 @@ Task<void> ConnectSheet::openSheet(ConnectSheet* self, WeakToken alive, ConnectS
       if (panelAlive.alive()) raw->setBusy(busy);
     };
     // Set after the panel exists so that the busy reporter can name it.
-    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy](const std::string& password,
-                                                                                          bool remember) {
+    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy, raw, panelAlive](
+                                           const std::string& password, bool remember) {
       if (!alive.alive()) return;
-      spawn(go(self, alive, Attempt{id, password, rights, trusted, remember, handle, onBusy}), "connect failed: ");
+      auto asked = rights;
+      if (panelAlive.alive() && raw->askRecording()) {
+        if (!asked) asked = SessionDirectory::defaultRights();
+        asked->push_back(SessionRight::record);
+      }
+      spawn(go(self, alive, Attempt{id, password, asked, trusted, remember, handle, onBusy}), "connect failed: ");
     };
     panel->setSubmit(std::move(submit));
     return panel;

@@ -84,6 +84,11 @@ ConnectSheetPanel::ConnectSheetPanel(Model model, const L10n& l10n, Submit submi
     pack_start(*rememberRow_, Gtk::PACK_SHRINK);
   }
 
+  askRecording_.set_label(l10n[k::connectAskRecording]);
+  askRecording_.set_active(false);
+  askRecording_.set_margin_top(12);
+  pack_start(askRecording_, Gtk::PACK_SHRINK);
+
   connect_.set_margin_top(20);
   pack_start(connect_, Gtk::PACK_SHRINK);
   show_all();

@@ -2,13 +2,15 @@
 // contact's name, or "Control a device"), the grouped ID, and unless the
 // trusted path applies the remote device's password (shown in clear, focused
 // when the sheet opens, Enter connects) with the "Remember the password"
-// switch; then a full-width "Connect" button that shows the busy flag.
+// switch; the choice to ask for the right to record the session (off);
+// then a full-width "Connect" button that shows the busy flag.
 // Connecting hands the field's text and the remember flag to `submit`; the
 // sheet's flow decides what happens. Main thread only; lives inside the
 // sheet.
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/switch.h>
@@ -42,6 +44,8 @@ class ConnectSheetPanel : public Gtk::Box {
   void setBusy(bool busy) { connect_.setBusy(busy); }
   bool busy() const { return connect_.busy(); }
   bool remember() const { return remember_ && remember_->get_active(); }
+  bool askRecording() const { return askRecording_.get_active(); }
+  Gtk::CheckButton& recordingChoice() { return askRecording_; }
   // A weak token for callbacks that may outlive the panel.
   WeakToken token() const { return lifetime_.token(); }
 
@@ -69,6 +73,7 @@ class ConnectSheetPanel : public Gtk::Box {
   std::unique_ptr<Gtk::Label> rememberLabel_;
   std::unique_ptr<Gtk::Label> rememberNote_;
   std::unique_ptr<Gtk::Switch> remember_;
+  Gtk::CheckButton askRecording_;
   VxPrimaryButton connect_;
   Lifetime lifetime_;
 };

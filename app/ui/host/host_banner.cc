@@ -3,6 +3,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
+#include "app/theme/vx_presentation.h"
 #include "app/ui/host/host_texts.h"
 #include "app/ui/host/hosted_facts_of.h"
 #include "app/ui/util/formatters.h"
@@ -31,6 +32,7 @@ HostBanner::HostBanner(std::shared_ptr<SessionEngine> engine, std::shared_ptr<Ho
   });
   eye_.set_margin_end(8);
   recordDot_.set_margin_end(6);
+  recordDot_.set_tooltip_text(l10n[L10nKey::hostRecordingOn]);
   elapsed_.set_margin_end(10);
   pack_start(eye_, Gtk::PACK_SHRINK);
   pack_start(message_, Gtk::PACK_EXPAND_WIDGET);
@@ -40,12 +42,14 @@ HostBanner::HostBanner(std::shared_ptr<SessionEngine> engine, std::shared_ptr<Ho
   show_all();
   recordDot_.set_no_show_all(true);
   changes_ = engine_->observe([this] { refresh(); });
+  events_ = engine_->events().listen([this](SessionEvent event) { onEvent(event); });
   clock_ = Timer::periodic(std::chrono::seconds(1), [this] { refresh(); });
   refresh();
 }
 
 HostBanner::~HostBanner() {
   changes_.cancel();
+  events_.cancel();
   clock_.cancel();
 }
 
@@ -56,6 +60,14 @@ void HostBanner::refresh() {
   const std::string time = durationLabel(f.elapsed);
   if (elapsed_.get_text() != time) elapsed_.set_text(time);
   recordDot_.set_visible(engine_->remoteRecording());
+}
+
+void HostBanner::onEvent(SessionEvent event) {
+  if (event != SessionEvent::recordingOn && event != SessionEvent::recordingOff) return;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window || !get_mapped()) return;
+  showVxSnack(*window,
+              l10n_[event == SessionEvent::recordingOn ? L10nKey::hostRecordingOn : L10nKey::hostRecordingOff]);
 }
 
 }  // namespace vx

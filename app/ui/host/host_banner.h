@@ -1,7 +1,8 @@
 // HostBanner: the brand-blue strip above the pages while someone views or
 // controls this device: who, viewing or controlling, a white dot while
-// they record, the time so far, and a white "Stop" that ends this session.
-// It follows its session. Main thread only.
+// they record (its tooltip says so in words, and a snack tells when the
+// recording starts and stops), the time so far, and a white "Stop" that
+// ends this session. It follows its session. Main thread only.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+#include "app/services/session/session_event.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/host/host_session_actions.h"
 #include "base/lifetime.h"
@@ -30,9 +32,11 @@ class HostBanner : public Gtk::Box {
   Gtk::Label& message() { return message_; }
   Gtk::Label& elapsed() { return elapsed_; }
   Gtk::Button& stopButton() { return stop_; }
+  VxIcon& recordDot() { return recordDot_; }
 
  private:
   void refresh();
+  void onEvent(SessionEvent event);
 
   std::shared_ptr<SessionEngine> engine_;
   std::shared_ptr<HostSessionActions> actions_;
@@ -44,6 +48,7 @@ class HostBanner : public Gtk::Box {
   Gtk::Button stop_;
   bool stopping_ = false;
   Subscription changes_;
+  Subscription events_;
   Timer clock_;  // the time so far moves on between the engine's changes
   Lifetime lifetime_;
 };

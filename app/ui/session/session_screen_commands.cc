@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
+#include "app/ui/session/recording_texts.h"
 #include "app/ui/session/session_dialogs.h"
 #include "app/ui/session/session_screen.h"
 #include "app/ui/session/session_texts.h"
@@ -152,9 +153,14 @@ std::string SessionScreen::outputPath(const std::string& extension) const {
 
 Task<void> SessionScreen::toggleRecording(WeakToken alive) {
   auto engine = engine_;
+  const bool stopping = engine->recording();
   std::optional<std::string> error = co_await engine->toggleRecording(outputPath(".mp4"));
-  if (!alive.alive() || !error) co_return;
-  snack(l10n()[k::sessionErrorPrefix] + *error);
+  if (!alive.alive()) co_return;
+  if (error) {
+    snack(recording_texts::startFailed(l10n(), *error));
+  } else if (stopping && !engine->recordedFiles().empty()) {
+    snack(l10n()[k::recordingSaved] + engine->recordedFiles().back());
+  }
 }
 
 Task<void> SessionScreen::linkHost(WeakToken alive) {
@@ -212,6 +218,9 @@ void SessionScreen::onEngineEvent(SessionEvent event) {
       break;
     case SessionEvent::transferDone:
       snack(t[k::sessionTransfers] + ": " + t[k::sessionTransferDone]);
+      break;
+    case SessionEvent::recordingFailed:
+      snack(recording_texts::stopped(t, engine_->recordingFailure().value_or("")));
       break;
     case SessionEvent::linkTokenSent:
     case SessionEvent::linkedByPeer:

@@ -170,6 +170,33 @@ TEST_F(HomeScreenTest, TransferFilesOnlyAndViewOnlyAskForOnlyTheirRight) {
   EXPECT_EQ(homeOf(v).controlCard().viewOnlyButton().get_label(), "View only");
 }
 
+TEST_F(HomeScreenTest, TheSheetsRecordingChoiceStartsOffAndAddsTheRecordRightToWhatIsAsked) {
+  struct Case {
+    const char* id;
+    bool filesOnly;
+    std::vector<std::string> rights;
+  };
+  const Case cases[] = {
+      {ControllerTestRig::kPeerId, false, {"control", "files", "clipboard", "audio", "record"}},
+      {ControllerTestRig::kOtherPeerId, true, {"files", "record"}},
+  };
+  ShellViewRig v(*sched, 1200, 800);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto& card = homeOf(v).controlCard();
+    connectFromCard(v, c.id, c.filesOnly ? &card.filesOnlyButton() : nullptr);
+    auto open = sheets(v);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]->recordingChoice().get_label(), "Ask to record the session");
+    EXPECT_FALSE(open[0]->recordingChoice().get_active()) << "recording is asked for only when chosen";
+    open[0]->recordingChoice().set_active(true);
+    connectFromSheet(v, "abc123");
+    auto connects = v.rig.sent("connect");
+    ASSERT_FALSE(connects.empty());
+    EXPECT_EQ(rightsOf(connects.back()), c.rights);
+  }
+}
+
 TEST_F(HomeScreenTest, AnOpenSessionToTheDeviceIsBroughtToTheFrontInsteadOfConnectingAgain) {
   ShellViewRig v(*sched, 1200, 800);
   auto engine = v.rig.run(v.c->sessions().connectTo(ControllerTestRig::kPeerId, "pw"));

@@ -12,6 +12,7 @@
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/session/session_screen.h"
 #include "base/virtual_scheduler.h"
+#include "tests/support/fake_media_recorder.h"
 #include "tests/support/session_test_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/shell_view/shell_view_rig.h"
@@ -348,6 +349,47 @@ TEST_P(SessionScreenTest, AScreenshotFromTheHostIsSavedAndAnnounced) {
   EXPECT_EQ(out.read(saved), std::string(png.begin(), png.end()));
   ASSERT_EQ(snacks().size(), 1u);
   EXPECT_EQ(snacks()[0], (en() ? "Screenshot: " : "Capture d'écran: ") + out.file(saved));
+}
+
+TEST_P(SessionScreenTest, TheRecordToolRecordsIntoTheOutputFolderAndSaysWhereAndWhyItStopped) {
+  start({SessionRight::record});
+  open();
+  accept({SessionRight::record});
+  state(S::connected);
+  openControl();
+  auto track = std::make_shared<test::FakeMediaTrack>("v", webrtc::TrackKind::video, rig.stack->calls);
+  auto stream = std::make_shared<test::FakeMediaStream>("s", std::vector<std::shared_ptr<webrtc::MediaTrack>>{track},
+                                                        rig.stack->calls);
+  rig.stack->pc().tracksAdded().emit(webrtc::TrackEvent{track, {stream}});
+  pump();
+  auto recorder = std::make_shared<test::FakeMediaRecorder>();
+  rig.stack->nextRecorder = recorder;
+  ASSERT_NE(screen->toolbar().button(SessionCommand::record), nullptr);
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::record)->labelText(), en() ? "Record" : "Enregistrer");
+
+  screen->run(SessionCommand::record);
+  pumpUntil([&] { return engine->recording(); });
+  ASSERT_EQ(recorder->started.size(), 1u);
+  const std::string path = recorder->started[0];
+  EXPECT_EQ(path.rfind(out.path() + "/vexel-", 0), 0u) << path;
+  EXPECT_EQ(path.substr(path.size() - 4), ".mp4");
+  ASSERT_NE(screen->toolbar().button(SessionCommand::record), nullptr);
+  EXPECT_TRUE(screen->toolbar().button(SessionCommand::record)->active());
+  EXPECT_EQ(screen->toolbar().button(SessionCommand::record)->labelText(), en() ? "Recording" : "Enregistrement");
+  shot("recording");
+
+  screen->run(SessionCommand::record);
+  pumpUntil([&] { return !engine->recording() && !snacks().empty(); });
+  EXPECT_EQ(snacks(), std::vector<std::string>{(en() ? "Recording saved: " : "Enregistrement sauvegardé : ") + path});
+
+  auto failing = std::make_shared<test::FakeMediaRecorder>();
+  rig.stack->nextRecorder = failing;
+  screen->run(SessionCommand::record);
+  pumpUntil([&] { return engine->recording(); });
+  failing->fail("disk_full");
+  pumpUntil([&] { return !engine->recording(); });
+  EXPECT_EQ(snacks(), std::vector<std::string>{en() ? "Recording stopped: the disk is full."
+                                                    : "Enregistrement arrêté : le disque est plein."});
 }
 
 TEST_P(SessionScreenTest, ChatFromTheHostCountsUnreadUntilTheChatPanelOpens) {

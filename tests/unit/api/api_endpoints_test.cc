@@ -21,6 +21,15 @@ SessionRecord sampleRecord() {
       "duration_s": 61, "transport": "relay"})"));
 }
 
+// A recorded session: the service learns that it was recorded, never where
+// the files are.
+SessionRecord recordedRecord() {
+  SessionRecord r = sampleRecord();
+  r.recorded = true;
+  r.recordingFiles = {"/home/a/Downloads/vexel-1.mp4"};
+  return r;
+}
+
 struct EndpointCase {
   const char* name;
   std::function<Task<void>(ApiClient&)> call;
@@ -68,6 +77,8 @@ std::vector<EndpointCase> endpointCases() {
       {"sessions", [](ApiClient& a) -> Task<void> { co_await a.sessions(); }, "GET", "/sessions", true, std::nullopt},
       {"report session", [](ApiClient& a) -> Task<void> { co_await a.reportSession(sampleRecord()); }, "POST",
        "/sessions", true, sampleRecord().toJson()},
+      {"report recorded session", [](ApiClient& a) -> Task<void> { co_await a.reportSession(recordedRecord()); },
+       "POST", "/sessions", true, recordedRecord().forAccount().toJson()},
       {"devices", [](ApiClient& a) -> Task<void> { co_await a.devices(); }, "GET", "/devices", true, std::nullopt},
       {"link device", [](ApiClient& a) -> Task<void> { co_await a.linkDevice("dt-1", "fp-9"); }, "POST", "/devices",
        true, Json::parse(R"({"device_token":"dt-1","fingerprint":"fp-9"})")},

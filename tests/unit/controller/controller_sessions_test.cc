@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/controller_test_rig.h"
+#include "tests/support/fake_media_recorder.h"
 
 namespace vx {
 namespace {
@@ -93,6 +94,32 @@ TEST_F(ControllerSessions, EndedSessionIsArchivedOnceWithWholeSeconds) {
   EXPECT_EQ(logCount("ended"), 1u);
   EXPECT_EQ(c->telemetry()->counters().count("session_p2p") + c->telemetry()->counters().count("session_relay"), 1u);
   EXPECT_TRUE(c->sessions().archived().count(engine->requestId()));
+}
+
+TEST_F(ControllerSessions, ARecordedSessionIsArchivedAsRecordedWithItsFiles) {
+  std::vector<SessionRight> rights{SessionRight::control, SessionRight::record};
+  auto engine = rig.run(c->sessions().connectTo("111111118", "pw", "session", rights));
+  rig.deliver(AnswerMessage{engine->requestId(), true, rights, std::nullopt, rig.peerKeys.publicKeyBase64()});
+  auto& pc = rig.stack->pc();
+  pc.setState(webrtc::PeerConnectionState::connected);
+  auto track = std::make_shared<test::FakeMediaTrack>("v", webrtc::TrackKind::video, rig.stack->calls);
+  auto stream = std::make_shared<test::FakeMediaStream>("s", std::vector<std::shared_ptr<webrtc::MediaTrack>>{track},
+                                                        rig.stack->calls);
+  pc.tracksAdded().emit(webrtc::TrackEvent{track, {stream}});
+  rig.settle();
+  ASSERT_EQ(engine->phase(), SessionPhase::connected);
+  rig.stack->nextRecorder = std::make_shared<test::FakeMediaRecorder>();
+  EXPECT_EQ(rig.run(engine->toggleRecording("/downloads/vexel-7.mp4")), std::nullopt);
+  // Ended while still recording: the file counts.
+  rig.run(engine->end("ended_by_client"));
+  rig.settle();
+
+  ASSERT_EQ(c->sessions().history().size(), 1u);
+  EXPECT_TRUE(c->sessions().history()[0].recorded);
+  EXPECT_EQ(c->sessions().history()[0].recordingFiles, std::vector<std::string>{"/downloads/vexel-7.mp4"});
+  auto stored = rig.run(c->store()->loadHistory());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].recordingFiles, std::vector<std::string>{"/downloads/vexel-7.mp4"});
 }
 
 TEST_F(ControllerSessions, NeverConnectedFailureLeavesOnlyALogLineAndACounter) {

@@ -53,6 +53,25 @@ TEST_F(RecordsTest, SessionRecordWritesUtcAndReadsBackLocal) {
   EXPECT_EQ(SessionRecord::fromJson(out.toJson()), out);
 }
 
+TEST_F(RecordsTest, ARecordedSessionKeepsItsFlagAndFilesLocallyAndTheAccountServiceGetsOnlyTheFlag) {
+  SessionRecord r = sampleRecord();
+  r.recorded = true;
+  r.recordingFiles = {"/home/a/Downloads/vexel-1.mp4", "/home/a/Downloads/vexel-1-2.mp4"};
+  const Json j = r.toJson();
+  EXPECT_EQ(j.dump().substr(j.dump().find("\"transport\"")),
+            R"("transport":"relay","recorded":true,)"
+            R"("recording_files":["/home/a/Downloads/vexel-1.mp4","/home/a/Downloads/vexel-1-2.mp4"]})");
+  EXPECT_EQ(SessionRecord::fromJson(Json::parse(j.dump())), r);
+  const Json sent = r.forAccount().toJson();
+  EXPECT_EQ(sent["recorded"], true);
+  EXPECT_FALSE(sent.contains("recording_files")) << "local paths stay on this device";
+  // Records written before recording existed read as not recorded.
+  const SessionRecord old = SessionRecord::fromJson(sampleRecord().toJson());
+  EXPECT_FALSE(old.recorded);
+  EXPECT_TRUE(old.recordingFiles.empty());
+  EXPECT_THROW(SessionRecord::fromJson(Json::parse(R"({"recorded": "yes"})")), JsonDecodeError);
+}
+
 TEST_F(RecordsTest, SessionRecordDecodingRules) {
   struct Case {
     const char* json;

@@ -4,6 +4,7 @@
 
 #include "base/base64.h"
 #include "base/virtual_scheduler.h"
+#include "tests/support/fake_media_recorder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/session_test_rig.h"
 
@@ -401,6 +402,105 @@ TEST_P(TwoEnginesLinkTest, ALinkRequestIsAnsweredWithTheHostsTokenOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, TwoEnginesLinkTest,
                          ::testing::Values(std::optional<std::string>("device-token-1"), std::optional<std::string>()));
+
+// The host's screen reaches the client as a video track.
+void showHostVideo(SessionTestRig& client) {
+  auto track = std::make_shared<test::FakeMediaTrack>("v", webrtc::TrackKind::video, client.stack->calls);
+  auto stream = std::make_shared<test::FakeMediaStream>("s", std::vector<std::shared_ptr<webrtc::MediaTrack>>{track},
+                                                        client.stack->calls);
+  client.stack->pc().tracksAdded().emit(webrtc::TrackEvent{track, {stream}});
+}
+
+std::optional<std::string> answerOf(Task<std::optional<std::string>>& t) {
+  EXPECT_TRUE(t.done());
+  auto self = [](Task<std::optional<std::string>>& task) -> Task<std::optional<std::string>> {
+    co_return co_await std::move(task);
+  };
+  auto r = self(t);
+  return r.await_resume();
+}
+
+TEST_F(TwoEnginesTest, RecordingTellsTheHostFromTheStartToTheEndAndKeepsTheFiles) {
+  connectBoth({SessionRight::control, SessionRight::record});
+  showHostVideo(client);
+  std::vector<std::string> hostEvents;
+  auto sub = host.engine->events().listen([&](SessionEvent e) { hostEvents.emplace_back(sessionEventName(e)); });
+  auto recorder = std::make_shared<test::FakeMediaRecorder>();
+  client.stack->nextRecorder = recorder;
+
+  auto on = client.engine->toggleRecording("/downloads/vexel-1.mp4");
+  relay();
+  EXPECT_EQ(answerOf(on), std::nullopt);
+  EXPECT_EQ(recorder->started, std::vector<std::string>{"/downloads/vexel-1.mp4"});
+  ASSERT_EQ(client.stack->recorderStreams.size(), 1u);
+  EXPECT_TRUE(client.stack->recorderStreams[0]) << "the recorder got the stream shown";
+  EXPECT_TRUE(client.engine->recording());
+  EXPECT_TRUE(host.engine->remoteRecording());
+  EXPECT_EQ(client.engine->recordedFiles(), std::vector<std::string>{"/downloads/vexel-1.mp4"});
+
+  auto off = client.engine->toggleRecording("/downloads/vexel-2.mp4");
+  relay();
+  EXPECT_EQ(answerOf(off), std::nullopt);
+  EXPECT_EQ(recorder->stops, 1);
+  EXPECT_FALSE(client.engine->recording());
+  EXPECT_FALSE(host.engine->remoteRecording());
+  EXPECT_EQ(hostEvents, (std::vector<std::string>{"recording_on", "recording_off"}));
+  EXPECT_TRUE(client.engine->wasRecorded());
+  EXPECT_TRUE(host.engine->wasRecorded());
+  EXPECT_EQ(client.engine->recordedFiles(), std::vector<std::string>{"/downloads/vexel-1.mp4"});
+}
+
+TEST_F(TwoEnginesTest, ARecorderThatFailsStopsTheRecordingTellsTheHostAndKeepsTheReason) {
+  connectBoth({SessionRight::record});
+  showHostVideo(client);
+  std::vector<SessionEvent> clientEvents;
+  auto sub = client.engine->events().listen([&](SessionEvent e) { clientEvents.push_back(e); });
+
+  // A recorder that cannot open its file: the host's mark goes up and down.
+  auto refusing = std::make_shared<test::FakeMediaRecorder>();
+  refusing->startError = "not_writable";
+  client.stack->nextRecorder = refusing;
+  auto refused = client.engine->toggleRecording("/ro/vexel-1.mp4");
+  relay();
+  EXPECT_EQ(answerOf(refused), std::string("not_writable"));
+  EXPECT_FALSE(client.engine->recording());
+  EXPECT_FALSE(host.engine->remoteRecording());
+
+  auto recorder = std::make_shared<test::FakeMediaRecorder>();
+  client.stack->nextRecorder = recorder;
+  auto on = client.engine->toggleRecording("/downloads/vexel-2.mp4");
+  relay();
+  ASSERT_EQ(answerOf(on), std::nullopt);
+  ASSERT_TRUE(host.engine->remoteRecording());
+  recorder->fail("disk_full");
+  relay();
+  EXPECT_FALSE(client.engine->recording());
+  EXPECT_EQ(client.engine->recordingFailure(), std::string("disk_full"));
+  EXPECT_EQ(clientEvents, std::vector<SessionEvent>{SessionEvent::recordingFailed});
+  EXPECT_FALSE(host.engine->remoteRecording());
+  EXPECT_EQ(client.engine->recordedFiles(), std::vector<std::string>{"/downloads/vexel-2.mp4"});
+  EXPECT_EQ(client.engine->phase(), SessionPhase::connected);
+
+  // Without a recorder for the video (a stack that cannot record).
+  auto unsupported = client.engine->toggleRecording("/downloads/vexel-3.mp4");
+  relay();
+  EXPECT_EQ(answerOf(unsupported), std::string("unsupported_platform"));
+}
+
+TEST_F(TwoEnginesTest, EndingTheSessionFinishesARunningRecording) {
+  connectBoth({SessionRight::record});
+  showHostVideo(client);
+  auto recorder = std::make_shared<test::FakeMediaRecorder>();
+  client.stack->nextRecorder = recorder;
+  auto on = client.engine->toggleRecording("/downloads/vexel-1.mp4");
+  relay();
+  ASSERT_EQ(answerOf(on), std::nullopt);
+  auto end = client.engine->end("ended_by_client");
+  relay();
+  EXPECT_EQ(recorder->stops, 1);
+  EXPECT_FALSE(client.engine->recording());
+  EXPECT_EQ(client.engine->recordedFiles(), std::vector<std::string>{"/downloads/vexel-1.mp4"});
+}
 
 }  // namespace
 }  // namespace vx

@@ -145,6 +145,7 @@ Task<void> SessionControl::hostScreenshot() {
 
 void SessionControl::hostRecord(const Json& message) {
   remoteRecording_ = readBool(message, "on");
+  everRecorded_ = everRecorded_ || remoteRecording_;
   context_.publishEvent(remoteRecording_ ? SessionEvent::recordingOn : SessionEvent::recordingOff);
   context_.notifyObservers();
 }

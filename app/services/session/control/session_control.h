@@ -75,6 +75,8 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   bool privacyOn() const { return privacyOn_; }
   // Host: the client records the session.
   bool remoteRecording() const { return remoteRecording_; }
+  // Host: the client said at least once that it records.
+  bool everRecorded() const { return everRecorded_; }
   // The last clipboard text seen or set, shared with the clipboard poll so
   // that text from the peer is not sent back.
   const std::string& lastClipboardText() const { return lastClipboardText_; }
@@ -173,6 +175,7 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   std::string remotePlatform_;
   bool privacyOn_ = false;
   bool remoteRecording_ = false;
+  bool everRecorded_ = false;
   std::string lastClipboardText_;
   LinkRequest link_;
   PointerCoalescer pointer_;

@@ -445,7 +445,7 @@ void GstPeerConnection::onRemoteDataChannel(std::shared_ptr<GstDataChannel> c) {
 
 void GstPeerConnection::onRemoteChain(std::shared_ptr<GstReceiveChain> chain) {
   if (closed_) return;
-  auto track = std::make_shared<GstRemoteTrack>(chain->kind(), chain->frames());
+  auto track = std::make_shared<GstRemoteTrack>(chain->kind(), chain->frames(), chain->tap());
   auto stream = std::make_shared<GstMediaStream>(std::vector<std::shared_ptr<MediaTrack>>{track});
   remotes_[reinterpret_cast<std::uintptr_t>(chain->pad())] = Remote{chain, track};
   tracksAdded_.emit(TrackEvent{track, {stream}});

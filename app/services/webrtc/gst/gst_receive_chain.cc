@@ -82,6 +82,7 @@ void GstReceiveChain::buildVideo(GstBin* bin, bool h264) {
   }
   ElementRef depay = makeElement("rtph264depay");
   ElementRef parse = makeElement("h264parse");
+  tap_ = GstEncodedTap::install(parse.get());
   ElementRef decoder = makeElement("avdec_h264");
   ElementRef convert = makeElement("videoconvert");
   ElementRef filter = makeElement("capsfilter");

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/services/webrtc/gst/gst_encoded_tap.h"
 #include "app/services/webrtc/gst/gst_frame_slot.h"
 #include "app/services/webrtc/gst/gst_handles.h"
 #include "app/services/webrtc/gst/gst_stats_mapper.h"
@@ -31,6 +32,8 @@ class GstReceiveChain {
   // Null for audio.
   const std::shared_ptr<GstFrameSlot>& frames() const { return counters_->slot; }
   MediaFacts facts() const;
+  // The parsed H.264 before the decoder, for recording; null otherwise.
+  const std::shared_ptr<GstEncodedTap>& tap() const { return tap_; }
 
  private:
   GstReceiveChain() = default;
@@ -49,6 +52,7 @@ class GstReceiveChain {
   std::optional<std::uint32_t> ssrc_;
   std::string mimeType_;
   std::shared_ptr<Counters> counters_ = std::make_shared<Counters>();
+  std::shared_ptr<GstEncodedTap> tap_;
 };
 
 }  // namespace vx::webrtc::gst

@@ -4,8 +4,8 @@
 
 namespace vx::webrtc::gst {
 
-GstRemoteTrack::GstRemoteTrack(TrackKind kind, std::shared_ptr<GstFrameSlot> frames)
-    : kind_(kind), frames_(std::move(frames)) {
+GstRemoteTrack::GstRemoteTrack(TrackKind kind, std::shared_ptr<GstFrameSlot> frames, std::shared_ptr<GstEncodedTap> tap)
+    : kind_(kind), frames_(std::move(frames)), tap_(std::move(tap)) {
   GCharPtr uuid(g_uuid_string_random());
   id_ = uuid.get();
 }

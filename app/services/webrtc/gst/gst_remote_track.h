@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/services/webrtc/gst/gst_encoded_tap.h"
 #include "app/services/webrtc/gst/gst_frame_slot.h"
 #include "app/services/webrtc/webrtc_stack.h"
 
@@ -12,7 +13,7 @@ namespace vx::webrtc::gst {
 
 class GstRemoteTrack : public MediaTrack {
  public:
-  GstRemoteTrack(TrackKind kind, std::shared_ptr<GstFrameSlot> frames);
+  GstRemoteTrack(TrackKind kind, std::shared_ptr<GstFrameSlot> frames, std::shared_ptr<GstEncodedTap> tap = nullptr);
 
   std::string id() const override { return id_; }
   TrackKind kind() const override { return kind_; }
@@ -23,11 +24,14 @@ class GstRemoteTrack : public MediaTrack {
   bool stopped() const { return stopped_; }
   // Null for audio.
   const std::shared_ptr<GstFrameSlot>& frames() const { return frames_; }
+  // The encoded video for recording; null for audio.
+  const std::shared_ptr<GstEncodedTap>& tap() const { return tap_; }
 
  private:
   std::string id_;
   TrackKind kind_;
   std::shared_ptr<GstFrameSlot> frames_;
+  std::shared_ptr<GstEncodedTap> tap_;
   bool stopped_ = false;
 };
 

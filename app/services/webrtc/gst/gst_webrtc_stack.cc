@@ -7,6 +7,8 @@
 #include "app/services/webrtc/gst/gst_capture_sources.h"
 #include "app/services/webrtc/gst/gst_media_stream.h"
 #include "app/services/webrtc/gst/gst_peer_connection.h"
+#include "app/services/webrtc/gst/gst_recorder.h"
+#include "app/services/webrtc/gst/gst_remote_track.h"
 #include "app/services/webrtc/gst/gst_video_renderer.h"
 #include "app/services/webrtc/gst/x11_error_guard.h"
 #include "app/services/webrtc/gst/x11_screens.h"
@@ -68,5 +70,14 @@ Task<std::vector<DesktopSource>> GstWebRtcStack::desktopSources() {
 }
 
 std::shared_ptr<VideoRenderer> GstWebRtcStack::createVideoRenderer() { return std::make_shared<GstVideoRenderer>(); }
+
+std::shared_ptr<MediaRecorder> GstWebRtcStack::createRecorder(const std::shared_ptr<MediaStream>& stream) {
+  if (!stream) return nullptr;
+  for (const auto& track : stream->tracks()) {
+    auto remote = std::dynamic_pointer_cast<GstRemoteTrack>(track);
+    if (remote && remote->kind() == TrackKind::video && remote->tap()) return GstRecorder::create(remote->tap());
+  }
+  return nullptr;
+}
 
 }  // namespace vx::webrtc::gst

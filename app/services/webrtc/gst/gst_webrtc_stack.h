@@ -17,6 +17,7 @@ class GstWebRtcStack : public WebRtcStack {
   Task<std::shared_ptr<MediaStream>> getUserMedia(const UserMediaOptions& options) override;
   Task<std::vector<DesktopSource>> desktopSources() override;
   std::shared_ptr<VideoRenderer> createVideoRenderer() override;
+  std::shared_ptr<MediaRecorder> createRecorder(const std::shared_ptr<MediaStream>& stream) override;
 };
 
 }  // namespace vx::webrtc::gst
