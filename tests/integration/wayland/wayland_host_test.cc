@@ -1,0 +1,183 @@
+// The host on a GNOME Wayland desktop of its own (tests/support/
+// wayland_desktop.h: private bus, PipeWire, WirePlumber, headless mutter with
+// one 1280 x 720 virtual monitor), started once for the whole program: the
+// session type is detected, the host engine streams the compositor's screen
+// through mutter's remote-desktop and screen-cast interfaces and pipewiresrc
+// to a client engine, which decodes the colour of a Wayland test window, and
+// the client's click and keys reach that window through the shell's real
+// input channel. Real vexel-server, real GStreamer, real mutter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "runtime/desktop_session.h"
+#include "runtime/mutter_host.h"
+#include "shell/input_channel.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loop.h"
+#include "tests/support/real_session_pair.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/shell_input_channel.h"
+#include "tests/support/wayland_desktop.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runLoopUntil;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+class WaylandHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    desktop_ = new test::WaylandDesktop();
+    started_ = new ::testing::AssertionResult(desktop_->start(std::to_string(kWidth) + "x" + std::to_string(kHeight)));
+    if (!*started_) return;
+    // This process is a program of that desktop, as the host is in a GNOME
+    // Wayland session; its toolkit stays on the X server (GDK ends a process
+    // whose Wayland display goes away, as this one does at the end).
+    env_ = new test::ScopedEnv();
+    for (const auto& [name, value] : desktop_->environment()) {
+      if (name == "XDG_RUNTIME_DIR" || name == "DBUS_SESSION_BUS_ADDRESS" || name == "XDG_SESSION_TYPE")
+        env_->set(name, value);
+    }
+    // The process's shared session-bus connection (the toolkit's settings
+    // use it) is on that bus now: it must not end the program when the bus
+    // goes away at the end.
+    GError* error = nullptr;
+    sharedBus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_clear_error(&error);
+    if (sharedBus_) g_dbus_connection_set_exit_on_close(sharedBus_, FALSE);
+    window_ = new test::ChildProcess();
+    if (!desktop_->startClient(*window_, {std::string(VX_BUILD_DIR) + "/tests/test_wayland_window", "#ff0000"}) ||
+        !window_->waitForLine("ready", 30s)) {
+      *started_ = ::testing::AssertionFailure() << "the Wayland test window never showed:\n"
+                                                << lines(*window_) << desktop_->compositorLog();
+    }
+  }
+
+  static void TearDownTestSuite() {
+    delete window_;
+    delete env_;
+    delete desktop_;
+    delete started_;
+    if (sharedBus_) g_object_unref(sharedBus_);
+  }
+
+  void SetUp() override { ASSERT_TRUE(*started_); }
+
+  static std::string lines(const test::ChildProcess& p) {
+    std::string out;
+    for (const auto& l : p.lines()) out += l + "\n";
+    return out;
+  }
+
+  static test::WaylandDesktop* desktop_;
+  static ::testing::AssertionResult* started_;
+  static test::ScopedEnv* env_;
+  static test::ChildProcess* window_;
+  static GDBusConnection* sharedBus_;
+};
+
+test::WaylandDesktop* WaylandHostTest::desktop_ = nullptr;
+::testing::AssertionResult* WaylandHostTest::started_ = nullptr;
+test::ScopedEnv* WaylandHostTest::env_ = nullptr;
+test::ChildProcess* WaylandHostTest::window_ = nullptr;
+GDBusConnection* WaylandHostTest::sharedBus_ = nullptr;
+
+TEST_F(WaylandHostTest, TheSessionIsGnomeWaylandAndTheInputChannelListsTheCompositorsMonitor) {
+  EXPECT_EQ(rt::desktopKindName(rt::processDesktopKind()), std::string("gnome-wayland"));
+  auto host = rt::MutterHost::forProcess();
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(sharedBus_, nullptr);
+  const rt::MutterInterfaces versions = rt::probeMutterInterfaces(sharedBus_);
+  EXPECT_GE(versions.remoteDesktop, 1);
+  EXPECT_GE(versions.screenCast, 1);
+
+  shell::InputChannel channel;
+  const rt::Value screens = channel.call("listScreens", rt::Value()).value;
+  ASSERT_TRUE(screens.isList());
+  ASSERT_EQ(screens.asList()->size(), 1u);
+  const rt::Map& screen = *(*screens.asList())[0].asMap();
+  EXPECT_EQ(screen.at("width"), rt::Value(std::int64_t{kWidth}));
+  EXPECT_EQ(screen.at("height"), rt::Value(std::int64_t{kHeight}));
+  EXPECT_EQ(screen.at("x"), rt::Value(std::int64_t{0}));
+  EXPECT_EQ(screen.at("primary"), rt::Value(true));
+  // Nothing to inject into before a capture runs; the channel says so
+  // rather than pretending.
+  EXPECT_EQ(host->inputSession(""), nullptr);
+}
+
+TEST_F(WaylandHostTest, TheClientSeesTheWaylandWindowAndItsClickAndKeysReachIt) {
+  test::ShellInputChannel shell;
+  test::RealSessionPair pair;
+  test::RealSessionPair::Options options;
+  options.hostInput = shell.channel();
+  ASSERT_TRUE(pair.start(options));
+  ASSERT_TRUE(pair.connect());
+  SessionEngine& client = *pair.client->engine;
+
+  // Away from the centre, where the compositor draws the pointer.
+  const auto pixel = [&]() -> std::optional<Rgb> {
+    auto& r = client.screenRenderer();
+    auto f = r ? r->currentFrame() : std::nullopt;
+    if (!f || f->width != kWidth || f->height != kHeight || !f->pixels) return std::nullopt;
+    const std::uint8_t* p =
+        f->pixels->data() + static_cast<std::size_t>(f->stride) * (kHeight / 4) + (kWidth * 3 / 4) * 4;
+    return Rgb{p[2], p[1], p[0]};
+  };
+  EXPECT_TRUE(runLoopUntil(
+      [&] {
+        auto c = pixel();
+        return c && c->r > 200 && c->g < 60 && c->b < 60;
+      },
+      30s))
+      << "no red frame of 1280x720 decoded: "
+      << (pixel() ? std::to_string(pixel()->r) + "," + std::to_string(pixel()->g) + "," + std::to_string(pixel()->b)
+                  : std::string("no frame"));
+  // The compositor sends nothing while the screen stays still; the host
+  // keeps the video going all the same.
+  const std::uint64_t shown = client.screenRenderer()->framesRendered();
+  EXPECT_TRUE(runLoopUntil([&] { return client.screenRenderer()->framesRendered() >= shown + 20; }, 20s))
+      << "the video stopped on a still screen after " << client.screenRenderer()->framesRendered() - shown << " frames";
+  EXPECT_TRUE(runLoopUntil([&] { return !client.screens().empty(); }, 15s)) << "no host state on the client";
+  ASSERT_NE(rt::MutterHost::forProcess()->inputSession(""), nullptr) << "the capture holds a remote-desktop session";
+
+  // A compositor without input devices gets a keyboard, and the window its
+  // focus, from the session's first events.
+  ASSERT_TRUE(window_->waitForLine("focus", 15s)) << lines(*window_);
+  // (1280 - 1) * 0.25 and (720 - 1) * 0.5, rounded.
+  client.mouseButton(MouseButton::left, true, 0.25, 0.5);
+  client.mouseButton(MouseButton::left, false, 0.25, 0.5);
+  EXPECT_TRUE(window_->waitForLine("button 1 320 360", 15s)) << lines(*window_);
+
+  // H and I with the characters they give (typed as keysyms), then A
+  // without one (pressed as its evdev key code).
+  client.key(0x0B, std::string("h"), {}, true);
+  client.key(0x0B, std::string("h"), {}, false);
+  client.key(0x0C, std::string("i"), {}, true);
+  client.key(0x0C, std::string("i"), {}, false);
+  client.key(0x04, std::nullopt, {}, true);
+  client.key(0x04, std::nullopt, {}, false);
+  EXPECT_TRUE(window_->waitForLine("text hia", 15s)) << lines(*window_);
+
+  // Ending the hosted session ends its remote-desktop session.
+  auto ending = client.end("ended_by_client");
+  test::await(ending, 20s);
+  EXPECT_TRUE(runLoopUntil([&] { return rt::MutterHost::forProcess()->inputSession("") == nullptr; }, 20s))
+      << "the remote-desktop session outlived the hosted session";
+  std::cout << "host window saw:\n" << lines(*window_) << "connected in " << pair.connectMillis << " ms" << std::endl;
+  if (HasFailure()) pair.printLog();
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,76 @@
+// A Wayland client for the GNOME Wayland host tests: a full-screen GTK 3
+// window painted in one solid colour (the first argument, "#rrggbb"), that
+// reports on its standard output what reached it, one line each:
+//   ready <backend>         mapped (backend: the GDK display type)
+//   focus                   it has the keyboard focus
+//   button <n> <x> <y>      a button press at root coordinates
+//   text <utf-8>            the characters typed so far (after each key)
+//   key <keyval name>       a key press
+// Run with GDK_BACKEND=wayland and WAYLAND_DISPLAY set.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+GdkRGBA g_colour{1, 0, 0, 1};
+std::string g_text;
+
+gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_set_source_rgb(cr, g_colour.red, g_colour.green, g_colour.blue);
+  cairo_paint(cr);
+  return TRUE;
+}
+
+gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer) {
+  if (e->type == GDK_BUTTON_PRESS) std::printf("button %u %d %d\n", e->button, (int)e->x_root, (int)e->y_root);
+  return TRUE;
+}
+
+gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer) {
+  const char* name = gdk_keyval_name(e->keyval);
+  std::printf("key %s\n", name ? name : "?");
+  const guint32 c = gdk_keyval_to_unicode(e->keyval);
+  if (c >= 0x20 && c != 0x7f) {
+    char buf[8] = {};
+    g_unichar_to_utf8(c, buf);
+    g_text += buf;
+    std::printf("text %s\n", g_text.c_str());
+  }
+  return TRUE;
+}
+
+gboolean onMap(GtkWidget* w, GdkEvent*, gpointer) {
+  std::printf("ready %s\n", G_OBJECT_TYPE_NAME(gtk_widget_get_display(w)));
+  return FALSE;
+}
+
+gboolean onFocus(GtkWidget*, GdkEvent*, gpointer) {
+  std::printf("focus\n");
+  return FALSE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  gtk_init(&argc, &argv);
+  if (argc > 1) gdk_rgba_parse(&g_colour, argv[1]);
+  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(win), "vexel wayland test window");
+  GtkWidget* area = gtk_drawing_area_new();
+  gtk_container_add(GTK_CONTAINER(win), area);
+  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  gtk_widget_add_events(win, GDK_KEY_PRESS_MASK);
+  g_signal_connect(area, "draw", G_CALLBACK(onDraw), nullptr);
+  g_signal_connect(area, "button-press-event", G_CALLBACK(onButton), nullptr);
+  g_signal_connect(win, "key-press-event", G_CALLBACK(onKey), nullptr);
+  g_signal_connect(win, "map-event", G_CALLBACK(onMap), nullptr);
+  g_signal_connect(win, "focus-in-event", G_CALLBACK(onFocus), nullptr);
+  g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_window_fullscreen(GTK_WINDOW(win));
+  gtk_widget_show_all(win);
+  gtk_main();
+  return 0;
+}
