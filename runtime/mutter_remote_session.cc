@@ -142,6 +142,7 @@ void MutterRemoteSession::onConnected(GDBusConnection* connection) {
 void MutterRemoteSession::onRemoteDesktop(const std::string& path) {
   rdPath_ = path;
   subscribe(rdPath_);
+  selection_ = std::make_unique<MutterSelection>(bus_.get(), rdPath_);
   call(kRdName, rdPath_.c_str(), kProperties, "Get", g_variant_new("(ss)", kRdSession, "SessionId"),
        G_VARIANT_TYPE("(v)"), [this](GVariant* r, GError* e) {
          if (!r) return fail("RemoteDesktop.Session.SessionId", e);
@@ -178,7 +179,7 @@ void MutterRemoteSession::onStream(const std::string& path) {
   subscribe(streamPath_);
   call(kRdName, rdPath_.c_str(), kRdSession, "Start", nullptr, nullptr, [this](GVariant* r, GError* e) {
     if (!r) return fail("RemoteDesktop.Session.Start", e);
-    running_ = true;
+    selection_->enable();
   });
 }
 
@@ -223,6 +224,16 @@ void MutterRemoteSession::onSignal(GDBusConnection*, const gchar*, const gchar* 
     guint32 node = 0;
     g_variant_get(params, "(u)", &node);
     self->onNode(node);
+  } else if (name == "SelectionOwnerChanged" && self->selection_ &&
+             g_variant_is_of_type(params, G_VARIANT_TYPE("(a{sv})"))) {
+    GVariant* options = g_variant_get_child_value(params, 0);
+    self->selection_->onOwnerChanged(options);
+    g_variant_unref(options);
+  } else if (name == "SelectionTransfer" && self->selection_ && g_variant_is_of_type(params, G_VARIANT_TYPE("(su)"))) {
+    const gchar* mime = nullptr;
+    guint32 serial = 0;
+    g_variant_get(params, "(&su)", &mime, &serial);
+    self->selection_->onTransfer(mime ? mime : "", serial);
   } else if (name == "Closed") {
     self->closed_ = true;
     self->running_ = false;

@@ -25,8 +25,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/gobject_ptr.h"
+#include "runtime/mutter_selection.h"
 
 namespace vx::rt {
 
@@ -73,6 +75,9 @@ class MutterRemoteSession : public std::enable_shared_from_this<MutterRemoteSess
   // An X keysym; the compositor picks the key and its level.
   void keysym(std::uint32_t keysym, bool down);
 
+  // The desktop's clipboard through this session; null until it runs.
+  MutterSelection* selection() { return live() ? selection_.get() : nullptr; }
+
  private:
   MutterRemoteSession(std::string connector, Cursor cursor, Started done);
   using Reply = std::function<void(GVariant* reply, GError* error)>;
@@ -99,6 +104,7 @@ class MutterRemoteSession : public std::enable_shared_from_this<MutterRemoteSess
   std::string streamPath_;
   std::vector<guint> subscriptions_;
   MutterStream stream_;
+  std::unique_ptr<MutterSelection> selection_;
   bool running_ = false;
   bool closed_ = false;
   bool stopped_ = false;

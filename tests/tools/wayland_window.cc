@@ -6,6 +6,8 @@
 //   button <n> <x> <y>      a button press at root coordinates
 //   text <utf-8>            the characters typed so far (after each key)
 //   key <keyval name>       a key press
+//   copied <text>           F2 made <text> (the second argument) the clipboard
+//   pasted <text>           F3 read the clipboard
 // Run with GDK_BACKEND=wayland and WAYLAND_DISPLAY set.
 #include <gtk/gtk.h>
 
@@ -16,6 +18,7 @@ namespace {
 
 GdkRGBA g_colour{1, 0, 0, 1};
 std::string g_text;
+std::string g_copy = "copied-on-the-wayland-desktop";
 
 gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer) {
   cairo_set_source_rgb(cr, g_colour.red, g_colour.green, g_colour.blue);
@@ -31,6 +34,18 @@ gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer) {
 gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer) {
   const char* name = gdk_keyval_name(e->keyval);
   std::printf("key %s\n", name ? name : "?");
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (e->keyval == GDK_KEY_F2) {
+    gtk_clipboard_set_text(clipboard, g_copy.c_str(), -1);
+    std::printf("copied %s\n", g_copy.c_str());
+    return TRUE;
+  }
+  if (e->keyval == GDK_KEY_F3) {
+    gtk_clipboard_request_text(
+        clipboard, [](GtkClipboard*, const gchar* text, gpointer) { std::printf("pasted %s\n", text ? text : ""); },
+        nullptr);
+    return TRUE;
+  }
   const guint32 c = gdk_keyval_to_unicode(e->keyval);
   if (c >= 0x20 && c != 0x7f) {
     char buf[8] = {};
@@ -57,6 +72,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   gtk_init(&argc, &argv);
   if (argc > 1) gdk_rgba_parse(&g_colour, argv[1]);
+  if (argc > 2) g_copy = argv[2];
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(win), "vexel wayland test window");
   GtkWidget* area = gtk_drawing_area_new();

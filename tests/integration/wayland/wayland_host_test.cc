@@ -13,10 +13,12 @@
 #include <memory>
 #include <string>
 
+#include "app/services/desktop/mutter_clipboard.h"
 #include "runtime/desktop_session.h"
 #include "runtime/mutter_host.h"
 #include "shell/input_channel.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fake_clipboard.h"
 #include "tests/support/loop.h"
 #include "tests/support/real_session_pair.h"
 #include "tests/support/scoped_env.h"
@@ -176,6 +178,53 @@ TEST_F(WaylandHostTest, TheClientSeesTheWaylandWindowAndItsClickAndKeysReachIt) 
   EXPECT_TRUE(runLoopUntil([&] { return rt::MutterHost::forProcess()->inputSession("") == nullptr; }, 20s))
       << "the remote-desktop session outlived the hosted session";
   std::cout << "host window saw:\n" << lines(*window_) << "connected in " << pair.connectMillis << " ms" << std::endl;
+  if (HasFailure()) pair.printLog();
+}
+
+TEST_F(WaylandHostTest, TheClipboardTravelsBothWaysThroughTheCompositor) {
+  auto host = rt::MutterHost::forProcess();
+  test::ShellInputChannel shell;
+  auto clientClipboard = std::make_shared<test::FakeClipboard>();
+  test::RealSessionPair pair;
+  test::RealSessionPair::Options options;
+  options.requested = options.granted = {SessionRight::control, SessionRight::clipboard};
+  options.hostInput = shell.channel();
+  // No fallback: only the compositor's clipboard can pass this test.
+  options.hostClipboard = std::make_shared<MutterClipboard>(host, nullptr);
+  options.clientClipboard = clientClipboard;
+  ASSERT_TRUE(pair.start(options));
+  ASSERT_TRUE(pair.connect());
+  SessionEngine& client = *pair.client->engine;
+  ASSERT_TRUE(runLoopUntil([&] { return host->inputSession("") != nullptr; }, 15s));
+
+  // Viewer to desktop: the host offers the viewer's text as the desktop's
+  // clipboard, and the window pastes it (F3).
+  clientClipboard->text = "copied-on-the-viewer";
+  client.setClipboardSharing(true);
+  EXPECT_TRUE(runLoopUntil(
+      [&] {
+        auto s = host->inputSession("");
+        return s && s->selection() && s->selection()->owned() && s->selection()->offered() == "copied-on-the-viewer";
+      },
+      20s))
+      << "the viewer's text never became the desktop's clipboard";
+  client.key(0x3C, std::nullopt, {}, true);
+  client.key(0x3C, std::nullopt, {}, false);
+  EXPECT_TRUE(window_->waitForLine("pasted copied-on-the-viewer", 15s)) << lines(*window_);
+
+  // Desktop to viewer: the window copies (F2), the host reads the desktop's
+  // clipboard and the viewer's clipboard receives it.
+  client.key(0x3B, std::nullopt, {}, true);
+  client.key(0x3B, std::nullopt, {}, false);
+  EXPECT_TRUE(window_->waitForLine("copied", 15s)) << lines(*window_);
+  EXPECT_TRUE(runLoopUntil(
+      [&] {
+        for (const auto& w : clientClipboard->writes)
+          if (w == "copied-on-the-wayland-desktop") return true;
+        return false;
+      },
+      20s))
+      << "the desktop's clipboard never reached the viewer";
   if (HasFailure()) pair.printLog();
 }
 
