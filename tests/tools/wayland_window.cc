@@ -6,6 +6,7 @@
 //   button <n> <x> <y>      a button press at root coordinates
 //   text <utf-8>            the characters typed so far (after each key)
 //   key <keyval name>       a key press
+//   scroll <up|down|left|right>  a wheel step
 //   copied <text>           F2 made <text> (the second argument) the clipboard
 //   pasted <text>           F3 read the clipboard
 // Run with GDK_BACKEND=wayland and WAYLAND_DISPLAY set.
@@ -28,6 +29,12 @@ gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer) {
 
 gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer) {
   if (e->type == GDK_BUTTON_PRESS) std::printf("button %u %d %d\n", e->button, (int)e->x_root, (int)e->y_root);
+  return TRUE;
+}
+
+gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer) {
+  static const char* names[] = {"up", "down", "left", "right"};
+  if (e->direction <= GDK_SCROLL_RIGHT) std::printf("scroll %s\n", names[e->direction]);
   return TRUE;
 }
 
@@ -77,10 +84,11 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(win), "vexel wayland test window");
   GtkWidget* area = gtk_drawing_area_new();
   gtk_container_add(GTK_CONTAINER(win), area);
-  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
   gtk_widget_add_events(win, GDK_KEY_PRESS_MASK);
   g_signal_connect(area, "draw", G_CALLBACK(onDraw), nullptr);
   g_signal_connect(area, "button-press-event", G_CALLBACK(onButton), nullptr);
+  g_signal_connect(area, "scroll-event", G_CALLBACK(onScroll), nullptr);
   g_signal_connect(win, "key-press-event", G_CALLBACK(onKey), nullptr);
   g_signal_connect(win, "map-event", G_CALLBACK(onMap), nullptr);
   g_signal_connect(win, "focus-in-event", G_CALLBACK(onFocus), nullptr);

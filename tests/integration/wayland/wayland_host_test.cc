@@ -161,6 +161,9 @@ TEST_F(WaylandHostTest, TheClientSeesTheWaylandWindowAndItsClickAndKeysReachIt) 
   client.mouseButton(MouseButton::left, true, 0.25, 0.5);
   client.mouseButton(MouseButton::left, false, 0.25, 0.5);
   EXPECT_TRUE(window_->waitForLine("button 1 320 360", 15s)) << lines(*window_);
+  // 120 units down are three wheel steps.
+  client.wheel(0.25, 0.5, 0, 120);
+  EXPECT_TRUE(window_->waitForLine("scroll down", 15s)) << lines(*window_);
 
   // H and I with the characters they give (typed as keysyms), then A
   // without one (pressed as its evdev key code).
