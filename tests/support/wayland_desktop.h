@@ -35,6 +35,7 @@ class WaylandDesktop {
 
   // Starts a Wayland client of the desktop.
   bool startClient(ChildProcess& child, const std::vector<std::string>& argv) const;
+  int compositorPid() const { return mutter_.pid(); }
   // The compositor's output so far, for failure messages.
   std::string compositorLog() const;
 

@@ -9,6 +9,11 @@
 //   scroll <up|down|left|right>  a wheel step
 //   copied <text>           F2 made <text> (the second argument) the clipboard
 //   pasted <text>           F3 read the clipboard
+// With "--probe" as the first argument (for the Wayland benchmark) the
+// window is grey with a white bar that moves on every frame (the screen never
+// rests), and a 200 x 200 square at its top-left corner turns red or blue
+// every 250 ms; each colour change prints, once painted:
+//   probe <red|blue> <microseconds of the monotonic clock>
 // Run with GDK_BACKEND=wayland and WAYLAND_DISPLAY set.
 #include <gtk/gtk.h>
 
@@ -20,8 +25,49 @@ namespace {
 GdkRGBA g_colour{1, 0, 0, 1};
 std::string g_text;
 std::string g_copy = "copied-on-the-wayland-desktop";
+bool g_probe = false;
+bool g_probeRed = true;
+bool g_probeChanged = true;
+int g_frame = 0;
 
-gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer) {
+void paintProbe(GtkWidget* w, cairo_t* cr) {
+  const int width = gtk_widget_get_allocated_width(w);
+  const int height = gtk_widget_get_allocated_height(w);
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, (g_frame * 16) % (width > 0 ? width : 1), 300, 40, height - 300);
+  cairo_fill(cr);
+  if (g_probeRed) {
+    cairo_set_source_rgb(cr, 1, 0, 0);
+  } else {
+    cairo_set_source_rgb(cr, 0, 0, 1);
+  }
+  cairo_rectangle(cr, 0, 0, 200, 200);
+  cairo_fill(cr);
+  if (g_probeChanged) {
+    g_probeChanged = false;
+    std::printf("probe %s %lld\n", g_probeRed ? "red" : "blue", static_cast<long long>(g_get_monotonic_time()));
+  }
+}
+
+gboolean onTick(GtkWidget* w, GdkFrameClock*, gpointer) {
+  ++g_frame;
+  gtk_widget_queue_draw(w);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean onProbeTimer(gpointer) {
+  g_probeRed = !g_probeRed;
+  g_probeChanged = true;
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean onDraw(GtkWidget* w, cairo_t* cr, gpointer) {
+  if (g_probe) {
+    paintProbe(w, cr);
+    return TRUE;
+  }
   cairo_set_source_rgb(cr, g_colour.red, g_colour.green, g_colour.blue);
   cairo_paint(cr);
   return TRUE;
@@ -78,7 +124,8 @@ gboolean onFocus(GtkWidget*, GdkEvent*, gpointer) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   gtk_init(&argc, &argv);
-  if (argc > 1) gdk_rgba_parse(&g_colour, argv[1]);
+  g_probe = argc > 1 && std::string(argv[1]) == "--probe";
+  if (argc > 1 && !g_probe) gdk_rgba_parse(&g_colour, argv[1]);
   if (argc > 2) g_copy = argv[2];
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(win), "vexel wayland test window");
@@ -93,6 +140,10 @@ int main(int argc, char** argv) {
   g_signal_connect(win, "map-event", G_CALLBACK(onMap), nullptr);
   g_signal_connect(win, "focus-in-event", G_CALLBACK(onFocus), nullptr);
   g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (g_probe) {
+    gtk_widget_add_tick_callback(area, onTick, nullptr, nullptr);
+    g_timeout_add(250, onProbeTimer, nullptr);
+  }
   gtk_window_fullscreen(GTK_WINDOW(win));
   gtk_widget_show_all(win);
   gtk_main();
