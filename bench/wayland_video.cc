@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--size=", 7) == 0) size = argv[i] + 7;
   }
   test::WaylandDesktop desktop;
-  if (auto started = desktop.start(size); !started) {
+  if (auto started = desktop.start({size}); !started) {
     std::cerr << "bench_wayland_video: " << started.message() << std::endl;
     return 1;
   }

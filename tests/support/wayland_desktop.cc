@@ -29,7 +29,7 @@ std::string fileText(const std::string& path) {
 
 }  // namespace
 
-::testing::AssertionResult WaylandDesktop::start(const std::string& monitor) {
+::testing::AssertionResult WaylandDesktop::start(const std::vector<std::string>& monitors) {
   for (const char* program : {"dbus-daemon", "pipewire", "wireplumber", "mutter"}) {
     gchar* path = g_find_program_in_path(program);
     const bool found = path != nullptr;
@@ -62,10 +62,12 @@ std::string fileText(const std::string& path) {
 
   auto mutterEnv = env;
   mutterEnv.emplace_back("LIBGL_ALWAYS_SOFTWARE", "1");  // no GPU: mesa's llvmpipe
-  if (!mutter_.start({"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", monitor,
-                      "--wayland-display=" + display_},
-                     mutterEnv))
-    return ::testing::AssertionFailure() << "mutter did not start";
+  std::vector<std::string> argv{"mutter", "--headless", "--wayland", "--no-x11", "--wayland-display=" + display_};
+  for (const auto& m : monitors) {
+    argv.emplace_back("--virtual-monitor");
+    argv.push_back(m);
+  }
+  if (!mutter_.start(argv, mutterEnv)) return ::testing::AssertionFailure() << "mutter did not start";
   GDBusConnection* bus = rt::openBusConnection(busAddress_);
   if (!bus) return ::testing::AssertionFailure() << "cannot connect to the private session bus";
   const bool up = runLoopUntil(

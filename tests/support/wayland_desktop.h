@@ -1,6 +1,6 @@
 // WaylandDesktop: a GNOME Wayland desktop of its own for the host tests: a
 // private D-Bus session bus and runtime folder, PipeWire and WirePlumber, and
-// a headless mutter (software rendering, one virtual monitor), as a GNOME
+// a headless mutter (software rendering, virtual monitors), as a GNOME
 // session has them. start() fails with the reason when a program is missing
 // (scripts/install-deps installs them). Everything started is ended by its id
 // when the object goes, helpers the bus started on its own included. Main
@@ -25,8 +25,8 @@ class WaylandDesktop {
   WaylandDesktop(const WaylandDesktop&) = delete;
   WaylandDesktop& operator=(const WaylandDesktop&) = delete;
 
-  // monitor: "WxH" of the virtual monitor.
-  ::testing::AssertionResult start(const std::string& monitor = "1280x720");
+  // monitors: "WxH" of each virtual monitor, in the compositor's order.
+  ::testing::AssertionResult start(const std::vector<std::string>& monitors = {"1280x720"});
 
   // The variables a process of this desktop has (bus, runtime folder,
   // Wayland display, session type, a home of its own).

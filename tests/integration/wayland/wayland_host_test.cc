@@ -1,11 +1,13 @@
 // The host on a GNOME Wayland desktop of its own (tests/support/
 // wayland_desktop.h: private bus, PipeWire, WirePlumber, headless mutter with
-// one 1280 x 720 virtual monitor), started once for the whole program: the
-// session type is detected, the host engine streams the compositor's screen
-// through mutter's remote-desktop and screen-cast interfaces and pipewiresrc
-// to a client engine, which decodes the colour of a Wayland test window, and
-// the client's click and keys reach that window through the shell's real
-// input channel. Real vexel-server, real GStreamer, real mutter.
+// a 1280 x 720 virtual monitor and an 800 x 600 one to its right), started
+// once for the whole program: the session type is detected, the host engine
+// streams the compositor's screen through mutter's remote-desktop and
+// screen-cast interfaces and pipewiresrc to a client engine, which decodes
+// the colour of a Wayland test window; the client's click, wheel and keys
+// reach that window through the shell's real input channel, a screen switch
+// moves video and input to the other monitor, and the clipboard travels both
+// ways. Real vexel-server, real GStreamer, real mutter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,7 +44,8 @@ class WaylandHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     desktop_ = new test::WaylandDesktop();
-    started_ = new ::testing::AssertionResult(desktop_->start(std::to_string(kWidth) + "x" + std::to_string(kHeight)));
+    started_ = new ::testing::AssertionResult(
+        desktop_->start({std::to_string(kWidth) + "x" + std::to_string(kHeight), "800x600"}));
     if (!*started_) return;
     // This process is a program of that desktop, as the host is in a GNOME
     // Wayland session; its toolkit stays on the X server (GDK ends a process
@@ -108,12 +111,17 @@ TEST_F(WaylandHostTest, TheSessionIsGnomeWaylandAndTheInputChannelListsTheCompos
   shell::InputChannel channel;
   const rt::Value screens = channel.call("listScreens", rt::Value()).value;
   ASSERT_TRUE(screens.isList());
-  ASSERT_EQ(screens.asList()->size(), 1u);
+  ASSERT_EQ(screens.asList()->size(), 2u);
   const rt::Map& screen = *(*screens.asList())[0].asMap();
   EXPECT_EQ(screen.at("width"), rt::Value(std::int64_t{kWidth}));
   EXPECT_EQ(screen.at("height"), rt::Value(std::int64_t{kHeight}));
   EXPECT_EQ(screen.at("x"), rt::Value(std::int64_t{0}));
   EXPECT_EQ(screen.at("primary"), rt::Value(true));
+  const rt::Map& second = *(*screens.asList())[1].asMap();
+  EXPECT_EQ(second.at("width"), rt::Value(std::int64_t{800}));
+  EXPECT_EQ(second.at("height"), rt::Value(std::int64_t{600}));
+  EXPECT_EQ(second.at("x"), rt::Value(std::int64_t{kWidth}));
+  EXPECT_EQ(second.at("primary"), rt::Value(false));
   // Nothing to inject into before a capture runs; the channel says so
   // rather than pretending.
   EXPECT_EQ(host->inputSession(""), nullptr);
@@ -180,7 +188,41 @@ TEST_F(WaylandHostTest, TheClientSeesTheWaylandWindowAndItsClickAndKeysReachIt) 
   test::await(ending, 20s);
   EXPECT_TRUE(runLoopUntil([&] { return rt::MutterHost::forProcess()->inputSession("") == nullptr; }, 20s))
       << "the remote-desktop session outlived the hosted session";
-  std::cout << "host window saw:\n" << lines(*window_) << "connected in " << pair.connectMillis << " ms" << std::endl;
+  if (HasFailure()) {
+    std::cout << "the window saw:\n" << lines(*window_);
+    pair.printLog();
+  }
+}
+
+TEST_F(WaylandHostTest, SwitchingTheScreenCapturesTheOtherMonitorAndInputFollows) {
+  auto host = rt::MutterHost::forProcess();
+  const std::string second = host->monitors().at(1).connector;
+  test::ShellInputChannel shell;
+  test::RealSessionPair pair;
+  test::RealSessionPair::Options options;
+  options.hostInput = shell.channel();
+  ASSERT_TRUE(pair.start(options));
+  ASSERT_TRUE(pair.connect());
+  ASSERT_TRUE(pair.framesOfSize(kWidth, kHeight));
+
+  auto switching = pair.host->engine->switchScreen(1);
+  test::await(switching, 20s);
+  EXPECT_EQ(pair.host->engine->screenIndex(), 1);
+  EXPECT_TRUE(pair.framesOfSize(800, 600)) << "the client never decoded the second monitor";
+  auto session = host->inputSession(second);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->connector(), second) << "input goes to the second monitor's stream";
+  EXPECT_EQ(session->stream().width, 800);
+
+  // Back on the first monitor, input lands in the window again.
+  auto back = pair.host->engine->switchScreen(0);
+  test::await(back, 20s);
+  EXPECT_TRUE(pair.framesOfSize(kWidth, kHeight));
+  EXPECT_FALSE(session->live()) << "the second monitor's session outlived its capture";
+  // (1280 - 1) * 0.75 and (720 - 1) * 0.25, rounded.
+  pair.client->engine->mouseButton(MouseButton::left, true, 0.75, 0.25);
+  pair.client->engine->mouseButton(MouseButton::left, false, 0.75, 0.25);
+  EXPECT_TRUE(window_->waitForLine("button 1 959 180", 15s)) << lines(*window_);
   if (HasFailure()) pair.printLog();
 }
 
