@@ -44,8 +44,8 @@ bool pairOf(GVariant* dict, const char* key, int& a, int& b) {
 
 std::shared_ptr<MutterRemoteSession> MutterRemoteSession::start(const std::string& busAddress,
                                                                 const std::string& connector, Cursor cursor,
-                                                                Started done) {
-  std::shared_ptr<MutterRemoteSession> s(new MutterRemoteSession(connector, cursor, std::move(done)));
+                                                                Started done, Mode mode) {
+  std::shared_ptr<MutterRemoteSession> s(new MutterRemoteSession(connector, cursor, std::move(done), mode));
   s->weakSelf_ = std::make_shared<std::weak_ptr<MutterRemoteSession>>(s);
   auto* pending = new PendingCall{s, {}};
   g_dbus_connection_new_for_address(
@@ -74,8 +74,8 @@ std::shared_ptr<MutterRemoteSession> MutterRemoteSession::start(const std::strin
   return s;
 }
 
-MutterRemoteSession::MutterRemoteSession(std::string connector, Cursor cursor, Started done)
-    : connector_(std::move(connector)), cursor_(cursor), done_(std::move(done)) {}
+MutterRemoteSession::MutterRemoteSession(std::string connector, Cursor cursor, Started done, Mode mode)
+    : connector_(std::move(connector)), cursor_(cursor), done_(std::move(done)), mode_(mode) {}
 
 MutterRemoteSession::~MutterRemoteSession() { stop(); }
 
@@ -89,6 +89,9 @@ void MutterRemoteSession::stop() {
   subscriptions_.clear();
   if (!rdPath_.empty() && !closed_) {
     g_dbus_connection_call(bus_.get(), kRdName, rdPath_.c_str(), kRdSession, "Stop", nullptr, nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  } else if (!scPath_.empty() && !closed_) {
+    g_dbus_connection_call(bus_.get(), kScName, scPath_.c_str(), kScSession, "Stop", nullptr, nullptr,
                            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
   }
   // Closing the connection ends the session even when Stop is lost.
@@ -113,7 +116,7 @@ void MutterRemoteSession::call(const char* name, const char* path, const char* i
 }
 
 void MutterRemoteSession::notify(const char* method, GVariant* params) {
-  if (!live()) {
+  if (!live() || mode_ != Mode::remoteDesktop) {
     // A floating reference nobody takes would leak.
     if (params) g_variant_unref(g_variant_ref_sink(params));
     return;
@@ -133,6 +136,16 @@ void MutterRemoteSession::fail(const std::string& step, GError* error) {
 void MutterRemoteSession::onConnected(GDBusConnection* connection) {
   bus_ = GObjectPtr<GDBusConnection>::adopt(connection);
   g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
+  if (mode_ == Mode::screenCastOnly) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    call(kScName, kScPath, kScName, "CreateSession", g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"),
+         [this](GVariant* r, GError* e) {
+           if (!r) return fail("ScreenCast.CreateSession", e);
+           onScreenCast(objectPath(r));
+         });
+    return;
+  }
   call(kRdName, kRdPath, kRdName, "CreateSession", nullptr, G_VARIANT_TYPE("(o)"), [this](GVariant* r, GError* e) {
     if (!r) return fail("RemoteDesktop.CreateSession", e);
     onRemoteDesktop(objectPath(r));
@@ -177,6 +190,12 @@ void MutterRemoteSession::onScreenCast(const std::string& path) {
 void MutterRemoteSession::onStream(const std::string& path) {
   streamPath_ = path;
   subscribe(streamPath_);
+  if (mode_ == Mode::screenCastOnly) {
+    call(kScName, scPath_.c_str(), kScSession, "Start", nullptr, nullptr, [this](GVariant* r, GError* e) {
+      if (!r) fail("ScreenCast.Session.Start", e);
+    });
+    return;
+  }
   call(kRdName, rdPath_.c_str(), kRdSession, "Start", nullptr, nullptr, [this](GVariant* r, GError* e) {
     if (!r) return fail("RemoteDesktop.Session.Start", e);
     selection_->enable();
@@ -195,11 +214,13 @@ void MutterRemoteSession::onNode(std::uint32_t node) {
          g_variant_unref(params);
          if (!sized || stream_.width <= 0 || stream_.height <= 0) return fail("ScreenCast.Stream.Parameters", nullptr);
          running_ = true;
-         // The first event of a new virtual device can be lost: these two
-         // change nothing on the screen.
-         pointerRelative(0, 0);
-         keycode(kKeyLeftShift, true);
-         keycode(kKeyLeftShift, false);
+         if (mode_ == Mode::remoteDesktop) {
+           // The first event of a new virtual device can be lost: these two
+           // change nothing on the screen.
+           pointerRelative(0, 0);
+           keycode(kKeyLeftShift, true);
+           keycode(kKeyLeftShift, false);
+         }
          auto done = std::move(done_);
          done_ = nullptr;
          if (done) done(stream_, "");

@@ -45,13 +45,16 @@ class MutterRemoteSession : public std::enable_shared_from_this<MutterRemoteSess
   // error is empty on success.
   using Started = std::function<void(const MutterStream& stream, const std::string& error)>;
   enum class Cursor : std::uint32_t { hidden = 0, embedded = 1, metadata = 2 };
+  // A screen cast alone (a screenshot's own stream) has no input devices and
+  // no clipboard.
+  enum class Mode { remoteDesktop, screenCastOnly };
 
   // Connects to the bus at `busAddress`, creates the sessions, records
   // `connector` ("" = the primary monitor) and starts. `done` is called once,
   // when the stream's node is known or the first step fails (the session is
   // then stopped). Keep the returned object: dropping it ends the session.
   static std::shared_ptr<MutterRemoteSession> start(const std::string& busAddress, const std::string& connector,
-                                                    Cursor cursor, Started done);
+                                                    Cursor cursor, Started done, Mode mode = Mode::remoteDesktop);
   ~MutterRemoteSession();
   MutterRemoteSession(const MutterRemoteSession&) = delete;
   MutterRemoteSession& operator=(const MutterRemoteSession&) = delete;
@@ -79,7 +82,7 @@ class MutterRemoteSession : public std::enable_shared_from_this<MutterRemoteSess
   MutterSelection* selection() { return live() ? selection_.get() : nullptr; }
 
  private:
-  MutterRemoteSession(std::string connector, Cursor cursor, Started done);
+  MutterRemoteSession(std::string connector, Cursor cursor, Started done, Mode mode);
   using Reply = std::function<void(GVariant* reply, GError* error)>;
   void call(const char* name, const char* path, const char* iface, const char* method, GVariant* params,
             const GVariantType* replyType, Reply reply);
@@ -97,6 +100,7 @@ class MutterRemoteSession : public std::enable_shared_from_this<MutterRemoteSess
   std::string connector_;
   Cursor cursor_;
   Started done_;
+  Mode mode_;
   GObjectPtr<GCancellable> cancel_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   GObjectPtr<GDBusConnection> bus_;
   std::string rdPath_;

@@ -17,6 +17,7 @@
 #include "shell/machine_id.h"
 #include "shell/screenshot.h"
 #include "shell/wayland_input.h"
+#include "shell/wayland_screenshot.h"
 
 namespace vx::shell {
 namespace {
@@ -60,6 +61,14 @@ const PointerInjector& InputChannel::pointer() const { return parts_->pointer; }
 const KeyInjector& InputChannel::keys() const { return parts_->keys; }
 
 void InputChannel::handle(const std::string& method, const rt::Value& args, rt::Reply reply) {
+  if (parts_->wayland && method == "screenshot") {
+    // From a screen cast of its own: answered when its first frame is in.
+    WaylandScreenshot(parts_->wayland->host(), parts_->wayland->selectedConnector(),
+                      [reply = std::move(reply)](std::optional<std::vector<std::uint8_t>> png) {
+                        reply(rt::MethodResult::success(png ? rt::Value(std::move(*png)) : rt::Value()));
+                      });
+    return;
+  }
   rt::MethodResult result;
   try {
     result = call(method, args);
@@ -142,8 +151,12 @@ rt::MethodResult InputChannel::callWayland(WaylandInput& wayland, const std::str
   } else if (method == "permissions") {
     // mutter's own interfaces ask nobody: capture and input are there.
     return MethodResult::success(rt::Map{{"screenCapture", true}, {"accessibility", true}, {"overlay", true}});
-  } else if (method == "screenshot" || method == "cursorImage") {
-    // Not from the compositor yet: the cursor stays in the picture.
+  } else if (method == "cursorImage") {
+    // The stream's cursor metadata does not reach pipewiresrc: the cursor
+    // stays in the picture.
+    return MethodResult::success();
+  } else if (method == "screenshot") {
+    // Only handle() answers it (later, from a screen cast).
     return MethodResult::success();
   } else {
     return MethodResult::notImplemented();

@@ -49,7 +49,8 @@ class InputChannel {
   InputChannel& operator=(const InputChannel&) = delete;
 
   // The channel's method handler: answers through reply exactly once, before
-  // returning.
+  // returning, except "screenshot" on GNOME Wayland, answered later on the
+  // main loop (from a screen cast of its own).
   void handle(const std::string& method, const rt::Value& args, rt::Reply reply);
   rt::MethodResult call(const std::string& method, const rt::Value& args);
 

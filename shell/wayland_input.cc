@@ -45,12 +45,12 @@ rt::Value WaylandInput::listScreens() {
   return out;
 }
 
-std::shared_ptr<rt::MutterRemoteSession> WaylandInput::session() {
-  std::string connector;
-  if (selected_ >= 0 && selected_ < static_cast<std::int32_t>(monitors_.size()))
-    connector = monitors_[static_cast<std::size_t>(selected_)].connector;
-  return host_->inputSession(connector);
+std::string WaylandInput::selectedConnector() const {
+  if (selected_ < 0 || selected_ >= static_cast<std::int32_t>(monitors_.size())) return "";
+  return monitors_[static_cast<std::size_t>(selected_)].connector;
 }
+
+std::shared_ptr<rt::MutterRemoteSession> WaylandInput::session() { return host_->inputSession(selectedConnector()); }
 
 bool WaylandInput::canInject() { return session() != nullptr; }
 

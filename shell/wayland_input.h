@@ -28,6 +28,10 @@ class WaylandInput {
   void select(std::int32_t index) { selected_ = index; }
   // A running session to inject into.
   bool canInject();
+  const std::shared_ptr<rt::MutterHost>& host() const { return host_; }
+  // The selected monitor's connector as last listed; "" (the primary) when
+  // the list was not read or the index is outside it.
+  std::string selectedConnector() const;
 
   void move(double x, double y);
   void button(double x, double y, const std::string& name, bool down);

@@ -8,6 +8,7 @@
 // reach that window through the shell's real input channel, a screen switch
 // moves video and input to the other monitor, and the clipboard travels both
 // ways. Real vexel-server, real GStreamer, real mutter.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,6 +36,12 @@ using test::runLoopUntil;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
+
+// Where the tests read the window's colour: away from every place the tests
+// put the pointer (the compositor draws it into the picture).
+constexpr struct {
+  int x, y;
+} kSample{100, 650};
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -136,13 +143,11 @@ TEST_F(WaylandHostTest, TheClientSeesTheWaylandWindowAndItsClickAndKeysReachIt) 
   ASSERT_TRUE(pair.connect());
   SessionEngine& client = *pair.client->engine;
 
-  // Away from the centre, where the compositor draws the pointer.
   const auto pixel = [&]() -> std::optional<Rgb> {
     auto& r = client.screenRenderer();
     auto f = r ? r->currentFrame() : std::nullopt;
     if (!f || f->width != kWidth || f->height != kHeight || !f->pixels) return std::nullopt;
-    const std::uint8_t* p =
-        f->pixels->data() + static_cast<std::size_t>(f->stride) * (kHeight / 4) + (kWidth * 3 / 4) * 4;
+    const std::uint8_t* p = f->pixels->data() + static_cast<std::size_t>(f->stride) * kSample.y + kSample.x * 4;
     return Rgb{p[2], p[1], p[0]};
   };
   EXPECT_TRUE(runLoopUntil(
@@ -224,6 +229,39 @@ TEST_F(WaylandHostTest, SwitchingTheScreenCapturesTheOtherMonitorAndInputFollows
   pair.client->engine->mouseButton(MouseButton::left, false, 0.75, 0.25);
   EXPECT_TRUE(window_->waitForLine("button 1 959 180", 15s)) << lines(*window_);
   if (HasFailure()) pair.printLog();
+}
+
+TEST_F(WaylandHostTest, AScreenshotIsThePngOfTheSelectedMonitor) {
+  shell::InputChannel channel;
+  channel.call("listScreens", rt::Value());
+  struct Case {
+    std::int64_t index;
+    int width, height;
+  };
+  for (const Case& c : {Case{0, kWidth, kHeight}, Case{1, 800, 600}}) {
+    channel.call("selectScreen", rt::Map{{"index", c.index}});
+    std::optional<rt::MethodResult> answer;
+    channel.handle("screenshot", rt::Value(), [&](rt::MethodResult r) { answer = std::move(r); });
+    ASSERT_TRUE(runLoopUntil([&] { return answer.has_value(); }, 20s)) << "no answer for screen " << c.index;
+    ASSERT_TRUE(answer->value.isBytes()) << "no PNG for screen " << c.index;
+    const rt::Bytes& png = *answer->value.asBytes();
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    ASSERT_TRUE(gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr));
+    ASSERT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+    GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(image), c.width) << c.index;
+    EXPECT_EQ(gdk_pixbuf_get_height(image), c.height) << c.index;
+    if (c.index == 0) {
+      const guchar* p = gdk_pixbuf_get_pixels(image) + gdk_pixbuf_get_rowstride(image) * kSample.y +
+                        kSample.x * gdk_pixbuf_get_n_channels(image);
+      EXPECT_GT(p[0], 200);
+      EXPECT_LT(p[1], 60);
+      EXPECT_LT(p[2], 60);
+    }
+    g_object_unref(loader);
+  }
+  EXPECT_EQ(rt::MutterHost::forProcess()->inputSession(""), nullptr) << "a screenshot opens no input session";
 }
 
 TEST_F(WaylandHostTest, TheClipboardTravelsBothWaysThroughTheCompositor) {
