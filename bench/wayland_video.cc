@@ -62,13 +62,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   test::ScopedEnv env;
-  for (const auto& [name, value] : desktop.environment())
-    if (name == "XDG_RUNTIME_DIR" || name == "DBUS_SESSION_BUS_ADDRESS" || name == "XDG_SESSION_TYPE")
-      env.set(name, value);
-  GError* error = nullptr;
-  GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  g_clear_error(&error);
-  if (shared) g_dbus_connection_set_exit_on_close(shared, FALSE);
+  desktop.adopt(env);
 
   test::ChildProcess window;
   if (!desktop.startClient(window, {std::string(VX_BUILD_DIR) + "/tests/test_wayland_window", "--probe"}) ||
@@ -130,6 +124,5 @@ int main(int argc, char** argv) {
           mutterCpu, selfCpu, bench::loadAverage().c_str());
     }
   }
-  if (shared) g_object_unref(shared);
   return status;
 }

@@ -29,8 +29,9 @@ std::string fileText(const std::string& path) {
 
 }  // namespace
 
-::testing::AssertionResult WaylandDesktop::start(const std::vector<std::string>& monitors) {
-  for (const char* program : {"dbus-daemon", "pipewire", "wireplumber", "mutter"}) {
+::testing::AssertionResult WaylandDesktop::start(const std::vector<std::string>& monitors, Compositor compositor) {
+  const char* shell = compositor == Compositor::gnomeShell ? "gnome-shell" : "mutter";
+  for (const char* program : {"dbus-daemon", "pipewire", "wireplumber", shell}) {
     gchar* path = g_find_program_in_path(program);
     const bool found = path != nullptr;
     g_free(path);
@@ -62,12 +63,21 @@ std::string fileText(const std::string& path) {
 
   auto mutterEnv = env;
   mutterEnv.emplace_back("LIBGL_ALWAYS_SOFTWARE", "1");  // no GPU: mesa's llvmpipe
-  std::vector<std::string> argv{"mutter", "--headless", "--wayland", "--no-x11", "--wayland-display=" + display_};
+  if (compositor == Compositor::gnomeShell) {
+    // GNOME Shell wants a system bus (logind) where /run/systemd/seats
+    // exists; an empty one of its own is enough (the names are not there).
+    const std::string systemBus = "unix:path=" + runtimeDir_ + "/system_bus";
+    if (!systemBus_.start({"dbus-daemon", "--session", "--nofork", "--address=" + systemBus}, env) ||
+        !runLoopUntil([&] { return exists(runtimeDir_ + "/system_bus") || !systemBus_.running(); }, 10s))
+      return ::testing::AssertionFailure() << "the stand-in system bus did not start";
+    mutterEnv.emplace_back("DBUS_SYSTEM_BUS_ADDRESS", systemBus);
+  }
+  std::vector<std::string> argv{shell, "--headless", "--wayland", "--no-x11", "--wayland-display=" + display_};
   for (const auto& m : monitors) {
     argv.emplace_back("--virtual-monitor");
     argv.push_back(m);
   }
-  if (!mutter_.start(argv, mutterEnv)) return ::testing::AssertionFailure() << "mutter did not start";
+  if (!mutter_.start(argv, mutterEnv)) return ::testing::AssertionFailure() << shell << " did not start";
   GDBusConnection* bus = rt::openBusConnection(busAddress_);
   if (!bus) return ::testing::AssertionFailure() << "cannot connect to the private session bus";
   const bool up = runLoopUntil(
@@ -79,7 +89,8 @@ std::string fileText(const std::string& path) {
   g_dbus_connection_close_sync(bus, nullptr, nullptr);
   g_object_unref(bus);
   if (!up || !mutter_.running())
-    return ::testing::AssertionFailure() << "mutter's remote-desktop interfaces never appeared:\n" << compositorLog();
+    return ::testing::AssertionFailure() << shell << ": mutter's remote-desktop interfaces never appeared:\n"
+                                         << compositorLog();
   return ::testing::AssertionSuccess();
 }
 
@@ -99,6 +110,17 @@ std::vector<std::pair<std::string, std::string>> WaylandDesktop::environment() c
           {"GTK_A11Y", "none"},
           {"GDK_BACKEND", "wayland"},
           {"DISPLAY", ""}};
+}
+
+void WaylandDesktop::adopt(ScopedEnv& env) {
+  for (const auto& [name, value] : environment()) {
+    if (name == "XDG_RUNTIME_DIR" || name == "DBUS_SESSION_BUS_ADDRESS" || name == "XDG_SESSION_TYPE")
+      env.set(name, value);
+  }
+  GError* error = nullptr;
+  sharedBus_ = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  g_clear_error(&error);
+  if (sharedBus_) g_dbus_connection_set_exit_on_close(sharedBus_.get(), FALSE);
 }
 
 bool WaylandDesktop::startClient(ChildProcess& child, const std::vector<std::string>& argv) const {
@@ -122,7 +144,9 @@ void WaylandDesktop::endHelpers() {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (pid <= 0 || *end || pid == getpid()) continue;
-    if (pid == bus_.pid() || pid == pipewire_.pid() || pid == wireplumber_.pid() || pid == mutter_.pid()) continue;
+    if (pid == bus_.pid() || pid == systemBus_.pid() || pid == pipewire_.pid() || pid == wireplumber_.pid() ||
+        pid == mutter_.pid())
+      continue;
     const std::string environ = fileText("/proc/" + std::string(e->d_name) + "/environ");
     std::size_t at = 0;
     bool ours = false;
@@ -143,6 +167,7 @@ WaylandDesktop::~WaylandDesktop() {
   if (pipewire_.running()) pipewire_.stop(SIGTERM, 5s);
   endHelpers();
   if (bus_.running()) bus_.stop(SIGTERM, 5s);
+  if (systemBus_.running()) systemBus_.stop(SIGTERM, 5s);
 }
 
 }  // namespace vx::test

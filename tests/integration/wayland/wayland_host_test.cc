@@ -54,21 +54,8 @@ class WaylandHostTest : public ::testing::Test {
     started_ = new ::testing::AssertionResult(
         desktop_->start({std::to_string(kWidth) + "x" + std::to_string(kHeight), "800x600"}));
     if (!*started_) return;
-    // This process is a program of that desktop, as the host is in a GNOME
-    // Wayland session; its toolkit stays on the X server (GDK ends a process
-    // whose Wayland display goes away, as this one does at the end).
     env_ = new test::ScopedEnv();
-    for (const auto& [name, value] : desktop_->environment()) {
-      if (name == "XDG_RUNTIME_DIR" || name == "DBUS_SESSION_BUS_ADDRESS" || name == "XDG_SESSION_TYPE")
-        env_->set(name, value);
-    }
-    // The process's shared session-bus connection (the toolkit's settings
-    // use it) is on that bus now: it must not end the program when the bus
-    // goes away at the end.
-    GError* error = nullptr;
-    sharedBus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    g_clear_error(&error);
-    if (sharedBus_) g_dbus_connection_set_exit_on_close(sharedBus_, FALSE);
+    desktop_->adopt(*env_);
     window_ = new test::ChildProcess();
     if (!desktop_->startClient(*window_, {std::string(VX_BUILD_DIR) + "/tests/test_wayland_window", "#ff0000"}) ||
         !window_->waitForLine("ready", 30s)) {
@@ -82,7 +69,6 @@ class WaylandHostTest : public ::testing::Test {
     delete env_;
     delete desktop_;
     delete started_;
-    if (sharedBus_) g_object_unref(sharedBus_);
   }
 
   void SetUp() override { ASSERT_TRUE(*started_); }
@@ -97,21 +83,23 @@ class WaylandHostTest : public ::testing::Test {
   static ::testing::AssertionResult* started_;
   static test::ScopedEnv* env_;
   static test::ChildProcess* window_;
-  static GDBusConnection* sharedBus_;
 };
 
 test::WaylandDesktop* WaylandHostTest::desktop_ = nullptr;
 ::testing::AssertionResult* WaylandHostTest::started_ = nullptr;
 test::ScopedEnv* WaylandHostTest::env_ = nullptr;
 test::ChildProcess* WaylandHostTest::window_ = nullptr;
-GDBusConnection* WaylandHostTest::sharedBus_ = nullptr;
 
 TEST_F(WaylandHostTest, TheSessionIsGnomeWaylandAndTheInputChannelListsTheCompositorsMonitor) {
   EXPECT_EQ(rt::desktopKindName(rt::processDesktopKind()), std::string("gnome-wayland"));
   auto host = rt::MutterHost::forProcess();
   ASSERT_NE(host, nullptr);
-  ASSERT_NE(sharedBus_, nullptr);
-  const rt::MutterInterfaces versions = rt::probeMutterInterfaces(sharedBus_);
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  g_clear_error(&error);
+  ASSERT_NE(bus, nullptr);
+  const rt::MutterInterfaces versions = rt::probeMutterInterfaces(bus);
+  g_object_unref(bus);
   EXPECT_GE(versions.remoteDesktop, 1);
   EXPECT_GE(versions.screenCast, 1);
 
