@@ -53,8 +53,11 @@ struct Reader {
     g_clear_error(&error);
     gsize size = 0;
     const auto* chunk = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-    if (size > 0 && r->data.size() + size <= MutterSelection::kMaxBytes) r->data.append(chunk, size);
-    if (size > 0 && r->data.size() + size > MutterSelection::kMaxBytes) r->tooBig = true;
+    if (size > 0 && r->data.size() + size > MutterSelection::kMaxBytes) {
+      r->tooBig = true;
+    } else if (size > 0) {
+      r->data.append(chunk, size);
+    }
     if (bytes) g_bytes_unref(bytes);
     if (!failed && size > 0 && !r->tooBig) return r->next();
     r->finish(!failed && !r->tooBig && g_utf8_validate(r->data.data(), static_cast<gssize>(r->data.size()), nullptr));
@@ -69,14 +72,13 @@ struct Reader {
 };
 
 struct PendingCall {
-  MutterSelection* self;
   GObjectPtr<GCancellable> cancel;
   std::function<void(GVariant*, GUnixFDList*)> reply;
 };
 
 void callWithFd(GDBusConnection* bus, const std::string& path, const char* method, GVariant* params,
                 GCancellable* cancel, std::function<void(GVariant*, GUnixFDList*)> reply) {
-  auto* pending = new PendingCall{nullptr, GObjectPtr<GCancellable>::addRef(cancel), std::move(reply)};
+  auto* pending = new PendingCall{GObjectPtr<GCancellable>::addRef(cancel), std::move(reply)};
   g_dbus_connection_call_with_unix_fd_list(
       bus, kRdName, path.c_str(), kRdSession, method, params, G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
       10000, nullptr, cancel,
