@@ -154,7 +154,7 @@ void MutterRemoteSession::onConnected(GDBusConnection* connection) {
 
 void MutterRemoteSession::onRemoteDesktop(const std::string& path) {
   rdPath_ = path;
-  subscribe(rdPath_);
+  subscribe(kRdName, rdPath_);
   selection_ = std::make_unique<MutterSelection>(bus_.get(), rdPath_);
   call(kRdName, rdPath_.c_str(), kProperties, "Get", g_variant_new("(ss)", kRdSession, "SessionId"),
        G_VARIANT_TYPE("(v)"), [this](GVariant* r, GError* e) {
@@ -176,7 +176,7 @@ void MutterRemoteSession::onRemoteDesktop(const std::string& path) {
 
 void MutterRemoteSession::onScreenCast(const std::string& path) {
   scPath_ = path;
-  subscribe(scPath_);
+  subscribe(kScName, scPath_);
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&props, "{sv}", "cursor-mode", g_variant_new_uint32(static_cast<std::uint32_t>(cursor_)));
@@ -189,7 +189,7 @@ void MutterRemoteSession::onScreenCast(const std::string& path) {
 
 void MutterRemoteSession::onStream(const std::string& path) {
   streamPath_ = path;
-  subscribe(streamPath_);
+  subscribe(kScName, streamPath_);
   if (mode_ == Mode::screenCastOnly) {
     call(kScName, scPath_.c_str(), kScSession, "Start", nullptr, nullptr, [this](GVariant* r, GError* e) {
       if (!r) fail("ScreenCast.Session.Start", e);
@@ -227,10 +227,11 @@ void MutterRemoteSession::onNode(std::uint32_t node) {
        });
 }
 
-void MutterRemoteSession::subscribe(const std::string& path) {
-  // Only this session's own objects: other sessions share the bus.
+void MutterRemoteSession::subscribe(const char* sender, const std::string& path) {
+  // Only this session's own objects (other sessions share the bus), and only
+  // from the compositor: another client could name a node of its own.
   subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-      bus_.get(), nullptr, nullptr, nullptr, path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &onSignal,
+      bus_.get(), sender, nullptr, nullptr, path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &onSignal,
       new std::shared_ptr<std::weak_ptr<MutterRemoteSession>>(weakSelf_),
       [](gpointer d) { delete static_cast<std::shared_ptr<std::weak_ptr<MutterRemoteSession>>*>(d); }));
 }

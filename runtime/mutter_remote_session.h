@@ -93,7 +93,7 @@ class MutterRemoteSession : public std::enable_shared_from_this<MutterRemoteSess
   void onScreenCast(const std::string& path);
   void onStream(const std::string& path);
   void onNode(std::uint32_t node);
-  void subscribe(const std::string& path);
+  void subscribe(const char* sender, const std::string& path);
   static void onSignal(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* signal,
                        GVariant* params, gpointer data);
 
