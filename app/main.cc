@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/l10n/locale_state.h"
+#include "app/services/desktop/mutter_clipboard.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
@@ -64,6 +65,10 @@ extern "C" __attribute__((visibility("default"))) int vexel_app_main(const vx::r
     f.windowManager = window;
     f.deepLinkSource = links;
     f.clipboard = std::make_shared<vx::GtkTextClipboard>();
+    // On GNOME Wayland a hosted session reaches the clipboard through the
+    // compositor: the program does not have the focus while it is helped.
+    if (auto host = vx::rt::MutterHost::forProcess())
+      f.clipboard = std::make_shared<vx::MutterClipboard>(host, f.clipboard);
     return f;
   });
   root.theme = std::make_unique<vx::VxThemeManager>();

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "runtime/mutter_host.h"
 #include "shell/command_spawn.h"
 #include "shell/cursor_image.h"
 #include "shell/input_args.h"
@@ -15,6 +16,8 @@
 #include "shell/input_pointer.h"
 #include "shell/machine_id.h"
 #include "shell/screenshot.h"
+#include "shell/wayland_input.h"
+#include "shell/wayland_screenshot.h"
 
 namespace vx::shell {
 namespace {
@@ -31,19 +34,25 @@ bool isNoOp(const std::string& m) {
 
 // Everything the channel keeps, for the life of the process in the program.
 struct InputChannel::Parts {
-  explicit Parts(Clock clock)
-      : monitors(display, std::move(clock)), pointer(display, monitors), keys(display), cursor(display, monitors) {}
+  Parts(Clock clock, std::shared_ptr<rt::MutterHost> host)
+      : monitors(display, std::move(clock)), pointer(display, monitors), keys(display), cursor(display, monitors) {
+    if (host) wayland = std::make_unique<WaylandInput>(std::move(host));
+  }
 
   InputDisplay display;
   MonitorList monitors;
   PointerInjector pointer;
   KeyInjector keys;
   CursorImageSource cursor;
+  std::unique_ptr<WaylandInput> wayland;  // null outside GNOME Wayland
 };
 
 InputChannel::InputChannel() : InputChannel([] { return static_cast<std::int64_t>(g_get_monotonic_time()); }) {}
 
-InputChannel::InputChannel(Clock clock) : parts_(std::make_unique<Parts>(std::move(clock))) {}
+InputChannel::InputChannel(Clock clock) : InputChannel(std::move(clock), rt::MutterHost::forProcess()) {}
+
+InputChannel::InputChannel(Clock clock, std::shared_ptr<rt::MutterHost> wayland)
+    : parts_(std::make_unique<Parts>(std::move(clock), std::move(wayland))) {}
 
 InputChannel::~InputChannel() = default;
 
@@ -52,6 +61,14 @@ const PointerInjector& InputChannel::pointer() const { return parts_->pointer; }
 const KeyInjector& InputChannel::keys() const { return parts_->keys; }
 
 void InputChannel::handle(const std::string& method, const rt::Value& args, rt::Reply reply) {
+  if (parts_->wayland && method == "screenshot") {
+    // From a screen cast of its own: answered when its first frame is in.
+    WaylandScreenshot(parts_->wayland->host(), parts_->wayland->selectedConnector(),
+                      [reply = std::move(reply)](std::optional<std::vector<std::uint8_t>> png) {
+                        reply(rt::MethodResult::success(png ? rt::Value(std::move(*png)) : rt::Value()));
+                      });
+    return;
+  }
   rt::MethodResult result;
   try {
     result = call(method, args);
@@ -66,6 +83,18 @@ void InputChannel::handle(const std::string& method, const rt::Value& args, rt::
 rt::MethodResult InputChannel::call(const std::string& method, const rt::Value& value) {
   using rt::MethodResult;
   InputArgs args(value);
+  // The desktop's commands and facts, the same on X11 and Wayland.
+  if (method == "keyCombo" && args.string("name") != "ctrl_alt_del") {
+    keyCombo(args.string("name"));
+    return MethodResult::success();
+  }
+  if (method == "lockScreen") {
+    Spawn(kLockCommand);
+    return MethodResult::success();
+  }
+  if (method == "machineId") return MethodResult::success(MachineId());
+  if (isNoOp(method)) return MethodResult::success();
+  if (parts_->wayland) return callWayland(*parts_->wayland, method, value);
   if (method == "listScreens") return MethodResult::success(listScreens());
   if (method == "selectScreen") {
     parts_->monitors.select(args.integer32("index"));
@@ -95,16 +124,44 @@ rt::MethodResult InputChannel::call(const std::string& method, const rt::Value& 
     releaseAll();
     return MethodResult::success();
   }
-  if (method == "lockScreen") {
-    Spawn(kLockCommand);
-    return MethodResult::success();
-  }
   if (method == "screenshot") return MethodResult::success(screenshot());
   if (method == "cursorImage") return MethodResult::success(parts_->cursor.image(args.integer("since")));
   if (method == "permissions") return MethodResult::success(permissions());
-  if (method == "machineId") return MethodResult::success(MachineId());
-  if (isNoOp(method)) return MethodResult::success();
   return MethodResult::notImplemented();
+}
+
+rt::MethodResult InputChannel::callWayland(WaylandInput& wayland, const std::string& method, const rt::Value& value) {
+  using rt::MethodResult;
+  InputArgs args(value);
+  if (method == "listScreens") return MethodResult::success(wayland.listScreens());
+  if (method == "selectScreen") {
+    wayland.select(args.integer32("index"));
+  } else if (method == "mouseMove") {
+    wayland.move(args.number("x"), args.number("y"));
+  } else if (method == "mouseButton") {
+    wayland.button(args.number("x"), args.number("y"), args.string("button"), args.flag("down"));
+  } else if (method == "wheel") {
+    wayland.wheel(args.number("x"), args.number("y"), args.number("dx"), args.number("dy"));
+  } else if (method == "key") {
+    wayland.key(args.integer32("code"), args.string("text"), args.strings("mods"), args.flag("down"));
+  } else if (method == "keyCombo" && args.string("name") == "ctrl_alt_del") {
+    wayland.ctrlAltDel();
+  } else if (method == "releaseAll") {
+    wayland.releaseAll();
+  } else if (method == "permissions") {
+    // mutter's own interfaces ask nobody: capture and input are there.
+    return MethodResult::success(rt::Map{{"screenCapture", true}, {"accessibility", true}, {"overlay", true}});
+  } else if (method == "cursorImage") {
+    // The stream's cursor metadata does not reach pipewiresrc: the cursor
+    // stays in the picture.
+    return MethodResult::success();
+  } else if (method == "screenshot") {
+    // Only handle() answers it (later, from a screen cast).
+    return MethodResult::success();
+  } else {
+    return MethodResult::notImplemented();
+  }
+  return MethodResult::success();
 }
 
 rt::Value InputChannel::listScreens() {

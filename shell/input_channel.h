@@ -18,6 +18,10 @@
 
 #include "runtime/channel_value.h"
 
+namespace vx::rt {
+class MutterHost;
+}
+
 // No X header here: Xlib's macros (Success, None, Status, Bool) would break
 // the code that installs the channel.
 namespace vx::shell {
@@ -25,6 +29,7 @@ namespace vx::shell {
 class KeyInjector;
 class MonitorList;
 class PointerInjector;
+class WaylandInput;
 
 class InputChannel {
  public:
@@ -33,15 +38,19 @@ class InputChannel {
   // Microseconds of a monotonic clock; it ages the monitor cache.
   using Clock = std::function<std::int64_t()>;
 
-  // The clock is g_get_monotonic_time by default.
+  // The clock is g_get_monotonic_time by default. On GNOME Wayland (the
+  // process's rt::MutterHost, or the one given) input, the monitor list and
+  // the permissions go through the compositor instead of the X server.
   InputChannel();
   explicit InputChannel(Clock clock);
+  InputChannel(Clock clock, std::shared_ptr<rt::MutterHost> wayland);
   ~InputChannel();
   InputChannel(const InputChannel&) = delete;
   InputChannel& operator=(const InputChannel&) = delete;
 
   // The channel's method handler: answers through reply exactly once, before
-  // returning.
+  // returning, except "screenshot" on GNOME Wayland, answered later on the
+  // main loop (from a screen cast of its own).
   void handle(const std::string& method, const rt::Value& args, rt::Reply reply);
   rt::MethodResult call(const std::string& method, const rt::Value& args);
 
@@ -54,6 +63,7 @@ class InputChannel {
   struct Parts;
 
   rt::Value listScreens();
+  rt::MethodResult callWayland(WaylandInput& wayland, const std::string& method, const rt::Value& args);
   void keyCombo(const std::string& name);
   void releaseAll();
   rt::Value screenshot();

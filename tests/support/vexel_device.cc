@@ -16,17 +16,20 @@ void VexelDevice::presetSettings(const Json& settings) {
 
 void VexelDevice::provision(const Json& content) { home_.write("config/vexel/provision.json", content.dump(), 0600); }
 
-bool VexelDevice::start(const ServerProcess& server, const std::string& display, const std::vector<std::string>& args) {
+bool VexelDevice::start(const ServerProcess& server, const std::string& display, const std::vector<std::string>& args,
+                        const std::vector<std::pair<std::string, std::string>>& env) {
   std::vector<std::string> argv{std::string(VX_BIN_DIR) + "/vexel"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return process_.start(argv, {{"HOME", home_.path()},
-                               {"XDG_CONFIG_HOME", home_.file("config")},
-                               {"XDG_DATA_HOME", home_.file("data")},
-                               {"XDG_CACHE_HOME", home_.file("cache")},
-                               {"DISPLAY", display},
-                               {"XDG_SESSION_TYPE", "x11"},
-                               {"VEXEL_SIGNALING_URL", server.signalingUrl()},
-                               {"VEXEL_API_URL", server.baseUrl() + "/v1"}});
+  std::vector<std::pair<std::string, std::string>> vars{{"HOME", home_.path()},
+                                                        {"XDG_CONFIG_HOME", home_.file("config")},
+                                                        {"XDG_DATA_HOME", home_.file("data")},
+                                                        {"XDG_CACHE_HOME", home_.file("cache")},
+                                                        {"DISPLAY", display},
+                                                        {"XDG_SESSION_TYPE", "x11"},
+                                                        {"VEXEL_SIGNALING_URL", server.signalingUrl()},
+                                                        {"VEXEL_API_URL", server.baseUrl() + "/v1"}};
+  vars.insert(vars.end(), env.begin(), env.end());
+  return process_.start(argv, vars);
 }
 
 void VexelDevice::stop() {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -27,7 +28,9 @@ class VexelDevice {
   void presetSettings(const Json& settings);
   void provision(const Json& content);
 
-  bool start(const ServerProcess& server, const std::string& display, const std::vector<std::string>& args = {});
+  // `env` adds to or replaces the device's variables (a Wayland session's).
+  bool start(const ServerProcess& server, const std::string& display, const std::vector<std::string>& args = {},
+             const std::vector<std::pair<std::string, std::string>>& env = {});
   void stop();
   bool running() const { return process_.running(); }
 

@@ -10,6 +10,7 @@
 #include "app/services/webrtc/gst/gst_recorder.h"
 #include "app/services/webrtc/gst/gst_remote_track.h"
 #include "app/services/webrtc/gst/gst_video_renderer.h"
+#include "app/services/webrtc/gst/gst_wayland_capture.h"
 #include "app/services/webrtc/gst/x11_error_guard.h"
 #include "app/services/webrtc/gst/x11_screens.h"
 #include "base/log.h"
@@ -20,7 +21,9 @@ namespace {
 constexpr const char* kScreenPrefix = "screen:";
 }
 
-GstWebRtcStack::GstWebRtcStack() {
+GstWebRtcStack::GstWebRtcStack() : GstWebRtcStack(rt::MutterHost::forProcess()) {}
+
+GstWebRtcStack::GstWebRtcStack(std::shared_ptr<rt::MutterHost> wayland) : wayland_(std::move(wayland)) {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
   installX11ErrorGuard();
 }
@@ -31,16 +34,22 @@ Task<std::shared_ptr<PeerConnection>> GstWebRtcStack::createPeerConnection(const
 
 Task<std::shared_ptr<MediaStream>> GstWebRtcStack::getDisplayMedia(const DisplayMediaOptions& options) {
   std::optional<CaptureRegion> region = options.region;
-  if (!region && options.sourceId) {
-    const std::string& id = *options.sourceId;
-    if (id.rfind(kScreenPrefix, 0) != 0) throw std::invalid_argument("unknown capture source: " + id);
-    const auto monitors = X11Screens::monitors();
-    const std::size_t index = std::stoul(id.substr(std::string(kScreenPrefix).size()));
-    if (index >= monitors.size()) throw std::invalid_argument("unknown capture source: " + id);
-    region = X11Screens::regionOf(monitors[index]);
-  }
   std::vector<std::shared_ptr<MediaTrack>> tracks;
-  tracks.push_back(GstCaptureSources::display(region, options.frameRate, options.drawCursor));
+  if (wayland_) {
+    std::shared_ptr<MediaTrack> screen =
+        co_await GstWaylandCapture::display(wayland_, region, options.frameRate, options.drawCursor);
+    tracks.push_back(std::move(screen));
+  } else {
+    if (!region && options.sourceId) {
+      const std::string& id = *options.sourceId;
+      if (id.rfind(kScreenPrefix, 0) != 0) throw std::invalid_argument("unknown capture source: " + id);
+      const auto monitors = X11Screens::monitors();
+      const std::size_t index = std::stoul(id.substr(std::string(kScreenPrefix).size()));
+      if (index >= monitors.size()) throw std::invalid_argument("unknown capture source: " + id);
+      region = X11Screens::regionOf(monitors[index]);
+    }
+    tracks.push_back(GstCaptureSources::display(region, options.frameRate, options.drawCursor));
+  }
   if (options.audio) {
     // The screen is what matters: without a sound server the capture goes
     // on without sound.
@@ -63,6 +72,9 @@ Task<std::shared_ptr<MediaStream>> GstWebRtcStack::getUserMedia(const UserMediaO
 
 Task<std::vector<DesktopSource>> GstWebRtcStack::desktopSources() {
   std::vector<DesktopSource> out;
+  // On Wayland the input channel lists the compositor's monitors; a source
+  // without a rectangle captures the primary one.
+  if (wayland_) co_return out;
   const auto monitors = X11Screens::monitors();
   for (std::size_t i = 0; i < monitors.size(); ++i)
     out.push_back(DesktopSource{kScreenPrefix + std::to_string(i), monitors[i].name});
