@@ -47,7 +47,7 @@
 #include "base/timer.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"
-#include "bench/session_client.h"
+#include "tests/support/session_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/peer_tool.h"
@@ -277,7 +277,7 @@ int runBench(int argc, char** argv) {
   auto idLine = host.waitForLine("id ", 20s);
   if (!idLine) throw std::runtime_error("the host never registered");
 
-  bench::SessionClient client(server.signalingUrl(), downloads);
+  test::SessionClient client(server.signalingUrl(), downloads);
   auto engine = client.engine;
   const std::int64_t c0 = nowUs();
   spawn(engine->startAsClient("session", idLine->substr(3), kPassword, {SessionRight::control, SessionRight::files}),
