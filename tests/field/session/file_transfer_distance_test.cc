@@ -5,8 +5,7 @@
 // across the link (not loopback, so TLS with a certificate made here). The
 // file arrives byte-exact: its SHA-256 on the host's side, computed in the
 // far namespace, equals the received file's.
-#include <gio/gio.h>
-#include <glib/gstdio.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,22 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "base/gobject_ptr.h"
-#include "tests/support/child_process.h"
+#include "tests/support/distant_session.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
-#include "tests/support/server_process.h"
-#include "tests/support/session_client.h"
 #include "tests/support/shaped_link.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_certificate.h"
 
 namespace vx::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kPassword = "Hq4Zt7mW";
 constexpr std::uint64_t kMiB = 1048576;
 
 std::string sha256Of(const std::string& path) {
@@ -67,11 +61,6 @@ void writeRandomFile(const std::string& path, std::uint64_t size) {
   }
 }
 
-void writePrivate(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  g_chmod(path.c_str(), 0600);
-}
-
 struct Distance {
   const char* name;
   int roundTripMs;
@@ -94,90 +83,39 @@ class FileTransferDistanceTest : public ::testing::TestWithParam<Distance> {
   void TearDown() override {
     if (HasFailure()) {
       for (const auto& line : logs.lines()) std::cout << "client: " << line << std::endl;
-      for (const auto& line : host.lines()) std::cout << "host: " << line << std::endl;
+      if (session)
+        for (const auto& line : session->host().lines()) std::cout << "host: " << line << std::endl;
     }
-    client.reset();
-    host.stop();
-    server.stop();
-    runLoopFor(100ms);
-    if (previousTrust) g_tls_backend_set_default_database(g_tls_backend_get_default(), previousTrust.get());
+    session.reset();
     link.reset();
-  }
-
-  // The server on the near end of the link with a certificate for its
-  // address, trusted by this process and handed to the host.
-  void startServer() {
-    const TestCertificate cert = makeCertificate(link->nearIp());
-    writePrivate(dir.file("cert.pem"), cert.certPem);
-    writePrivate(dir.file("key.pem"), cert.keyPem);
-    ASSERT_TRUE(server.start({"--db=" + dir.file("vexel.db"), "--listen=" + link->nearIp() + ":0",
-                              "--tls-cert=" + dir.file("cert.pem"), "--tls-key=" + dir.file("key.pem")},
-                             20s));
-    port = server.baseUrl().substr(server.baseUrl().rfind(':') + 1);
-    GTlsDatabase* db = g_tls_file_database_new(dir.file("cert.pem").c_str(), nullptr);
-    ASSERT_NE(db, nullptr);
-    GTlsBackend* backend = g_tls_backend_get_default();
-    previousTrust = GObjectPtr<GTlsDatabase>::adopt(g_tls_backend_get_default_database(backend));
-    g_tls_backend_set_default_database(backend, db);
-    g_object_unref(db);
-  }
-
-  // The host at the far end, the client here, connected with the files right.
-  void connect() {
-    const std::string url = "wss://" + link->nearIp() + ":" + port + "/v1/ws";
-    std::vector<std::string> argv = link->farExec();
-    argv.insert(argv.end(), {std::string(VX_BUILD_DIR) + "/tests/test_host_peer", "--server=" + url,
-                             std::string("--password=") + kPassword, "--ca=" + dir.file("cert.pem")});
-    ASSERT_TRUE(host.start(argv));
-    auto idLine = host.waitForLine("id ", 30s);
-    ASSERT_TRUE(idLine) << "the host never registered across the link";
-    g_mkdir_with_parents(dir.file("downloads").c_str(), 0700);
-    client = std::make_unique<SessionClient>(url, dir.file("downloads"));
-    auto& engine = client->engine;
-    spawn(engine->startAsClient("session", idLine->substr(3), kPassword, {SessionRight::control, SessionRight::files}),
-          "client: ");
-    ASSERT_TRUE(
-        runLoopUntil([&] { return engine->phase() == SessionPhase::connected || isFinal(engine->phase()); }, 60s));
-    ASSERT_EQ(engine->phase(), SessionPhase::connected) << engine->errorCode().value_or("");
-    ASSERT_TRUE(runLoopUntil([&] { return engine->files() != nullptr; }, 30s)) << "no files channel";
-  }
-
-  std::optional<FileTransfer> transfer(const std::string& xfer) {
-    for (const auto& t : client->engine->files()->transfers())
-      if (t.xfer == xfer) return t;
-    return std::nullopt;
   }
 
   LogCapture logs;
   TempDir dir;
   std::unique_ptr<ShapedLink> link;
-  ServerProcess server;
-  std::string port;
-  ChildProcess host;
-  std::unique_ptr<SessionClient> client;
-  GObjectPtr<GTlsDatabase> previousTrust;
+  std::unique_ptr<DistantSession> session;
 };
 
 TEST_P(FileTransferDistanceTest, ADownloadAcrossTheLinkArrivesByteExact) {
   const std::uint64_t size = GetParam().sizeMiB * kMiB;
   const std::string source = dir.file("payload.bin");
   writeRandomFile(source, size);
-  ASSERT_NO_FATAL_FAILURE(startServer());
-  ASSERT_NO_FATAL_FAILURE(connect());
+  session = std::make_unique<DistantSession>(*link, dir.path());
+  ASSERT_EQ(session->connect(), "");
 
-  auto starting = client->engine->files()->download(source, size);
+  auto starting = session->engine().files()->download(source, size);
   const FileTransfer started = await(starting, 30s);
   const std::int64_t t0 = g_get_monotonic_time();
   // Generous: a few times what today's window gives at this distance.
   ASSERT_TRUE(runLoopUntil(
       [&] {
-        auto t = transfer(started.xfer);
+        auto t = session->transfer(started.xfer);
         return !t || (t->status != TransferStatus::running && t->status != TransferStatus::pending);
       },
       240s))
-      << "still running at " << transfer(started.xfer)->offset << " of " << size << " bytes";
+      << "still running at " << session->transfer(started.xfer)->offset << " of " << size << " bytes";
   const double seconds = (g_get_monotonic_time() - t0) / 1e6;
-  const auto end = transfer(started.xfer);
+  const auto end = session->transfer(started.xfer);
   ASSERT_TRUE(end);
   ASSERT_EQ(end->status, TransferStatus::done) << toName(end->status);
   std::printf("%s: %llu MiB in %.1f s (%.2f MiB/s)\n", GetParam().name,
@@ -190,7 +128,7 @@ TEST_P(FileTransferDistanceTest, ADownloadAcrossTheLinkArrivesByteExact) {
   ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), &out, nullptr, &status, nullptr));
   const std::string hostSum = std::string(out ? out : "").substr(0, 64);
   g_free(out);
-  EXPECT_EQ(sha256Of(dir.file("downloads/payload.bin")), hostSum);
+  EXPECT_EQ(sha256Of(session->downloads() + "/payload.bin"), hostSum);
   EXPECT_EQ(hostSum, sha256Of(source));
 }
 
