@@ -76,18 +76,27 @@ struct Window {
   int warmupS = 3, seconds = 15;
 };
 
+// A window's throughput and the CPU both sides spent meanwhile (percent of
+// one core; the near side is this whole program).
+struct Figure {
+  double mibps = 0, nearCpu = 0, farCpu = 0;
+};
+
 // Runs the loop through the warm-up, then through the window or until
-// going() turns false; MiB/s of what received() grew by meanwhile.
-double measure(
-    const Window& w, const std::function<std::uint64_t()>& received,
+// going() turns false: what received() grew by meanwhile, and the CPU of this
+// program and of farPid.
+Figure measure(
+    const Window& w, int farPid, const std::function<std::uint64_t()>& received,
     const std::function<bool()>& going = [] { return true; }) {
   test::runLoopFor(std::chrono::seconds(w.warmupS));
   const std::uint64_t before = received();
+  const double near0 = bench::selfCpuSeconds(), far0 = bench::processCpuSeconds(farPid);
   const std::int64_t t0 = g_get_monotonic_time();
   const std::int64_t end = t0 + w.seconds * 1000000LL;
   test::runLoopUntil([&] { return g_get_monotonic_time() >= end || !going(); }, std::chrono::seconds(w.seconds + 5));
   const double s = (g_get_monotonic_time() - t0) / 1e6;
-  return (received() - before) / kMiB / s;
+  return {(received() - before) / kMiB / s, (bench::selfCpuSeconds() - near0) / s * 100,
+          (bench::processCpuSeconds(farPid) - far0) / s * 100};
 }
 
 // TCP: http.server on the far side, curl here for warm-up plus window.
@@ -126,7 +135,7 @@ double tcpMibps(const test::ShapedLink& link, const std::string& dir, const Wind
 }
 
 // N raw associations: the far side's N peers send, this side's receive.
-double rawMibps(const test::ShapedLink& link, const std::string& self, int n, const Window& w, bool describe) {
+Figure rawMibps(const test::ShapedLink& link, const std::string& self, int n, const Window& w, bool describe) {
   test::ChildProcess child;
   child.pipeInput = true;
   std::vector<std::string> argv = link.farExec();
@@ -162,7 +171,7 @@ double rawMibps(const test::ShapedLink& link, const std::string& self, int n, co
   if (describe) std::printf("webrtcbin's SCTP transport: %s", peers[0]->describeSctpTransport().c_str());
   child.writeLine("go");
   std::vector<std::uint64_t> atStart(peers.size());
-  const double mibps = measure(w, [&] {
+  const Figure figure = measure(w, child.pid(), [&] {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < peers.size(); ++i) {
       const std::uint64_t got = peers[i]->receivedBytes();
@@ -179,9 +188,10 @@ double rawMibps(const test::ShapedLink& link, const std::string& self, int n, co
     low = std::min(low, each);
     high = std::max(high, each);
   }
-  if (n > 1) std::printf("            (each association %.2f to %.2f MiB/s)\n", low, high);
+  std::printf("rtt %3d ms  raw channel x%-2d        %8.2f MiB/s", link.shape().roundTripMs, n, figure.mibps);
+  if (n > 1) std::printf("  (each %.2f to %.2f)", low, high);
   child.stop();
-  return mibps;
+  return figure;
 }
 
 int runRawFar(int peersCount, const std::string& address) {
@@ -231,12 +241,12 @@ int runRawFar(int peersCount, const std::string& address) {
 
 // The files service: a download of the sparse source through a session;
 // MiB/s while it ran, and how it ended ("running" when it lasted the window).
-std::pair<double, std::string> filesMibps(test::DistantSession& session, const std::string& source, const Window& w) {
+std::pair<Figure, std::string> filesMibps(test::DistantSession& session, const std::string& source, const Window& w) {
   auto starting = session.engine().files()->download(source, kSourceSize);
   const FileTransfer started = test::await(starting, 30s);
   auto now = [&] { return session.transfer(started.xfer); };
-  const double mibps = measure(
-      w, [&]() -> std::uint64_t { return now() ? now()->offset : 0; },
+  const Figure figure = measure(
+      w, session.host().pid(), [&]() -> std::uint64_t { return now() ? now()->offset : 0; },
       [&] { return now() && now()->status == TransferStatus::running; });
   const auto end = now();
   const std::string status = end ? std::string(toName(end->status)) : "gone";
@@ -244,7 +254,7 @@ std::pair<double, std::string> filesMibps(test::DistantSession& session, const s
     auto cancelling = session.engine().files()->cancel(started.xfer);
     test::await(cancelling, 20s);
   }
-  return {mibps, status};
+  return {figure, status};
 }
 
 int runBench(int argc, char** argv) {
@@ -282,17 +292,18 @@ int runBench(int argc, char** argv) {
     std::printf("rtt %3d ms  tcp (curl)            %8.2f MiB/s  load %s\n", rtt, tcp, loadAverage().c_str());
     std::fflush(stdout);
     for (int n : channels) {
-      const double raw = rawMibps(link, self, n, w, !described);
+      const Figure raw = rawMibps(link, self, n, w, !described);
       described = true;
-      std::printf("rtt %3d ms  raw channel x%-2d        %8.2f MiB/s  %.2f of tcp  load %s\n", rtt, n, raw,
-                  tcp > 0 ? raw / tcp : 0, loadAverage().c_str());
+      std::printf("  %.2f of tcp  cpu near %.0f %% far %.0f %%  load %s\n", tcp > 0 ? raw.mibps / tcp : 0, raw.nearCpu,
+                  raw.farCpu, loadAverage().c_str());
       std::fflush(stdout);
     }
     if (session) {
       const auto [files, status] = filesMibps(*session, source, w);
-      std::printf("rtt %3d ms  files service         %8.2f MiB/s  %.2f of tcp  load %s%s\n", rtt, files,
-                  tcp > 0 ? files / tcp : 0, loadAverage().c_str(),
-                  status == "running" ? "" : ("  (transfer " + status + " within the window)").c_str());
+      std::printf(
+          "rtt %3d ms  files service         %8.2f MiB/s  %.2f of tcp  cpu client %.0f %% host %.0f %%  load %s%s\n",
+          rtt, files.mibps, tcp > 0 ? files.mibps / tcp : 0, files.nearCpu, files.farCpu, loadAverage().c_str(),
+          status == "running" ? "" : ("  (transfer " + status + " within the window)").c_str());
       std::fflush(stdout);
       // The cancelled download's partial file.
       const std::string clean = "sh -c 'rm -f " + session->downloads() + "/*'";
