@@ -45,13 +45,15 @@
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "base/scheduler.h"
 #include "base/timer.h"
+#include "bench/args.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"
-#include "tests/support/session_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/peer_tool.h"
+#include "tests/support/random_file.h"
 #include "tests/support/server_process.h"
+#include "tests/support/session_client.h"
 #include "tests/support/temp_dir.h"
 // Last: Xlib's macros.
 #include "bench/screen_probe.h"
@@ -60,7 +62,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace vx;
+using bench::flag;
 using bench::loadAverage;
+using bench::option;
 using bench::percentile;
 using bench::processCpuSeconds;
 using bench::selfCpuSeconds;
@@ -70,36 +74,6 @@ constexpr int kHeight = 720;
 constexpr const char* kPassword = "Hq4Zt7mW";
 
 std::int64_t nowUs() { return g_get_monotonic_time(); }
-
-std::string option(int argc, char** argv, const std::string& name, const std::string& fallback = {}) {
-  const std::string prefix = "--" + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
-
-bool flag(int argc, char** argv, const std::string& name) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] == "--" + name) return true;
-  return false;
-}
-
-void writeRandomFile(const std::string& path, std::uint64_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::vector<std::uint64_t> block(kMiB / 8);
-  std::uint64_t s = 88172645463325252ULL;
-  for (std::uint64_t done = 0; done < size;) {
-    for (auto& w : block) {
-      s ^= s << 13;
-      s ^= s >> 7;
-      s ^= s << 17;
-      w = s;
-    }
-    const std::uint64_t n = std::min<std::uint64_t>(kMiB, size - done);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-    done += n;
-  }
-}
 
 double copySeconds(const std::string& src, const std::string& dst) {
   const gchar* argv[] = {"cp", src.c_str(), dst.c_str(), nullptr};
@@ -250,7 +224,7 @@ int runBench(int argc, char** argv) {
   const std::string source = dir.file("payload.bin");
   const std::string downloads = dir.file("downloads");
   g_mkdir_with_parents(downloads.c_str(), 0700);
-  writeRandomFile(source, size);
+  test::writeRandomFile(source, size);
   std::printf("file of %llu MiB, load average %s (1 / 5 min), %ld cores\n", static_cast<unsigned long long>(sizeMiB),
               loadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
 

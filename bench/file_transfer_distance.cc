@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/services/session/session_engine.h"
+#include "bench/args.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"
 #include "tests/support/child_process.h"
@@ -44,25 +45,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace vx;
+using bench::flag;
 using bench::loadAverage;
+using bench::option;
 using bench::RawDataChannelPeer;
 constexpr double kMiB = 1048576.0;
 // A sparse file of 4 GiB: the largest the files service sends; read back as
 // zeros at once, so the disk is never what is measured.
 constexpr std::uint64_t kSourceSize = 4ull * 1024 * 1024 * 1024;
-
-std::string option(int argc, char** argv, const std::string& name, const std::string& fallback = {}) {
-  const std::string prefix = "--" + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
-
-bool flag(int argc, char** argv, const std::string& name) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] == "--" + name) return true;
-  return false;
-}
 
 std::vector<int> numbers(const std::string& list) {
   std::vector<int> out;

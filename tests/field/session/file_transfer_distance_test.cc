@@ -20,6 +20,7 @@
 #include "tests/support/distant_session.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
+#include "tests/support/random_file.h"
 #include "tests/support/shaped_link.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,37 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t kMiB = 1048576;
-
-std::string sha256Of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "missing";
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  std::vector<char> block(kMiB);
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    g_checksum_update(sum, reinterpret_cast<const guchar*>(block.data()), static_cast<gssize>(in.gcount()));
-  std::string hex = g_checksum_get_string(sum);
-  g_checksum_free(sum);
-  return hex;
-}
-
-// Pseudo-random bytes (a repeating pattern would hide a chunk landing at
-// the wrong offset).
-void writeRandomFile(const std::string& path, std::uint64_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::vector<std::uint64_t> block(kMiB / 8);
-  std::uint64_t s = 0x9E3779B97F4A7C15ULL;
-  for (std::uint64_t done = 0; done < size;) {
-    for (auto& w : block) {
-      s ^= s << 13;
-      s ^= s >> 7;
-      s ^= s << 17;
-      w = s;
-    }
-    const std::uint64_t n = std::min<std::uint64_t>(kMiB, size - done);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-    done += n;
-  }
-}
 
 struct Distance {
   const char* name;
