@@ -48,6 +48,7 @@
 #include "bench/args.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"
+#include "bench/stdin_lines.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/peer_tool.h"
@@ -176,29 +177,13 @@ int runRawSender() {
     std::fflush(stdout);
   });
   std::uint64_t pending = 0;
-  GIOChannel* in = g_io_channel_unix_new(0);
-  struct Ctx {
-    bench::RawDataChannelPeer* peer;
-    std::uint64_t* pending;
-  } ctx{&peer, &pending};
-  g_io_add_watch(
-      in, GIOCondition(G_IO_IN | G_IO_HUP),
-      +[](GIOChannel* ch, GIOCondition, gpointer data) -> gboolean {
-        auto* c = static_cast<Ctx*>(data);
-        gchar* line = nullptr;
-        gsize len = 0;
-        if (g_io_channel_read_line(ch, &line, &len, nullptr, nullptr) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
-        std::string text(line, len);
-        g_free(line);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        if (text.rfind("go ", 0) == 0) {
-          *c->pending = std::stoull(text.substr(3));
-        } else {
-          c->peer->handleLine(text);
-        }
-        return G_SOURCE_CONTINUE;
-      },
-      &ctx);
+  bench::StdinLines orders([&](const std::string& text) {
+    if (text.rfind("go ", 0) == 0) {
+      pending = std::stoull(text.substr(3));
+    } else {
+      peer.handleLine(text);
+    }
+  });
   test::runLoopUntil([&] { return pending > 0 && peer.open(); }, 60s);
   bool sent = false;
   peer.send(pending, [&sent] { sent = true; });
@@ -206,7 +191,6 @@ int runRawSender() {
   std::printf("sent\n");
   std::fflush(stdout);
   test::runUntilTerminated();
-  g_io_channel_unref(in);
   return 0;
 }
 

@@ -34,6 +34,7 @@
 #include "bench/args.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"
+#include "bench/stdin_lines.h"
 #include "tests/support/child_process.h"
 #include "tests/support/distant_session.h"
 #include "tests/support/loop.h"
@@ -195,37 +196,20 @@ int runRawFar(int peersCount, const std::string& address) {
         },
         address));
   bool go = false;
-  GIOChannel* in = g_io_channel_unix_new(0);
-  struct Ctx {
-    std::vector<std::unique_ptr<RawDataChannelPeer>>* peers;
-    bool* go;
-  } ctx{&peers, &go};
-  g_io_add_watch(
-      in, GIOCondition(G_IO_IN | G_IO_HUP),
-      +[](GIOChannel* ch, GIOCondition, gpointer data) -> gboolean {
-        auto* c = static_cast<Ctx*>(data);
-        gchar* line = nullptr;
-        gsize len = 0;
-        if (g_io_channel_read_line(ch, &line, &len, nullptr, nullptr) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
-        std::string text(line, len);
-        g_free(line);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        if (text == "go") {
-          *c->go = true;
-          return G_SOURCE_CONTINUE;
-        }
-        const auto space = text.find(' ');
-        if (space == std::string::npos) return G_SOURCE_CONTINUE;
-        const std::size_t i = std::stoul(text.substr(0, space));
-        if (i < c->peers->size()) (*c->peers)[i]->handleLine(text.substr(space + 1));
-        return G_SOURCE_CONTINUE;
-      },
-      &ctx);
+  bench::StdinLines orders([&](const std::string& text) {
+    if (text == "go") {
+      go = true;
+      return;
+    }
+    const auto space = text.find(' ');
+    if (space == std::string::npos || text.find_first_not_of("0123456789") != space) return;
+    const std::size_t i = std::stoul(text.substr(0, space));
+    if (i < peers.size()) peers[i]->handleLine(text.substr(space + 1));
+  });
   test::runLoopUntil([&] { return go; }, 120s);
   // Far more than any window carries: the parent stops this program.
   for (auto& p : peers) p->send(1ull << 40, [] {});
   test::runUntilTerminated();
-  g_io_channel_unref(in);
   return 0;
 }
 
