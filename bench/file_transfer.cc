@@ -45,13 +45,16 @@
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "base/scheduler.h"
 #include "base/timer.h"
+#include "bench/args.h"
 #include "bench/measures.h"
 #include "bench/raw_data_channel.h"
-#include "bench/session_client.h"
+#include "bench/stdin_lines.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/peer_tool.h"
+#include "tests/support/random_file.h"
 #include "tests/support/server_process.h"
+#include "tests/support/session_client.h"
 #include "tests/support/temp_dir.h"
 // Last: Xlib's macros.
 #include "bench/screen_probe.h"
@@ -60,7 +63,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace vx;
+using bench::flag;
 using bench::loadAverage;
+using bench::option;
 using bench::percentile;
 using bench::processCpuSeconds;
 using bench::selfCpuSeconds;
@@ -70,36 +75,6 @@ constexpr int kHeight = 720;
 constexpr const char* kPassword = "Hq4Zt7mW";
 
 std::int64_t nowUs() { return g_get_monotonic_time(); }
-
-std::string option(int argc, char** argv, const std::string& name, const std::string& fallback = {}) {
-  const std::string prefix = "--" + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
-
-bool flag(int argc, char** argv, const std::string& name) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] == "--" + name) return true;
-  return false;
-}
-
-void writeRandomFile(const std::string& path, std::uint64_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::vector<std::uint64_t> block(kMiB / 8);
-  std::uint64_t s = 88172645463325252ULL;
-  for (std::uint64_t done = 0; done < size;) {
-    for (auto& w : block) {
-      s ^= s << 13;
-      s ^= s >> 7;
-      s ^= s << 17;
-      w = s;
-    }
-    const std::uint64_t n = std::min<std::uint64_t>(kMiB, size - done);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
-    done += n;
-  }
-}
 
 double copySeconds(const std::string& src, const std::string& dst) {
   const gchar* argv[] = {"cp", src.c_str(), dst.c_str(), nullptr};
@@ -202,29 +177,13 @@ int runRawSender() {
     std::fflush(stdout);
   });
   std::uint64_t pending = 0;
-  GIOChannel* in = g_io_channel_unix_new(0);
-  struct Ctx {
-    bench::RawDataChannelPeer* peer;
-    std::uint64_t* pending;
-  } ctx{&peer, &pending};
-  g_io_add_watch(
-      in, GIOCondition(G_IO_IN | G_IO_HUP),
-      +[](GIOChannel* ch, GIOCondition, gpointer data) -> gboolean {
-        auto* c = static_cast<Ctx*>(data);
-        gchar* line = nullptr;
-        gsize len = 0;
-        if (g_io_channel_read_line(ch, &line, &len, nullptr, nullptr) != G_IO_STATUS_NORMAL) return G_SOURCE_REMOVE;
-        std::string text(line, len);
-        g_free(line);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        if (text.rfind("go ", 0) == 0) {
-          *c->pending = std::stoull(text.substr(3));
-        } else {
-          c->peer->handleLine(text);
-        }
-        return G_SOURCE_CONTINUE;
-      },
-      &ctx);
+  bench::StdinLines orders([&](const std::string& text) {
+    if (text.rfind("go ", 0) == 0) {
+      pending = std::stoull(text.substr(3));
+    } else {
+      peer.handleLine(text);
+    }
+  });
   test::runLoopUntil([&] { return pending > 0 && peer.open(); }, 60s);
   bool sent = false;
   peer.send(pending, [&sent] { sent = true; });
@@ -232,7 +191,6 @@ int runRawSender() {
   std::printf("sent\n");
   std::fflush(stdout);
   test::runUntilTerminated();
-  g_io_channel_unref(in);
   return 0;
 }
 
@@ -250,7 +208,7 @@ int runBench(int argc, char** argv) {
   const std::string source = dir.file("payload.bin");
   const std::string downloads = dir.file("downloads");
   g_mkdir_with_parents(downloads.c_str(), 0700);
-  writeRandomFile(source, size);
+  test::writeRandomFile(source, size);
   std::printf("file of %llu MiB, load average %s (1 / 5 min), %ld cores\n", static_cast<unsigned long long>(sizeMiB),
               loadAverage().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
 
@@ -277,7 +235,7 @@ int runBench(int argc, char** argv) {
   auto idLine = host.waitForLine("id ", 20s);
   if (!idLine) throw std::runtime_error("the host never registered");
 
-  bench::SessionClient client(server.signalingUrl(), downloads);
+  test::SessionClient client(server.signalingUrl(), downloads);
   auto engine = client.engine;
   const std::int64_t c0 = nowUs();
   spawn(engine->startAsClient("session", idLine->substr(3), kPassword, {SessionRight::control, SessionRight::files}),

@@ -33,7 +33,10 @@ class RawDataChannelPeer {
  public:
   using LineSink = std::function<void(const std::string&)>;
 
-  RawDataChannelPeer(bool offerer, LineSink out) : offerer_(offerer), out_(std::move(out)) {
+  // localAddress: the only address ICE gathers on (loopback by default;
+  // the address of a link between network namespaces otherwise).
+  RawDataChannelPeer(bool offerer, LineSink out, const std::string& localAddress = "127.0.0.1")
+      : offerer_(offerer), out_(std::move(out)) {
     pipeline_ = gst_pipeline_new(nullptr);
     webrtc_ = gst_element_factory_make("webrtcbin", nullptr);
     if (!webrtc_) throw std::runtime_error("no webrtcbin");
@@ -46,7 +49,7 @@ class RawDataChannelPeer {
     g_object_get(webrtc_, "ice-agent", &agent, nullptr);
     if (agent) {
       gboolean added = FALSE;
-      g_signal_emit_by_name(agent, "add-local-ip-address", "127.0.0.1", &added);
+      g_signal_emit_by_name(agent, "add-local-ip-address", localAddress.c_str(), &added);
       g_object_unref(agent);
     }
     if (offerer_) {
@@ -105,6 +108,29 @@ class RawDataChannelPeer {
   }
 
   bool open() const { return open_.load(); }
+  // Every property of webrtcbin's SCTP transport, "name=value (rw|ro)" one
+  // a line: what the stack lets an application tune.
+  std::string describeSctpTransport() const {
+    GObject* transport = nullptr;
+    g_object_get(webrtc_, "sctp-transport", &transport, nullptr);
+    if (!transport) return "no sctp-transport\n";
+    std::string out = std::string(G_OBJECT_TYPE_NAME(transport)) + "\n";
+    guint n = 0;
+    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(transport), &n);
+    for (guint i = 0; i < n; ++i) {
+      GValue v = G_VALUE_INIT;
+      g_value_init(&v, specs[i]->value_type);
+      g_object_get_property(transport, specs[i]->name, &v);
+      gchar* text = g_strdup_value_contents(&v);
+      out += std::string("  ") + specs[i]->name + "=" + text +
+             ((specs[i]->flags & G_PARAM_WRITABLE) ? " (writable)\n" : " (read-only)\n");
+      g_free(text);
+      g_value_unset(&v);
+    }
+    g_free(specs);
+    g_object_unref(transport);
+    return out;
+  }
   std::uint64_t receivedBytes() const { return received_.load(); }
   std::uint64_t bufferedAmount() const {
     guint64 amount = 0;

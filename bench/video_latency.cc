@@ -33,7 +33,7 @@
 #include "base/scheduler.h"
 #include "base/timer.h"
 #include "bench/measures.h"
-#include "bench/session_client.h"
+#include "tests/support/session_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/server_process.h"
@@ -109,7 +109,7 @@ std::vector<Run> runSession(ScreenProbe& screen, int seconds) {
     throw std::runtime_error("the host did not start");
   auto idLine = host.waitForLine("id ", 20s);
   if (!idLine) throw std::runtime_error("the host never registered");
-  bench::SessionClient client(server.signalingUrl(), dir.path());
+  test::SessionClient client(server.signalingUrl(), dir.path());
   auto engine = client.engine;
   spawn(engine->startAsClient("session", idLine->substr(3), kPassword, {SessionRight::control}), "client: ");
   auto framesOf = [&](int width) {

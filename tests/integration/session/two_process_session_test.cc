@@ -1,8 +1,9 @@
 // The host in a process of its own (test_host_peer) and the client engine in
 // this one, both registered at a real vexel-server, over the real GStreamer
-// stack on the X server of $DISPLAY. With root rights the host also runs in
-// a network namespace of its own, joined to this one by a veth pair, so that
-// a test can cut the link between the two sides and restore it.
+// stack on the X server of $DISPLAY. The cut-link tests run the host in a
+// network namespace of its own at the far end of a shaped link
+// (tests/support/shaped_link.h, root), so that a test can cut the link
+// between the two sides and restore it.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/loop.h"
 #include "tests/support/server_process.h"
+#include "tests/support/shaped_link.h"
 #include "tests/support/temp_dir.h"
 
 namespace vx {
@@ -38,47 +40,6 @@ constexpr const char* kPassword = "Hq4Zt7mW";
 bool run(const std::string& command) {
   int status = std::system((command + " >/dev/null 2>&1").c_str());
   return status == 0;
-}
-
-// A network namespace for the host with a veth pair to this namespace:
-// 10.213.N.1 here, 10.213.N.2 there, the far side's default route through
-// here. Removed again on destruction.
-class NamespaceLink {
- public:
-  NamespaceLink() {
-    const int n = static_cast<int>(getpid() % 200) + 20;
-    ns_ = "vxtest" + std::to_string(getpid());
-    near_ = "vxa" + std::to_string(getpid());
-    far_ = "vxb" + std::to_string(getpid());
-    nearIp_ = "10.213." + std::to_string(n) + ".1";
-    farIp_ = "10.213." + std::to_string(n) + ".2";
-    ok_ = run("ip netns add " + ns_) && run("ip link add " + near_ + " type veth peer name " + far_) &&
-          run("ip link set " + far_ + " netns " + ns_) && run("ip addr add " + nearIp_ + "/24 dev " + near_) &&
-          run("ip link set " + near_ + " up") && run(inside("ip addr add " + farIp_ + "/24 dev " + far_)) &&
-          run(inside("ip link set " + far_ + " up")) && run(inside("ip link set lo up")) &&
-          run(inside("ip route add default via " + nearIp_));
-  }
-  ~NamespaceLink() {
-    run("ip link del " + near_);
-    run("ip netns del " + ns_);
-  }
-  bool ok() const { return ok_; }
-  std::string inside(const std::string& command) const { return "ip netns exec " + ns_ + " " + command; }
-  const std::string& ns() const { return ns_; }
-  const std::string& nearIp() const { return nearIp_; }
-  // Takes the link down (nothing passes either way) or up again.
-  bool cut() { return run("ip link set " + near_ + " down"); }
-  bool restore() { return run("ip link set " + near_ + " up"); }
-
- private:
-  std::string ns_, near_, far_, nearIp_, farIp_;
-  bool ok_ = false;
-};
-
-bool namespacesUsable() {
-  if (geteuid() != 0) return false;
-  NamespaceLink probe;
-  return probe.ok();
 }
 
 class TwoProcessSessionTest : public ::testing::Test {
@@ -211,14 +172,16 @@ class CutLinkTest : public TwoProcessSessionTest {
  protected:
   void SetUp() override {
     TwoProcessSessionTest::SetUp();
-    if (!namespacesUsable()) GTEST_SKIP() << "needs root and ip netns to cut a link";
-    link = std::make_unique<NamespaceLink>();
-    ASSERT_TRUE(link->ok());
+    // A link without delay or loss whose cut drops every packet, as a
+    // network that goes away does (nothing tells either side).
+    ASSERT_EQ(test::ShapedLink::missingPrerequisite(), "") << "cutting a link";
+    link = std::make_unique<test::ShapedLink>(test::ShapedLink::Options{});
+    ASSERT_TRUE(link->ok()) << link->failure();
     const std::string nearIp = link->nearIp();
     // The host reaches the server across the link: not loopback, so TLS.
     startDevices(
-        "0.0.0.0:0", [nearIp](const std::string& port) { return nearIp + ":" + port + "/v1/ws"; },
-        {"ip", "netns", "exec", link->ns()}, nearIp);
+        "0.0.0.0:0", [nearIp](const std::string& port) { return nearIp + ":" + port + "/v1/ws"; }, link->farExec(),
+        nearIp);
     connect();
   }
   void TearDown() override {
@@ -238,7 +201,7 @@ class CutLinkTest : public TwoProcessSessionTest {
     return seen;
   }
 
-  std::unique_ptr<NamespaceLink> link;
+  std::unique_ptr<test::ShapedLink> link;
 };
 
 TEST_F(CutLinkTest, ALinkCutForTenSecondsRecoversWithinTheReconnectionWindow) {

@@ -1,4 +1,4 @@
-// The client side of the two-process benchmarks: a device registered at the
+// The client side of the two-process benchmarks and field tests: a device registered at the
 // signaling server with a session engine of the real GStreamer stack, whose
 // downloads go to a given folder. Main thread.
 #pragma once
@@ -13,7 +13,7 @@
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "tests/support/loop.h"
 
-namespace vx::bench {
+namespace vx::test {
 
 class SessionClient {
  public:
@@ -23,7 +23,7 @@ class SessionClient {
     keys_ = crypto_->generateDeviceKeyPair();
     RegisterMessage reg{keys_.publicKeyBase64(), std::nullopt, "bench client", "Debian 12", "1.0.0", true, "", false};
     auto registering = signaling_->connect(reg);
-    const std::string id = test::await(registering, 15s).vxId;
+    const std::string id = await(registering, 15s).vxId;
     SessionEngine::Params p;
     p.crypto = crypto_;
     p.localId = id;
@@ -50,4 +50,4 @@ class SessionClient {
   std::shared_ptr<SignalingClient> signaling_;
 };
 
-}  // namespace vx::bench
+}  // namespace vx::test
