@@ -108,5 +108,43 @@ INSTANTIATE_TEST_SUITE_P(Links, FileTransferDistanceTest,
                          ::testing::Values(Distance{"rtt50_loss1", 50, 1.0, 16}, Distance{"rtt150_loss1", 150, 1.0, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A 10 s cut of the link in the middle of a download: the transfer goes on
+// by itself once the link is back (the association recovers, or the
+// download asks again from its partial file) and arrives byte-exact.
+class FileTransferCutTest : public FileTransferDistanceTest {};
+
+TEST_P(FileTransferCutTest, ATenSecondCutInTheMiddleIsOutlivedWithoutAClick) {
+  const std::uint64_t size = GetParam().sizeMiB * kMiB;
+  const std::string source = dir.file("payload.bin");
+  writeRandomFile(source, size);
+  session = std::make_unique<DistantSession>(*link, dir.path());
+  ASSERT_EQ(session->connect(), "");
+
+  auto starting = session->engine().files()->download(source, size);
+  const FileTransfer started = await(starting, 30s);
+  ASSERT_TRUE(runLoopUntil([&] { return session->transfer(started.xfer)->offset >= size / 3; }, 120s));
+  ASSERT_TRUE(link->cut());
+  runLoopFor(10s);
+  const std::uint64_t atRestore = session->transfer(started.xfer)->offset;
+  ASSERT_TRUE(link->restore());
+  const std::int64_t t0 = g_get_monotonic_time();
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        auto t = session->transfer(started.xfer);
+        return !t || (t->status != TransferStatus::running && t->status != TransferStatus::pending);
+      },
+      240s))
+      << "still running at " << session->transfer(started.xfer)->offset << " of " << size << " bytes";
+  const auto end = session->transfer(started.xfer);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->status, TransferStatus::done) << toName(end->status) << " " << end->reason;
+  std::printf("%s: cut at %llu bytes, done %.1f s after the link came back, %d resumption(s)\n", GetParam().name,
+              static_cast<unsigned long long>(atRestore), (g_get_monotonic_time() - t0) / 1e6, end->resumes);
+  EXPECT_EQ(sha256Of(session->downloads() + "/payload.bin"), sha256Of(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FileTransferCutTest, ::testing::Values(Distance{"rtt50", 50, 0.0, 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vx::test
