@@ -116,6 +116,20 @@ void GstRtpSender::build() {
       queueSrc, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
       [](GstPad*, GstPadProbeInfo*, gpointer) -> GstPadProbeReturn { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
   gst_object_unref(queueSrc);
+  // A serialized query (the source's allocation query after a format change)
+  // waits in the queue until the queue's own thread has passed it on; while
+  // webrtcbin holds that thread (no DTLS yet, a peer that never connects) the
+  // capture thread would wait for good, and so would any state change of the
+  // source. The sources need no downstream allocation: answer no at once.
+  GstPad* queueSink = gst_element_get_static_pad(queue_.get(), "sink");
+  gst_pad_add_probe(
+      queueSink, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer) -> GstPadProbeReturn {
+        GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
+        return q && GST_QUERY_IS_SERIALIZED(q) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      nullptr, nullptr);
+  gst_object_unref(queueSink);
   for (auto* e : {payloader_.get(), encoder_.get(), caps_.get(), convert_.get(), rate_.get(), queue_.get()})
     if (e) gst_element_sync_state_with_parent(e);
   linkSource();
@@ -236,12 +250,17 @@ void GstRtpSender::detach() {
   if (detached_) return;
   detached_ = true;
   unlinkSource();
+  // While webrtcbin holds the queue's thread (before DTLS is up) the branch
+  // cannot stop: flushing through our pad of webrtcbin lets that push return.
+  // The flush ends before the pad goes: the path behind it is shared.
+  if (sinkPad_) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_start());
   GstBin* bin = GST_BIN(pipeline_.get());
   for (auto* e : {queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get()}) {
     if (!e) continue;
     gst_element_set_locked_state(e, TRUE);
     gst_element_set_state(e, GST_STATE_NULL);
   }
+  if (sinkPad_) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_stop(FALSE));
   if (sinkPad_) gst_element_release_request_pad(webrtcbin_.get(), sinkPad_.get());
   if (transceiver_)
     g_object_set(transceiver_.get(), "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);
