@@ -5,8 +5,10 @@
 // capture-to-shown latency (a probe square changes colour on the X screen;
 // the time until the client's renderer shows that colour) and the CPU per
 // thread; then the same for a plain ximagesrc ! x264enc ! avdec_h264
-// pipeline without WebRTC, the floor. Usage:
-//   bench_session_media [--seconds=10] [--cases=webrtc1080,webrtc720,smooth,floor1080,floor720]
+// pipeline without WebRTC, the floor.
+// An "idle" case shows the same session on a still desktop: the bit rate
+// sent, the frames shown and the CPU. Usage:
+//   bench_session_media [--seconds=10] [--cases=webrtc1080,webrtc720,smooth,idle,floor1080,floor720]
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -142,6 +144,52 @@ Result runFloor(ScreenProbe& screen, const std::string& name, int fps, int width
   return r;
 }
 
+// The bytes of sent video so far (the largest outbound video stream).
+double videoBytesSent(PeerConnection& pc) {
+  auto reports = vx::test::await(pc.getStats());
+  double best = 0;
+  for (const auto& r : reports)
+    if (r.type == "outbound-rtp" && r.values.value("kind", "") == "video")
+      best = std::max(best, r.values.value("bytesSent", 0.0));
+  return best;
+}
+
+// A still desktop: what the host sends and both sides spend while nothing
+// on the screen changes (after the first seconds of the picture settling).
+void runIdle(ScreenProbe& screen, int seconds) {
+  gst::GstWebRtcStack stack;
+  vx::test::WebRtcLoopbackPair pair(stack);
+  DisplayMediaOptions full;
+  full.frameRate = 30;
+  pair.negotiate(full);
+  if (!pair.waitConnected()) throw std::runtime_error("not connected");
+  vx::test::await(pair.hostSender->setParameters(RtpParameters{{RtpEncoding{12000000, 2000000, 30.0, 1.0}}}));
+  screen.desktop(1920, 1080);
+  vx::test::runLoopFor(3000ms);
+  const auto ticks0 = threadTicks();
+  const double cpu0 = vx::bench::selfCpuSeconds();
+  const double bytes0 = videoBytesSent(*pair.host);
+  const std::uint64_t f0 = pair.renderer->framesRendered();
+  const std::int64_t t0 = nowUs();
+  vx::test::runLoopFor(std::chrono::seconds(seconds));
+  const double elapsed = (nowUs() - t0) / 1e6;
+  const double kbps = (videoBytesSent(*pair.host) - bytes0) * 8 / 1000 / elapsed;
+  std::printf("idle desktop 1920x1080 (both peers)  sent %7.1f kbit/s  frames shown %5.1f/s  cpu %5.1f %%\n", kbps,
+              (pair.renderer->framesRendered() - f0) / elapsed, (vx::bench::selfCpuSeconds() - cpu0) / elapsed * 100);
+  const long hz = sysconf(_SC_CLK_TCK);
+  std::vector<std::pair<std::string, double>> threads;
+  for (auto& [name, t] : threadTicks()) {
+    auto it = ticks0.find(name);
+    const double pct = (t - (it == ticks0.end() ? 0 : it->second)) / static_cast<double>(hz) / elapsed * 100.0;
+    if (pct >= 0.5) threads.push_back({name, pct});
+  }
+  std::sort(threads.begin(), threads.end(), [](auto& a, auto& b) { return a.second > b.second; });
+  std::printf("    threads:");
+  for (std::size_t i = 0; i < threads.size() && i < 8; ++i)
+    std::printf(" %s %.1f%%", threads[i].first.c_str(), threads[i].second);
+  std::printf("\n");
+}
+
 void print(const Result& r) {
   std::vector<double> l = r.latency;
   std::sort(l.begin(), l.end());
@@ -162,7 +210,7 @@ void print(const Result& r) {
 
 int main(int argc, char** argv) {
   int seconds = 10;
-  std::string cases = "webrtc1080,webrtc720,smooth,floor1080,floor720";
+  std::string cases = "webrtc1080,webrtc720,smooth,idle,floor1080,floor720";
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atoi(argv[i] + 10);
     if (std::strncmp(argv[i], "--cases=", 8) == 0) cases = argv[i] + 8;
@@ -187,6 +235,7 @@ int main(int argc, char** argv) {
     if (wanted("smooth"))
       print(
           runWebRtc(screen, "webrtc 1080p->720p@60 (Smooth)", full, RtpEncoding{8000000, 1000000, 60.0, 1.5}, seconds));
+    if (wanted("idle")) runIdle(screen, seconds);
     if (wanted("floor1080")) print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
     if (wanted("floor720")) print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
   } catch (const std::exception& e) {

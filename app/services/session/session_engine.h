@@ -375,6 +375,8 @@ class SessionEngine : public Observable,
   std::shared_ptr<webrtc::DataChannel> filesChannel_;
   std::shared_ptr<webrtc::DataChannel> statsChannel_;
   std::shared_ptr<webrtc::DataChannel> wiredControl_;  // the control channel being listened to
+  std::shared_ptr<webrtc::DataChannel> wiredStats_;    // the stats channel being listened to (client)
+  Subscription statsSubscription_;
   std::vector<Subscription> controlSubscriptions_;
   bool ending_ = false;
   bool cleanedUp_ = false;

@@ -1,5 +1,6 @@
 #include "app/services/session/session_stats_collector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -33,6 +34,7 @@ int rounded(double v) { return static_cast<int>(std::lround(v)); }
 SessionStats SessionStatsCollector::collect(const SessionStats& current,
                                             const std::vector<webrtc::StatsReport>& reports, std::int64_t nowMicros) {
   SessionStats s = current;
+  roundTripMeasured_ = false;
 
   std::map<std::string, std::string> codecs;
   std::optional<std::string> selectedPair;
@@ -92,7 +94,12 @@ SessionStats SessionStatsCollector::collect(const SessionStats& current,
       if (!counts) continue;
       bool relay = candidateType(v, "localCandidateId") == "relay" || candidateType(v, "remoteCandidateId") == "relay";
       s.transport = relay ? Transport::relay : Transport::p2p;
-      if (auto rtt = number(v, "currentRoundTripTime")) s.rttMs = rounded(*rtt * 1000);
+      if (auto rtt = number(v, "currentRoundTripTime")) {
+        // A measured round trip below half a millisecond (a local link)
+        // shows as 1 ms, not as the 0 that means unknown.
+        roundTripMeasured_ = *rtt > 0;
+        s.rttMs = roundTripMeasured_ ? std::max(1, rounded(*rtt * 1000)) : 0;
+      }
     } else if (&r == inbound) {
       if (auto w = number(v, "frameWidth")) s.width = rounded(*w);
       if (auto h = number(v, "frameHeight")) s.height = rounded(*h);

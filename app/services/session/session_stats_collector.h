@@ -28,6 +28,9 @@ class SessionStatsCollector {
   // value; the first video sample leaves the bit rate as it was.
   SessionStats collect(const SessionStats& current, const std::vector<webrtc::StatsReport>& reports,
                        std::int64_t nowMicros);
+  // Whether the last reports gave a round trip of their own (a receiving
+  // side's stack may have none: it sends no media for RTCP to time).
+  bool roundTripMeasured() const { return roundTripMeasured_; }
 
  private:
   struct Sample {
@@ -38,6 +41,7 @@ class SessionStatsCollector {
   };
   std::optional<Sample> received_;
   std::optional<Sample> sent_;
+  bool roundTripMeasured_ = false;
 };
 
 }  // namespace vx

@@ -65,6 +65,21 @@ TEST(SessionStatsCollectorTest, WithoutASelectedPairTheLastNominatedOrSucceededP
   EXPECT_EQ(s.rttMs, 12);
 }
 
+TEST(SessionStatsCollectorTest, ASubMillisecondRoundTripIsOneMillisecondNotUnknown) {
+  struct Case {
+    double seconds;
+    int ms;
+    bool measured;
+  } cases[] = {{0.0003, 1, true}, {0.0016, 2, true}, {0.0, 0, false}};
+  for (const auto& c : cases) {
+    SessionStatsCollector collector;
+    std::vector<StatsReport> reports{
+        report("P", "candidate-pair", {{"nominated", true}, {"currentRoundTripTime", c.seconds}})};
+    EXPECT_EQ(collector.collect(SessionStats{}, reports, kSecond).rttMs, c.ms) << c.seconds;
+    EXPECT_EQ(collector.roundTripMeasured(), c.measured) << c.seconds;
+  }
+}
+
 TEST(SessionStatsCollectorTest, ReceivedVideoRatesComeFromTheDifferenceToThePreviousSample) {
   SessionStatsCollector collector;
   auto inbound = [](double bytes, double frames, Json extra = Json::object()) {
