@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <gst/video/video.h>
+
 #include "base/scheduler.h"
 
 namespace vx::webrtc::gst {
@@ -85,6 +87,22 @@ void GstRtpSender::build() {
         },
         new std::shared_ptr<Counters>(counters_),
         [](gpointer data) { delete static_cast<std::shared_ptr<Counters>*>(data); });
+    // The encoder keeps a key-frame request to itself; the screen's change
+    // gate upstream must hear of it too, or the key frame waits for the
+    // next frame it lets through.
+    gst_pad_add_probe(
+        src, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer encoder) -> GstPadProbeReturn {
+          GstEvent* e = GST_PAD_PROBE_INFO_EVENT(info);
+          if (!e || !(GST_EVENT_TYPE(e) == GST_EVENT_CUSTOM_UPSTREAM && gst_video_event_is_force_key_unit(e)))
+            return GST_PAD_PROBE_OK;
+          if (GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(encoder), "sink")) {
+            gst_pad_push_event(sink, gst_event_copy(e));
+            gst_object_unref(sink);
+          }
+          return GST_PAD_PROBE_OK;
+        },
+        encoder_.get(), nullptr);
     gst_object_unref(src);
   } else {
     convert_ = makeElement("audioconvert");
