@@ -16,6 +16,7 @@ constexpr int kVideoPayloadType = 96;
 constexpr int kAudioPayloadType = 111;
 constexpr int kInitialKbps = 4000;
 constexpr int kMaxX264Kbps = 2048000;
+constexpr guint kMinQuantizer = 20;
 
 int even(double v) { return std::max(2, static_cast<int>(std::lround(v / 2.0)) * 2); }
 
@@ -70,6 +71,10 @@ void GstRtpSender::build() {
     gst_util_set_object_arg(G_OBJECT(encoder_.get()), "speed-preset", "ultrafast");
     const int fps = track_->format().frameRate > 0 ? track_->format().frameRate : 30;
     g_object_set(encoder_.get(), "key-int-max", static_cast<guint>(2 * fps), "bitrate", kInitialKbps, nullptr);
+    // A floor under the quantizer: past it the rate control would spend the
+    // whole bit rate polishing a picture that does not change (a still
+    // screen's refresh frames: 140 kbit/s without it, 4 with it).
+    g_object_set(encoder_.get(), "qp-min", kMinQuantizer, nullptr);
     payloader_ = makeElement("rtph264pay");
     g_object_set(payloader_.get(), "config-interval", -1, "pt", kVideoPayloadType, nullptr);
     applySize();
