@@ -285,6 +285,7 @@ class SessionEngine : public Observable,
   std::shared_ptr<webrtc::DataChannel> statsChannel() const override { return statsChannel_; }
   std::shared_ptr<SessionCipher> sessionKey() const override { return cipher_; }
   void statsChanged() override { notify(); }
+  void linkReported(const LinkEstimator::Feedback& feedback) override;
   bool controlReady() const override { return cipher_ && state_.controlOpen; }
   Task<void> sendCursor(std::int64_t serial, RemoteCursor cursor) override;
   const std::string& lastClipboardText() const override;

@@ -1,5 +1,6 @@
 #include "app/services/session/stats_feed.h"
 
+#include "app/services/session/link_feedback.h"
 #include "base/scheduler.h"
 #include "protocol/stats/session_messages.h"
 
@@ -28,6 +29,8 @@ Task<void> StatsFeed::collect() {
   if (session->disposed() || !session->peerConnection()) co_return;
   stats_ = collector_.collect(stats_, reports, nowMonotonicMicros());
   if (!sendToPeer_ && !collector_.roundTripMeasured() && peerRoundTripMs_) stats_.rttMs = *peerRoundTripMs_;
+  if (sendToPeer_)
+    if (auto feedback = linkFeedback(reports, stats_.kbps)) session->linkReported(*feedback);
   auto channel = session->statsChannel();
   auto cipher = session->sessionKey();
   if (sendToPeer_ && channel && cipher && channel->state() == webrtc::DataChannelState::open) {

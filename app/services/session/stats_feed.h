@@ -20,6 +20,7 @@
 
 #include "app/services/crypto/received_frames.h"
 #include "app/services/crypto/session_cipher.h"
+#include "app/services/session/link_estimator.h"
 #include "app/services/session/session_stats_collector.h"
 #include "app/services/webrtc/webrtc_stack.h"
 #include "base/task.h"
@@ -43,6 +44,8 @@ class StatsFeed : public std::enable_shared_from_this<StatsFeed> {
     virtual std::shared_ptr<SessionCipher> sessionKey() const = 0;
     // The statistics changed: the session tells its observers.
     virtual void statsChanged() = 0;
+    // Host: the client's feedback on the video of this tick.
+    virtual void linkReported(const LinkEstimator::Feedback& feedback) = 0;
   };
 
   // `sendToPeer`: the host's side, which sends its measurements.

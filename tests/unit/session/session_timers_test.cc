@@ -64,6 +64,43 @@ TEST_F(TimersTest, TheHostSendsItsMeasurementsOnTheStatsChannelEverySecond) {
   EXPECT_EQ(sent[1].dump(), R"({"fps":30,"kbps":2000,"w":1920,"h":1080,"rtt":0})");
 }
 
+TEST_F(TimersTest, TheHostsVideoFollowsTheClientsFeedbackDownAndBackUp) {
+  connect(SessionRole::host, {SessionRight::control});
+  auto& pc = rig->stack->pc();
+  double sent = 0;
+  auto report = [&](double loss) {
+    pc.stats = {webrtc::StatsReport{"OUT", "outbound-rtp", {{"kind", "video"}, {"bytesSent", sent}}},
+                webrtc::StatsReport{
+                    "RIN", "remote-inbound-rtp", {{"kind", "video"}, {"fractionLost", loss}, {"roundTripTime", 0.04}}}};
+  };
+  auto video = [&]() -> webrtc::RtpEncoding {
+    for (const auto& s : pc.addedSenders)
+      if (s->track()->kind() == webrtc::TrackKind::video) return s->parameters().encodings.at(0);
+    throw std::runtime_error("no video sender");
+  };
+  ASSERT_EQ(video().maxBitrate, 12'000'000);
+  // 12 Mbit/s into a link that lets a sixth through (the first tick has no
+  // sent rate yet to measure the loss against).
+  for (int i = 0; i < 2; ++i) {
+    report(0.83);
+    tick(seconds(1));
+    sent += 12'000'000 / 8.0;
+  }
+  EXPECT_LE(*video().maxBitrate, 2'100'000);
+  EXPECT_EQ(video().maxFramerate, 30);
+  EXPECT_LE(*video().minBitrate, *video().maxBitrate) << "the mode's minimum would hold the rate up";
+  // The cap lifted: clean reports bring the mode's parameters back.
+  for (int i = 0; i < 40; ++i) {
+    report(0.0);
+    tick(seconds(1));
+    sent += 2'000'000 / 8.0;
+  }
+  EXPECT_EQ(video().maxBitrate, 12'000'000);
+  EXPECT_EQ(video().minBitrate, 2'000'000);
+  EXPECT_EQ(video().maxFramerate, 30);
+  EXPECT_EQ(video().scaleResolutionDownBy, 1.0);
+}
+
 TEST_F(TimersTest, FailedStatisticsAreLoggedAndKeepThePreviousValues) {
   test::LogCapture logs;
   connect(SessionRole::client, {SessionRight::control});
