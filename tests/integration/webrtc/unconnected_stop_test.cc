@@ -106,11 +106,20 @@ TEST(UnconnectedStopTest, StoppingAHostWhosePeerNeverConnectsKeepsTheLoopRunning
     EXPECT_TRUE(runLoopUntil([&] { return watchdog.ticks() > before + 2; }, 10s)) << "the loop does not tick";
   }
 
-  // The same host still carries a session.
+  // The same host still carries a session; taking its video off while it
+  // is connected leaves the data channels working.
   test::WebRtcLoopbackPair pair(stack);
   pair.negotiate(DisplayMediaOptions{});
   ASSERT_TRUE(pair.waitConnected());
   ASSERT_TRUE(runLoopUntil([&] { return pair.renderer->currentFrame().has_value(); }, 20s));
+  ASSERT_TRUE(runLoopUntil([&] { return pair.hostChannels.count("control") > 0; }, 15s));
+  ASSERT_TRUE(runLoopUntil([&] { return pair.clientChannels.at("control")->state() == DataChannelState::open; }, 15s));
+  await(pair.host->removeTrack(pair.hostSender));
+  std::vector<std::uint8_t> received;
+  auto sub =
+      pair.clientChannels.at("control")->messages().listen([&](const std::vector<std::uint8_t>& m) { received = m; });
+  await(pair.hostChannels.at("control")->send({1, 2, 3}));
+  EXPECT_TRUE(runLoopUntil([&] { return received == std::vector<std::uint8_t>{1, 2, 3}; }, 10s));
 }
 
 }  // namespace

@@ -269,21 +269,22 @@ Task<void> GstRtpSender::replaceTrack(std::shared_ptr<MediaTrack> track) {
   co_return;
 }
 
-void GstRtpSender::detach() {
+void GstRtpSender::detach(bool heldByWebrtc) {
   if (detached_) return;
   detached_ = true;
   unlinkSource();
   // While webrtcbin holds the queue's thread (before DTLS is up) the branch
   // cannot stop: flushing through our pad of webrtcbin lets that push return.
   // The flush ends before the pad goes: the path behind it is shared.
-  if (sinkPad_) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_start());
+  const bool flush = heldByWebrtc && sinkPad_;
+  if (flush) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_start());
   GstBin* bin = GST_BIN(pipeline_.get());
   for (auto* e : {queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get()}) {
     if (!e) continue;
     gst_element_set_locked_state(e, TRUE);
     gst_element_set_state(e, GST_STATE_NULL);
   }
-  if (sinkPad_) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_stop(FALSE));
+  if (flush) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_stop(FALSE));
   if (sinkPad_) gst_element_release_request_pad(webrtcbin_.get(), sinkPad_.get());
   if (transceiver_)
     g_object_set(transceiver_.get(), "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);
