@@ -51,6 +51,17 @@ class ScreenProbe {
     }
     XFlush(d_);
   }
+  // A still desktop: many small fields of colour over the whole screen, as
+  // text and window edges give an encoder fine detail to keep.
+  void desktop(int width, int height) {
+    XSetForeground(d_, gc_, 0x3a6ea5);
+    XFillRectangle(d_, root_, gc_, 0, 0, width, height);
+    for (int i = 0; i < 6000; ++i) {
+      XSetForeground(d_, gc_, rng_() & 0xffffff);
+      XFillRectangle(d_, root_, gc_, rng_() % width, rng_() % height, 2 + rng_() % 14, 2 + rng_() % 10);
+    }
+    XSync(d_, False);
+  }
   void probe() {
     static const unsigned long colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0xff00ff};
     idx_ = (idx_ + 1) % 6;

@@ -5,8 +5,11 @@
 // capture-to-shown latency (a probe square changes colour on the X screen;
 // the time until the client's renderer shows that colour) and the CPU per
 // thread; then the same for a plain ximagesrc ! x264enc ! avdec_h264
-// pipeline without WebRTC, the floor. Usage:
-//   bench_session_media [--seconds=10] [--cases=webrtc1080,webrtc720,smooth,floor1080,floor720]
+// pipeline without WebRTC, the floor.
+// A "capped" case runs the 1080p session twice, with fixed parameters and
+// following the client's feedback, meant for a shaped link. An "idle" case shows the same session on a still desktop:
+// the bit rate sent, the frames shown and the CPU. Usage:
+//   bench_session_media [--seconds=10] [--cases=webrtc1080,webrtc720,smooth,capped,idle,floor1080,floor720]
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -26,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "app/services/session/link_feedback.h"
+#include "app/services/session/quality_profile.h"
+#include "app/services/session/session_stats_collector.h"
 #include "app/services/webrtc/gst/gst_webrtc_stack.h"
 #include "base/scheduler.h"
 #include "base/timer.h"
@@ -74,6 +80,7 @@ struct Result {
   std::vector<double> latency;
   double cpuPercent = 0;
   std::vector<std::pair<std::string, double>> threads;
+  std::string note;
 };
 
 // Runs the busy screen and probes for seconds; counts frames with frames().
@@ -101,7 +108,54 @@ void measure(ScreenProbe& screen, int seconds, F frames, Result& r) {
   r.latency = screen.take();
 }
 
-Result runWebRtc(ScreenProbe& screen, const std::string& name, DisplayMediaOptions opts, RtpEncoding enc, int seconds) {
+// The bytes of sent video so far (the largest outbound video stream).
+double videoBytesSent(PeerConnection& pc) {
+  auto reports = vx::test::await(pc.getStats());
+  double best = 0;
+  for (const auto& r : reports)
+    if (r.type == "outbound-rtp" && r.values.value("kind", "") == "video")
+      best = std::max(best, r.values.value("bytesSent", 0.0));
+  return best;
+}
+
+// The host's side of the link adaptation as the session engine runs it:
+// once a second the host's statistics, the client's feedback in them, the
+// estimate, and new encoder parameters when the target moved.
+class Adaptation {
+ public:
+  Adaptation(PeerConnection& host, RtpSender& sender, vx::QualityProfile profile)
+      : host_(host), sender_(sender), profile_(profile), link_(profile.maxBitrate, profile.maxFramerate) {
+    timer_ = vx::Timer::periodic(1000ms, [this] { vx::spawn(tick(), "adaptation: "); });
+  }
+  const vx::LinkEstimator::Target& target() const { return link_.target(); }
+  int lowestKbps = 1 << 30;
+
+ private:
+  vx::Task<void> tick() {
+    auto reports = co_await host_.getStats();
+    stats_ = collector_.collect(stats_, reports, vx::nowMonotonicMicros());
+    auto feedback = vx::linkFeedback(reports, stats_.kbps);
+    if (!feedback) co_return;
+    const auto before = link_.target();
+    const auto after = link_.update(*feedback);
+    lowestKbps = std::min<int>(lowestKbps, static_cast<int>(after.bitrate / 1000));
+    if (after == before) co_return;
+    RtpParameters p = sender_.parameters();
+    vx::applyQualityProfile(p, vx::limitedTo(profile_, after));
+    co_await sender_.setParameters(std::move(p));
+  }
+
+  PeerConnection& host_;
+  RtpSender& sender_;
+  vx::QualityProfile profile_;
+  vx::LinkEstimator link_;
+  vx::SessionStatsCollector collector_;
+  vx::SessionStats stats_;
+  vx::Timer timer_;
+};
+
+Result runWebRtc(ScreenProbe& screen, const std::string& name, DisplayMediaOptions opts, RtpEncoding enc, int seconds,
+                 bool adapt = false) {
   Result r;
   r.name = name;
   gst::GstWebRtcStack stack;
@@ -114,7 +168,23 @@ Result runWebRtc(ScreenProbe& screen, const std::string& name, DisplayMediaOptio
   auto sub = pair.renderer->observe([&] {
     if (auto f = pair.renderer->currentFrame()) screen.check(f->pixels->data(), f->stride, f->width);
   });
+  std::unique_ptr<Adaptation> adaptation;
+  if (adapt)
+    adaptation = std::make_unique<Adaptation>(*pair.host, *pair.hostSender,
+                                              vx::QualityProfile{*enc.maxBitrate, *enc.minBitrate, 30.0, 1.0});
+  const double bytes0 = videoBytesSent(*pair.host);
+  const std::int64_t t0Sent = nowUs();
   measure(screen, seconds, [&] { return pair.renderer->framesRendered(); }, r);
+  char note[200];
+  std::snprintf(note, sizeof note, "sent %.0f kbit/s",
+                (videoBytesSent(*pair.host) - bytes0) * 8 / 1000 / ((nowUs() - t0Sent) / 1e6));
+  r.note = note;
+  if (adaptation) {
+    std::snprintf(note, sizeof note, "; adaptation: lowest %d kbit/s, at the end %lld kbit/s %.0f fps scale %.1f",
+                  adaptation->lowestKbps, static_cast<long long>(adaptation->target().bitrate / 1000),
+                  adaptation->target().maxFramerate, adaptation->target().scaleDown);
+    r.note += note;
+  }
   return r;
 }
 
@@ -142,6 +212,42 @@ Result runFloor(ScreenProbe& screen, const std::string& name, int fps, int width
   return r;
 }
 
+// A still desktop: what the host sends and both sides spend while nothing
+// on the screen changes (after the first seconds of the picture settling).
+void runIdle(ScreenProbe& screen, int seconds) {
+  gst::GstWebRtcStack stack;
+  vx::test::WebRtcLoopbackPair pair(stack);
+  DisplayMediaOptions full;
+  full.frameRate = 30;
+  pair.negotiate(full);
+  if (!pair.waitConnected()) throw std::runtime_error("not connected");
+  vx::test::await(pair.hostSender->setParameters(RtpParameters{{RtpEncoding{12000000, 2000000, 30.0, 1.0}}}));
+  screen.desktop(1920, 1080);
+  vx::test::runLoopFor(3000ms);
+  const auto ticks0 = threadTicks();
+  const double cpu0 = vx::bench::selfCpuSeconds();
+  const double bytes0 = videoBytesSent(*pair.host);
+  const std::uint64_t f0 = pair.renderer->framesRendered();
+  const std::int64_t t0 = nowUs();
+  vx::test::runLoopFor(std::chrono::seconds(seconds));
+  const double elapsed = (nowUs() - t0) / 1e6;
+  const double kbps = (videoBytesSent(*pair.host) - bytes0) * 8 / 1000 / elapsed;
+  std::printf("idle desktop 1920x1080 (both peers)  sent %7.1f kbit/s  frames shown %5.1f/s  cpu %5.1f %%\n", kbps,
+              (pair.renderer->framesRendered() - f0) / elapsed, (vx::bench::selfCpuSeconds() - cpu0) / elapsed * 100);
+  const long hz = sysconf(_SC_CLK_TCK);
+  std::vector<std::pair<std::string, double>> threads;
+  for (auto& [name, t] : threadTicks()) {
+    auto it = ticks0.find(name);
+    const double pct = (t - (it == ticks0.end() ? 0 : it->second)) / static_cast<double>(hz) / elapsed * 100.0;
+    if (pct >= 0.5) threads.push_back({name, pct});
+  }
+  std::sort(threads.begin(), threads.end(), [](auto& a, auto& b) { return a.second > b.second; });
+  std::printf("    threads:");
+  for (std::size_t i = 0; i < threads.size() && i < 8; ++i)
+    std::printf(" %s %.1f%%", threads[i].first.c_str(), threads[i].second);
+  std::printf("\n");
+}
+
 void print(const Result& r) {
   std::vector<double> l = r.latency;
   std::sort(l.begin(), l.end());
@@ -156,13 +262,14 @@ void print(const Result& r) {
   for (std::size_t i = 0; i < r.threads.size() && i < 8; ++i)
     std::printf(" %s %.0f%%", r.threads[i].first.c_str(), r.threads[i].second);
   std::printf("\n");
+  if (!r.note.empty()) std::printf("    %s\n", r.note.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 10;
-  std::string cases = "webrtc1080,webrtc720,smooth,floor1080,floor720";
+  std::string cases = "webrtc1080,webrtc720,smooth,idle,floor1080,floor720";
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atoi(argv[i] + 10);
     if (std::strncmp(argv[i], "--cases=", 8) == 0) cases = argv[i] + 8;
@@ -187,6 +294,15 @@ int main(int argc, char** argv) {
     if (wanted("smooth"))
       print(
           runWebRtc(screen, "webrtc 1080p->720p@60 (Smooth)", full, RtpEncoding{8000000, 1000000, 60.0, 1.5}, seconds));
+    // Through a capped link (run the bench in a network namespace whose
+    // loopback is shaped, see docs/performance.md): the sender as it was,
+    // then following the client's feedback.
+    if (wanted("capped")) {
+      print(
+          runWebRtc(screen, "capped link, fixed 12 Mbit/s", full, RtpEncoding{12000000, 2000000, 30.0, 1.0}, seconds));
+      print(runWebRtc(screen, "capped link, adapting", full, RtpEncoding{12000000, 2000000, 30.0, 1.0}, seconds, true));
+    }
+    if (wanted("idle")) runIdle(screen, seconds);
     if (wanted("floor1080")) print(runFloor(screen, "floor 1920x1080@30 (no WebRTC)", 30, 1920, 1080, seconds));
     if (wanted("floor720")) print(runFloor(screen, "floor 1280x720@60 (no WebRTC)", 60, 1280, 720, seconds));
   } catch (const std::exception& e) {

@@ -28,6 +28,7 @@ WebRtcLoopbackPair::~WebRtcLoopbackPair() {
 }
 
 void WebRtcLoopbackPair::deliver(const std::shared_ptr<PeerConnection>& pc, const IceCandidate& c) {
+  if (!relayCandidates) return;
   auto add = [](std::shared_ptr<PeerConnection> pc, IceCandidate c, int* added, int* failed) -> Task<void> {
     try {
       co_await pc->addCandidate(std::move(c));

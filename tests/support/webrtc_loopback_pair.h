@@ -26,6 +26,9 @@ class WebRtcLoopbackPair {
   std::function<std::string(const std::string&)> rewriteOffer;
   // Rewrites every relayed candidate (default: as is).
   std::function<webrtc::IceCandidate(webrtc::IceCandidate)> rewriteCandidate;
+  // False: no candidate reaches the other side, so ICE never completes
+  // (a peer behind a NAT that nothing can cross).
+  bool relayCandidates = true;
 
   // Host capture, then offer/answer; returns once both sides hold their
   // descriptions (not yet connected). Throws on failure.

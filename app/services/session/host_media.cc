@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/services/session/media_streams.h"
-#include "app/services/session/quality_profile.h"
 #include "base/log.h"
 
 namespace vx {
@@ -89,11 +88,24 @@ Task<bool> HostMedia::capture() {
 }
 
 Task<void> HostMedia::applyQuality(QualityMode mode) {
+  profile_ = qualityProfile(mode);
+  link_.emplace(profile_.maxBitrate, profile_.maxFramerate);
+  co_await applyToSenders(profile_);
+}
+
+Task<void> HostMedia::adaptToLink(LinkEstimator::Feedback feedback) {
+  if (!link_) co_return;
+  const LinkEstimator::Target before = link_->target();
+  const LinkEstimator::Target after = link_->update(feedback);
+  if (after == before) co_return;
+  co_await applyToSenders(limitedTo(profile_, after));
+}
+
+Task<void> HostMedia::applyToSenders(QualityProfile profile) {
   auto self = shared_from_this();
   auto session = session_.lock();
   auto pc = session ? session->peerConnection() : nullptr;
   if (!pc) co_return;
-  QualityProfile profile = qualityProfile(mode);
   try {
     for (const auto& sender : pc->senders()) {
       if (!carriesVideo(sender)) continue;

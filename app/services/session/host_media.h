@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "app/services/desktop/input_injector.h"
+#include "app/services/session/link_estimator.h"
 #include "app/services/session/media_session.h"
+#include "app/services/session/quality_profile.h"
 #include "app/services/session/session_state.h"
 #include "app/services/webrtc/webrtc_stack.h"
 #include "base/task.h"
@@ -53,7 +55,11 @@ class HostMedia : public std::enable_shared_from_this<HostMedia> {
   // Ignores an index outside the list or equal to the current one; a failed
   // capture keeps the old monitor for video and input.
   Task<void> switchScreen(std::int64_t index);
+  // The mode's encoder parameters; the link estimate starts again from them.
   Task<void> applyQuality(QualityMode mode);
+  // One report of the client's feedback (once a second): the link estimate
+  // moves and, when its target changed, the video senders follow it.
+  Task<void> adaptToLink(LinkEstimator::Feedback feedback);
 
   // The client's camera arrived or went.
   void showRemoteCamera(std::shared_ptr<webrtc::MediaStream> stream);
@@ -69,6 +75,7 @@ class HostMedia : public std::enable_shared_from_this<HostMedia> {
  private:
   HostMedia(std::shared_ptr<webrtc::WebRtcStack> stack, std::shared_ptr<InputInjector> injector, bool audioEnabled,
             std::weak_ptr<Session> session);
+  Task<void> applyToSenders(QualityProfile profile);
 
   std::shared_ptr<webrtc::WebRtcStack> stack_;
   std::shared_ptr<InputInjector> injector_;
@@ -78,6 +85,8 @@ class HostMedia : public std::enable_shared_from_this<HostMedia> {
   // Streams replaced by a screen switch whose audio may still be on a sender.
   std::vector<std::shared_ptr<webrtc::MediaStream>> retiredCaptureStreams_;
   bool separateCursor_ = false;
+  QualityProfile profile_ = qualityProfile(QualityMode::balanced);
+  std::optional<LinkEstimator> link_;
   std::shared_ptr<webrtc::MediaStream> remoteCameraStream_;
   std::shared_ptr<webrtc::VideoRenderer> cameraRenderer_;
 };

@@ -1,5 +1,7 @@
 #include "app/services/session/quality_profile.h"
 
+#include <algorithm>
+
 namespace vx {
 
 QualityProfile qualityProfile(QualityMode mode) {
@@ -21,6 +23,11 @@ void applyQualityProfile(webrtc::RtpParameters& p, const QualityProfile& profile
     e.maxFramerate = profile.maxFramerate;
     e.scaleResolutionDownBy = profile.scaleResolutionDownBy;
   }
+}
+
+QualityProfile limitedTo(const QualityProfile& profile, const LinkEstimator::Target& target) {
+  return {target.bitrate, std::min(profile.minBitrate, target.bitrate),
+          std::min(profile.maxFramerate, target.maxFramerate), profile.scaleResolutionDownBy * target.scaleDown};
 }
 
 int captureFrameRate(QualityMode mode) { return mode == QualityMode::fluid ? 60 : 30; }

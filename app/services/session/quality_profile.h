@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/services/session/link_estimator.h"
 #include "app/services/webrtc/webrtc_stack.h"
 #include "protocol/enums.h"
 
@@ -20,6 +21,9 @@ struct QualityProfile {
 QualityProfile qualityProfile(QualityMode mode);
 // Sets the profile on every encoding of p.
 void applyQualityProfile(webrtc::RtpParameters& p, const QualityProfile& profile);
+// The profile within what the link estimator allows: its rate (the minimum
+// no higher), the lower of the two frame rates, the scales multiplied.
+QualityProfile limitedTo(const QualityProfile& profile, const LinkEstimator::Target& target);
 // The capture frame rate that goes with a mode (60 for fluid, else 30).
 int captureFrameRate(QualityMode mode);
 

@@ -35,6 +35,15 @@ void SessionEngine::wireChannels() {
     if (controlChannel_->state() == webrtc::DataChannelState::open) onControlState(webrtc::DataChannelState::open);
   }
 
+  // The client reads the host's measurements for the round trip it cannot
+  // time itself.
+  if (statsChannel_ && statsChannel_ != wiredStats_ && state_.role == SessionRole::client) {
+    wiredStats_ = statsChannel_;
+    statsSubscription_ = statsChannel_->messages().listen([weak](const Bytes& frame) {
+      if (auto s = weak.lock(); s && !s->disposed_) s->statsFeed_->takePeerFrame(frame);
+    });
+  }
+
   if (filesChannel_ && cipher_ && !files_) {
     FileTransferService::FrameCipher frames{
         [cipher = cipher_](ByteView plain) { return cipher->encrypt(plain); },

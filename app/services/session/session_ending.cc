@@ -73,6 +73,7 @@ Task<void> SessionEngine::cleanup() {
     // connection's own close.
   }
   controlSubscriptions_.clear();
+  statsSubscription_ = {};
   if (auto pc = pc_) {
     try {
       co_await pc->close();

@@ -293,6 +293,7 @@ class SessionEngine : public Observable,
   std::shared_ptr<webrtc::DataChannel> statsChannel() const override { return statsChannel_; }
   std::shared_ptr<SessionCipher> sessionKey() const override { return cipher_; }
   void statsChanged() override { notify(); }
+  void linkReported(const LinkEstimator::Feedback& feedback) override;
   bool controlReady() const override { return cipher_ && state_.controlOpen; }
   Task<void> sendCursor(std::int64_t serial, RemoteCursor cursor) override;
   const std::string& lastClipboardText() const override;
@@ -384,6 +385,8 @@ class SessionEngine : public Observable,
   std::shared_ptr<webrtc::DataChannel> filesChannel_;
   std::shared_ptr<webrtc::DataChannel> statsChannel_;
   std::shared_ptr<webrtc::DataChannel> wiredControl_;  // the control channel being listened to
+  std::shared_ptr<webrtc::DataChannel> wiredStats_;    // the stats channel being listened to (client)
+  Subscription statsSubscription_;
   std::vector<Subscription> controlSubscriptions_;
   bool ending_ = false;
   bool cleanedUp_ = false;

@@ -2,12 +2,18 @@
 // camera and microphone and the client's recording are the HostMedia,
 // ClientMedia and SessionRecording parts.
 #include "app/services/session/session_engine.h"
+#include "base/task.h"
 
 namespace vx {
 
 Task<void> SessionEngine::switchScreen(std::int64_t index) { return hostMedia_->switchScreen(index); }
 
 Task<void> SessionEngine::applyQuality(QualityMode mode) { return hostMedia_->applyQuality(mode); }
+
+void SessionEngine::linkReported(const LinkEstimator::Feedback& feedback) {
+  if (disposed_ || state_.role != SessionRole::host) return;
+  spawn(hostMedia_->adaptToLink(feedback), "link adaptation failed: ");
+}
 
 Task<std::optional<std::string>> SessionEngine::toggleCamera() { return clientMedia_->toggle(true); }
 

@@ -1,5 +1,6 @@
 #include "app/services/session/session_stats_collector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -33,6 +34,7 @@ int rounded(double v) { return static_cast<int>(std::lround(v)); }
 SessionStats SessionStatsCollector::collect(const SessionStats& current,
                                             const std::vector<webrtc::StatsReport>& reports, std::int64_t nowMicros) {
   SessionStats s = current;
+  roundTripMeasured_ = false;
 
   std::map<std::string, std::string> codecs;
   std::optional<std::string> selectedPair;
@@ -59,7 +61,31 @@ SessionStats SessionStatsCollector::collect(const SessionStats& current,
     if (it == codecs.end()) return std::nullopt;
     return it->second;
   };
-  auto seconds = [&](const Sample& previous) { return static_cast<double>(nowMicros - previous.atMicros) / 1e6; };
+  // The seconds since the previous sample of the same stream, or nothing
+  // when that sample cannot serve as a baseline.
+  auto elapsed = [&](const std::optional<Sample>& previous, const Sample& now) -> std::optional<double> {
+    if (!previous || previous->stream != now.stream || now.bytes < previous->bytes || now.frames < previous->frames)
+      return std::nullopt;
+    const double t = static_cast<double>(nowMicros - previous->atMicros) / 1e6;
+    if (t <= 0) return std::nullopt;
+    return t;
+  };
+  // Retransmission and error-correction streams repeat the media: never the
+  // video measured.
+  auto isRepair = [&](const Json& values) {
+    auto c = codecOf(values);
+    return c && (*c == "rtx" || *c == "red" || *c == "ulpfec" || *c == "flexfec-03");
+  };
+  auto largest = [&](const char* type, const char* bytesKey) -> const webrtc::StatsReport* {
+    const webrtc::StatsReport* best = nullptr;
+    for (const auto& r : reports) {
+      if (r.type != type || !isVideo(r.values) || isRepair(r.values)) continue;
+      if (!best || number(r.values, bytesKey).value_or(0) > number(best->values, bytesKey).value_or(0)) best = &r;
+    }
+    return best;
+  };
+  const webrtc::StatsReport* inbound = largest("inbound-rtp", "bytesReceived");
+  const webrtc::StatsReport* outbound = largest("outbound-rtp", "bytesSent");
 
   for (const auto& r : reports) {
     const Json& v = r.values;
@@ -68,25 +94,30 @@ SessionStats SessionStatsCollector::collect(const SessionStats& current,
       if (!counts) continue;
       bool relay = candidateType(v, "localCandidateId") == "relay" || candidateType(v, "remoteCandidateId") == "relay";
       s.transport = relay ? Transport::relay : Transport::p2p;
-      if (auto rtt = number(v, "currentRoundTripTime")) s.rttMs = rounded(*rtt * 1000);
-    } else if (r.type == "inbound-rtp" && isVideo(v)) {
+      if (auto rtt = number(v, "currentRoundTripTime")) {
+        // A measured round trip below half a millisecond (a local link)
+        // shows as 1 ms, not as the 0 that means unknown.
+        roundTripMeasured_ = *rtt > 0;
+        s.rttMs = roundTripMeasured_ ? std::max(1, rounded(*rtt * 1000)) : 0;
+      }
+    } else if (&r == inbound) {
       if (auto w = number(v, "frameWidth")) s.width = rounded(*w);
       if (auto h = number(v, "frameHeight")) s.height = rounded(*h);
-      Sample now{nowMicros, number(v, "bytesReceived").value_or(0), number(v, "framesDecoded").value_or(0)};
-      if (received_ && seconds(*received_) > 0) {
-        double t = seconds(*received_);
+      Sample now{nowMicros, number(v, "bytesReceived").value_or(0), number(v, "framesDecoded").value_or(0), r.id};
+      if (auto elapsedSeconds = elapsed(received_, now)) {
+        const double t = *elapsedSeconds;
         s.kbps = rounded((now.bytes - received_->bytes) * 8 / 1000 / t);
         auto fps = number(v, "framesPerSecond");
         s.fps = fps ? rounded(*fps) : rounded((now.frames - received_->frames) / t);
       }
       received_ = now;
       if (auto c = codecOf(v)) s.codec = *c;
-    } else if (r.type == "outbound-rtp" && isVideo(v)) {
+    } else if (&r == outbound) {
       if (auto w = number(v, "frameWidth")) s.width = rounded(*w);
       if (auto h = number(v, "frameHeight")) s.height = rounded(*h);
       if (auto fps = number(v, "framesPerSecond")) s.fps = rounded(*fps);
-      Sample now{nowMicros, number(v, "bytesSent").value_or(0), 0};
-      if (sent_ && seconds(*sent_) > 0) s.kbps = rounded((now.bytes - sent_->bytes) * 8 / 1000 / seconds(*sent_));
+      Sample now{nowMicros, number(v, "bytesSent").value_or(0), 0, r.id};
+      if (auto t = elapsed(sent_, now)) s.kbps = rounded((now.bytes - sent_->bytes) * 8 / 1000 / *t);
       sent_ = now;
       if (auto c = codecOf(v)) s.codec = *c;
     }

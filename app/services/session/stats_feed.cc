@@ -1,5 +1,6 @@
 #include "app/services/session/stats_feed.h"
 
+#include "app/services/session/link_feedback.h"
 #include "base/scheduler.h"
 #include "protocol/stats/session_messages.h"
 
@@ -27,6 +28,9 @@ Task<void> StatsFeed::collect() {
   std::vector<webrtc::StatsReport> reports = co_await pc->getStats();
   if (session->disposed() || !session->peerConnection()) co_return;
   stats_ = collector_.collect(stats_, reports, nowMonotonicMicros());
+  if (!sendToPeer_ && !collector_.roundTripMeasured() && peerRoundTripMs_) stats_.rttMs = *peerRoundTripMs_;
+  if (sendToPeer_)
+    if (auto feedback = linkFeedback(reports, stats_.kbps)) session->linkReported(*feedback);
   auto channel = session->statsChannel();
   auto cipher = session->sessionKey();
   if (sendToPeer_ && channel && cipher && channel->state() == webrtc::DataChannelState::open) {
@@ -34,6 +38,24 @@ Task<void> StatsFeed::collect() {
     co_await channel->send(std::move(frame));
   }
   session->statsChanged();
+}
+
+}  // namespace vx
+
+namespace vx {
+
+void StatsFeed::takePeerFrame(const Bytes& frame) {
+  // A stats message is a few dozen bytes: anything much larger is not one.
+  constexpr std::size_t kLargest = 1024;
+  auto session = session_.lock();
+  auto cipher = session ? session->sessionKey() : nullptr;
+  if (sendToPeer_ || !cipher || frame.size() > kLargest) return;
+  try {
+    const Json message = Json::parse(peerFrames_.openText(*cipher, frame));
+    if (auto rtt = session_messages::roundTripOf(message)) peerRoundTripMs_ = rtt;
+  } catch (const std::exception&) {
+    // A frame that does not open or parse changes nothing.
+  }
 }
 
 }  // namespace vx

@@ -8,13 +8,19 @@
 // It touches only its session through StatsFeed::Session (held weakly; a
 // tick in flight keeps the session alive until it is done, as the engine's
 // own coroutines do). Ticks are not serialised: a slow report may overlap
-// the next tick. Owned through shared_ptr (create()). Main thread only.
+// the next tick. The client, whose own stack cannot time the round trip (it
+// sends no media, so no RTCP report comes back to it), takes the host's
+// figure from the host's measurements. Owned through shared_ptr (create()).
+// Main thread only.
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
+#include "app/services/crypto/received_frames.h"
 #include "app/services/crypto/session_cipher.h"
+#include "app/services/session/link_estimator.h"
 #include "app/services/session/session_stats_collector.h"
 #include "app/services/webrtc/webrtc_stack.h"
 #include "base/task.h"
@@ -38,6 +44,8 @@ class StatsFeed : public std::enable_shared_from_this<StatsFeed> {
     virtual std::shared_ptr<SessionCipher> sessionKey() const = 0;
     // The statistics changed: the session tells its observers.
     virtual void statsChanged() = 0;
+    // Host: the client's feedback on the video of this tick.
+    virtual void linkReported(const LinkEstimator::Feedback& feedback) = 0;
   };
 
   // `sendToPeer`: the host's side, which sends its measurements.
@@ -48,6 +56,9 @@ class StatsFeed : public std::enable_shared_from_this<StatsFeed> {
   const SessionStats& stats() const { return stats_; }
   void start();
   void stop() { timer_.cancel(); }
+  // Client: a frame the host sent on the "stats" channel. Frames that do not
+  // open, parse or carry a plausible round trip are ignored.
+  void takePeerFrame(const Bytes& frame);
 
  private:
   StatsFeed(bool sendToPeer, std::weak_ptr<Session> session);
@@ -56,6 +67,8 @@ class StatsFeed : public std::enable_shared_from_this<StatsFeed> {
   bool sendToPeer_;
   std::weak_ptr<Session> session_;
   SessionStatsCollector collector_;
+  ReceivedFrames peerFrames_;
+  std::optional<int> peerRoundTripMs_;
   SessionStats stats_;
   Timer timer_;
 };

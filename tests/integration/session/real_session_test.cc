@@ -87,6 +87,12 @@ TEST_F(RealSessionTest, ClientConnectsDecodesTheHostScreenAndBothSidesShareTheFi
       10s))
       << "host stats " << host->engine->stats().width << "x" << host->engine->stats().height << " "
       << host->engine->stats().kbps << " kbps '" << host->engine->stats().codec << "'";
+  // The client's round trip: the host's RTCP figure, passed on with its
+  // measurements; a frame rate no screen produces would be a double count.
+  EXPECT_TRUE(runLoopUntil([&] { return client->engine->stats().rttMs > 0; }, 20s)) << "no round trip on the client";
+  EXPECT_GT(host->engine->stats().rttMs, 0);
+  EXPECT_LT(client->engine->stats().fps, 100);
+  EXPECT_LT(host->engine->stats().fps, 100);
 
   // The control channel carried the host's state: its monitors.
   EXPECT_TRUE(runLoopUntil([&] { return !client->engine->screens().empty(); }, 10s))

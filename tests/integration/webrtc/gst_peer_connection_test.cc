@@ -158,7 +158,9 @@ TEST_F(GstPeerConnectionTest, SessionConnectsCarriesChannelsScreenVideoAndStatis
       [&] {
         hostReports = await(pair.host->getStats());
         auto* out = findReport(hostReports, "outbound-rtp", isVideo);
-        return out && out->values.value("bytesSent", 0) > 0 && out->values.contains("framesPerSecond");
+        // A still screen sends a frame a second: some half-second windows
+        // hold none.
+        return out && out->values.value("bytesSent", 0) > 0 && out->values.value("framesPerSecond", 0.0) > 0;
       },
       15s));
   auto* out = findReport(hostReports, "outbound-rtp", isVideo);

@@ -65,6 +65,21 @@ TEST(SessionStatsCollectorTest, WithoutASelectedPairTheLastNominatedOrSucceededP
   EXPECT_EQ(s.rttMs, 12);
 }
 
+TEST(SessionStatsCollectorTest, ASubMillisecondRoundTripIsOneMillisecondNotUnknown) {
+  struct Case {
+    double seconds;
+    int ms;
+    bool measured;
+  } cases[] = {{0.0003, 1, true}, {0.0016, 2, true}, {0.0, 0, false}};
+  for (const auto& c : cases) {
+    SessionStatsCollector collector;
+    std::vector<StatsReport> reports{
+        report("P", "candidate-pair", {{"nominated", true}, {"currentRoundTripTime", c.seconds}})};
+    EXPECT_EQ(collector.collect(SessionStats{}, reports, kSecond).rttMs, c.ms) << c.seconds;
+    EXPECT_EQ(collector.roundTripMeasured(), c.measured) << c.seconds;
+  }
+}
+
 TEST(SessionStatsCollectorTest, ReceivedVideoRatesComeFromTheDifferenceToThePreviousSample) {
   SessionStatsCollector collector;
   auto inbound = [](double bytes, double frames, Json extra = Json::object()) {
@@ -118,6 +133,62 @@ TEST(SessionStatsCollectorTest, NoTimeBetweenSamplesLeavesTheRatesAsTheyWere) {
   SessionStats same = collector.collect(first, r, kSecond);
   EXPECT_EQ(same.kbps, first.kbps);
   EXPECT_EQ(same.codec, "") << "no codec report: unknown";
+}
+
+// Shapes as webrtcbin reports them (names in camel case, as the stack's
+// adapter hands them on): with retransmissions on, a second video stream of
+// the same kind on its own SSRC; after a reconnection, a new stream whose
+// counters start again from zero.
+TEST(SessionStatsCollectorTest, OnlyTheMediaStreamCountsAndNewStreamsStartANewBaseline) {
+  struct Tick {
+    std::vector<StatsReport> reports;
+    int kbps;
+    int fps;
+  };
+  auto in = [](const char* id, double bytes, double frames, const char* codec = "CV") {
+    return report(id, "inbound-rtp",
+                  {{"kind", "video"}, {"bytesReceived", bytes}, {"framesDecoded", frames}, {"codecId", codec}});
+  };
+  auto out = [](const char* id, double bytes, double fps, const char* codec = "CV") {
+    return report(id, "outbound-rtp",
+                  {{"kind", "video"}, {"bytesSent", bytes}, {"framesPerSecond", fps}, {"codecId", codec}});
+  };
+  const StatsReport h264 = report("CV", "codec", {{"mimeType", "video/H264"}});
+  const StatsReport rtx = report("CR", "codec", {{"mimeType", "video/rtx"}});
+  struct Case {
+    const char* name;
+    std::vector<Tick> ticks;
+  } cases[] = {
+      {"received media beside its retransmissions",
+       {{{h264, rtx, in("rtx", 9000, 0, "CR"), in("media", 100'000, 30)}, 0, 0},
+        {{h264, rtx, in("rtx", 12000, 0, "CR"), in("media", 350'000, 60)}, 2000, 30}}},
+      {"retransmissions with the media's own codec: the larger stream",
+       {{{h264, in("media", 100'000, 30), in("rtx", 9000, 30)}, 0, 0},
+        {{h264, in("rtx", 12000, 60), in("media", 350'000, 60)}, 2000, 30}}},
+      {"sent media beside its retransmissions",
+       {{{h264, out("media", 1000, 30), out("rtx", 500, 30)}, 0, 30},
+        {{h264, out("rtx", 2000, 30), out("media", 126'000, 29)}, 1000, 29}}},
+      {"a reconnection: a new received stream",
+       {{{h264, in("old", 900'000, 900)}, 0, 0},
+        {{h264, in("new", 20'000, 10)}, 0, 0},
+        {{h264, in("new", 145'000, 40)}, 1000, 30}}},
+      {"a reconnection: the same stream with counters from zero",
+       {{{h264, out("media", 900'000, 30)}, 0, 30},
+        {{h264, out("media", 5000, 30)}, 0, 30},
+        {{h264, out("media", 255'000, 30)}, 2000, 30}}},
+  };
+  for (const auto& c : cases) {
+    SessionStatsCollector collector;
+    SessionStats s;
+    std::int64_t now = 0;
+    for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+      now += kSecond;
+      s = collector.collect(s, c.ticks[i].reports, now);
+      EXPECT_EQ(s.kbps, c.ticks[i].kbps) << c.name << ", tick " << i;
+      EXPECT_EQ(s.fps, c.ticks[i].fps) << c.name << ", tick " << i;
+      EXPECT_EQ(s.codec, "H264") << c.name << ", tick " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -61,7 +61,44 @@ TEST_F(TimersTest, TheHostSendsItsMeasurementsOnTheStatsChannelEverySecond) {
   EXPECT_EQ(rig->engine->stats().width, 1920);
   auto sent = rig->controlMessages(*pc.channel("stats"), "");
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].dump(), R"({"fps":30,"kbps":2000,"w":1920,"h":1080})");
+  EXPECT_EQ(sent[1].dump(), R"({"fps":30,"kbps":2000,"w":1920,"h":1080,"rtt":0})");
+}
+
+TEST_F(TimersTest, TheHostsVideoFollowsTheClientsFeedbackDownAndBackUp) {
+  connect(SessionRole::host, {SessionRight::control});
+  auto& pc = rig->stack->pc();
+  double sent = 0;
+  auto report = [&](double loss) {
+    pc.stats = {webrtc::StatsReport{"OUT", "outbound-rtp", {{"kind", "video"}, {"bytesSent", sent}}},
+                webrtc::StatsReport{
+                    "RIN", "remote-inbound-rtp", {{"kind", "video"}, {"fractionLost", loss}, {"roundTripTime", 0.04}}}};
+  };
+  auto video = [&]() -> webrtc::RtpEncoding {
+    for (const auto& s : pc.addedSenders)
+      if (s->track()->kind() == webrtc::TrackKind::video) return s->parameters().encodings.at(0);
+    throw std::runtime_error("no video sender");
+  };
+  ASSERT_EQ(video().maxBitrate, 12'000'000);
+  // 12 Mbit/s into a link that lets a sixth through (the first tick has no
+  // sent rate yet to measure the loss against).
+  for (int i = 0; i < 2; ++i) {
+    report(0.83);
+    tick(seconds(1));
+    sent += 12'000'000 / 8.0;
+  }
+  EXPECT_LE(*video().maxBitrate, 2'100'000);
+  EXPECT_EQ(video().maxFramerate, 30);
+  EXPECT_LE(*video().minBitrate, *video().maxBitrate) << "the mode's minimum would hold the rate up";
+  // The cap lifted: clean reports bring the mode's parameters back.
+  for (int i = 0; i < 40; ++i) {
+    report(0.0);
+    tick(seconds(1));
+    sent += 2'000'000 / 8.0;
+  }
+  EXPECT_EQ(video().maxBitrate, 12'000'000);
+  EXPECT_EQ(video().minBitrate, 2'000'000);
+  EXPECT_EQ(video().maxFramerate, 30);
+  EXPECT_EQ(video().scaleResolutionDownBy, 1.0);
 }
 
 TEST_F(TimersTest, FailedStatisticsAreLoggedAndKeepThePreviousValues) {
@@ -78,6 +115,35 @@ TEST_F(TimersTest, FailedStatisticsAreLoggedAndKeepThePreviousValues) {
   EXPECT_TRUE(logs.contains("stats failed: stats unavailable"));
   EXPECT_EQ(rig->engine->stats().rttMs, 31);
   EXPECT_TRUE(pc.channel("stats")->sent().empty()) << "the client sends no measurements";
+}
+
+TEST_F(TimersTest, TheClientTakesTheRoundTripFromTheHostWhenItsOwnStackHasNone) {
+  connect(SessionRole::client, {SessionRight::control});
+  auto& pc = rig->stack->pc();
+  auto stats = pc.channel("stats");
+  pc.stats = {webrtc::StatsReport{"T", "transport", {{"selectedCandidatePairId", "P"}}},
+              webrtc::StatsReport{"P", "candidate-pair", {{"localCandidateId", "L"}}}};
+  struct Case {
+    const char* name;
+    Bytes frame;
+    int rttMs;
+  } cases[] = {
+      {"the host's figure", rig->encryptFromPeer(Json{{"fps", 30}, {"kbps", 900}, {"rtt", 42}}), 42},
+      {"an unknown round trip", rig->encryptFromPeer(Json{{"rtt", 0}}), 42},
+      {"an implausible round trip", rig->encryptFromPeer(Json{{"rtt", 9e9}}), 42},
+      {"not a number", rig->encryptFromPeer(Json{{"rtt", "12"}}), 42},
+      {"a frame that does not open", Bytes(64, 7), 42},
+      {"a later figure", rig->encryptFromPeer(Json{{"rtt", 17.6}}), 17},
+  };
+  for (auto& c : cases) {
+    stats->inject(c.frame);
+    tick(seconds(1));
+    EXPECT_EQ(rig->engine->stats().rttMs, c.rttMs) << c.name;
+  }
+  // A round trip of the client's own reports wins.
+  pc.stats[1].values["currentRoundTripTime"] = 0.008;
+  tick(seconds(1));
+  EXPECT_EQ(rig->engine->stats().rttMs, 8);
 }
 
 TEST_F(TimersTest, TheCursorIsSentOnlyWhenItsSerialChanges) {

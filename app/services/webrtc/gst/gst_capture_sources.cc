@@ -1,10 +1,12 @@
 #include "app/services/webrtc/gst/gst_capture_sources.h"
 
 #include <glib.h>
+#include <gst/video/video.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "app/services/webrtc/gst/screen_change_gate.h"
 #include "app/services/webrtc/gst/x11_screens.h"
 
 namespace vx::webrtc::gst {
@@ -64,7 +66,24 @@ std::shared_ptr<GstLocalTrack> GstCaptureSources::display(std::optional<CaptureR
          " endx=" + std::to_string(r.x + width - 1) + " endy=" + std::to_string(r.y + height - 1);
   d += " ! capsfilter name=" + std::string(GstLocalTrack::kRateFilter) +
        " caps=video/x-raw,framerate=" + std::to_string(frameRate) + "/1";
-  return std::make_shared<GstLocalTrack>(TrackKind::video, "screen", parseBin(d),
+  ElementRef bin = parseBin(d);
+  // A still screen sends no frames but the gate's: see ScreenChangeGate.
+  GstPad* src = gst_element_get_static_pad(bin.get(), "src");
+  gst_pad_add_probe(
+      src, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_UPSTREAM),
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto& gate = **static_cast<std::shared_ptr<ScreenChangeGate>*>(data);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)
+          return gate.pass(g_get_monotonic_time()) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+        if (GstEvent* e = GST_PAD_PROBE_INFO_EVENT(info);
+            e && (GST_EVENT_TYPE(e) == GST_EVENT_CUSTOM_UPSTREAM && gst_video_event_is_force_key_unit(e)))
+          gate.requestKeyFrame();
+        return GST_PAD_PROBE_OK;
+      },
+      new std::shared_ptr<ScreenChangeGate>(ScreenChangeGate::open(drawCursor)),
+      [](gpointer data) { delete static_cast<std::shared_ptr<ScreenChangeGate>*>(data); });
+  gst_object_unref(src);
+  return std::make_shared<GstLocalTrack>(TrackKind::video, "screen", std::move(bin),
                                          GstLocalTrack::Format{width, height, frameRate});
 }
 

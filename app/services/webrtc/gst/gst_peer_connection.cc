@@ -366,7 +366,8 @@ Task<void> GstPeerConnection::removeTrack(std::shared_ptr<RtpSender> sender) {
   ensureOpen("removeTrack");
   auto it = std::find(senders_.begin(), senders_.end(), sender);
   if (it == senders_.end()) throw std::invalid_argument("removeTrack: not a sender of this peer connection");
-  (*it)->detach();
+  // The link watch exists once the connection came up (DTLS done).
+  (*it)->detach(!linkWatch_);
   senders_.erase(it);
   co_return;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <gst/video/video.h>
+
 #include "base/scheduler.h"
 
 namespace vx::webrtc::gst {
@@ -14,6 +16,7 @@ constexpr int kVideoPayloadType = 96;
 constexpr int kAudioPayloadType = 111;
 constexpr int kInitialKbps = 4000;
 constexpr int kMaxX264Kbps = 2048000;
+constexpr guint kMinQuantizer = 20;
 
 int even(double v) { return std::max(2, static_cast<int>(std::lround(v / 2.0)) * 2); }
 
@@ -68,6 +71,10 @@ void GstRtpSender::build() {
     gst_util_set_object_arg(G_OBJECT(encoder_.get()), "speed-preset", "ultrafast");
     const int fps = track_->format().frameRate > 0 ? track_->format().frameRate : 30;
     g_object_set(encoder_.get(), "key-int-max", static_cast<guint>(2 * fps), "bitrate", kInitialKbps, nullptr);
+    // A floor under the quantizer: past it the rate control would spend the
+    // whole bit rate polishing a picture that does not change (a still
+    // screen's refresh frames: 140 kbit/s without it, 4 with it).
+    g_object_set(encoder_.get(), "qp-min", kMinQuantizer, nullptr);
     payloader_ = makeElement("rtph264pay");
     g_object_set(payloader_.get(), "config-interval", -1, "pt", kVideoPayloadType, nullptr);
     applySize();
@@ -85,6 +92,22 @@ void GstRtpSender::build() {
         },
         new std::shared_ptr<Counters>(counters_),
         [](gpointer data) { delete static_cast<std::shared_ptr<Counters>*>(data); });
+    // The encoder keeps a key-frame request to itself; the screen's change
+    // gate upstream must hear of it too, or the key frame waits for the
+    // next frame it lets through.
+    gst_pad_add_probe(
+        src, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer encoder) -> GstPadProbeReturn {
+          GstEvent* e = GST_PAD_PROBE_INFO_EVENT(info);
+          if (!e || !(GST_EVENT_TYPE(e) == GST_EVENT_CUSTOM_UPSTREAM && gst_video_event_is_force_key_unit(e)))
+            return GST_PAD_PROBE_OK;
+          if (GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(encoder), "sink")) {
+            gst_pad_push_event(sink, gst_event_copy(e));
+            gst_object_unref(sink);
+          }
+          return GST_PAD_PROBE_OK;
+        },
+        encoder_.get(), nullptr);
     gst_object_unref(src);
   } else {
     convert_ = makeElement("audioconvert");
@@ -116,6 +139,20 @@ void GstRtpSender::build() {
       queueSrc, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
       [](GstPad*, GstPadProbeInfo*, gpointer) -> GstPadProbeReturn { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
   gst_object_unref(queueSrc);
+  // A serialized query (the source's allocation query after a format change)
+  // waits in the queue until the queue's own thread has passed it on; while
+  // webrtcbin holds that thread (no DTLS yet, a peer that never connects) the
+  // capture thread would wait for good, and so would any state change of the
+  // source. The sources need no downstream allocation: answer no at once.
+  GstPad* queueSink = gst_element_get_static_pad(queue_.get(), "sink");
+  gst_pad_add_probe(
+      queueSink, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer) -> GstPadProbeReturn {
+        GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
+        return q && GST_QUERY_IS_SERIALIZED(q) ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      nullptr, nullptr);
+  gst_object_unref(queueSink);
   for (auto* e : {payloader_.get(), encoder_.get(), caps_.get(), convert_.get(), rate_.get(), queue_.get()})
     if (e) gst_element_sync_state_with_parent(e);
   linkSource();
@@ -232,16 +269,22 @@ Task<void> GstRtpSender::replaceTrack(std::shared_ptr<MediaTrack> track) {
   co_return;
 }
 
-void GstRtpSender::detach() {
+void GstRtpSender::detach(bool heldByWebrtc) {
   if (detached_) return;
   detached_ = true;
   unlinkSource();
+  // While webrtcbin holds the queue's thread (before DTLS is up) the branch
+  // cannot stop: flushing through our pad of webrtcbin lets that push return.
+  // The flush ends before the pad goes: the path behind it is shared.
+  const bool flush = heldByWebrtc && sinkPad_;
+  if (flush) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_start());
   GstBin* bin = GST_BIN(pipeline_.get());
   for (auto* e : {queue_.get(), rate_.get(), convert_.get(), caps_.get(), encoder_.get(), payloader_.get()}) {
     if (!e) continue;
     gst_element_set_locked_state(e, TRUE);
     gst_element_set_state(e, GST_STATE_NULL);
   }
+  if (flush) gst_pad_send_event(sinkPad_.get(), gst_event_new_flush_stop(FALSE));
   if (sinkPad_) gst_element_release_request_pad(webrtcbin_.get(), sinkPad_.get());
   if (transceiver_)
     g_object_set(transceiver_.get(), "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);

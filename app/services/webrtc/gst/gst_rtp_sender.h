@@ -41,7 +41,11 @@ class GstRtpSender : public RtpSender {
   // Swaps the source bin on the main thread; throws on a kind mismatch.
   void swapSource(std::shared_ptr<GstLocalTrack> track);
   // Takes the branch out of the pipeline and releases the webrtcbin pad.
-  void detach();
+  // heldByWebrtc: the connection never came up, so webrtcbin may hold the
+  // branch's thread in its send path (it waits for DTLS); the branch is
+  // then flushed free before it stops. Never while media flows: the flush
+  // would run through the transport the data channels share.
+  void detach(bool heldByWebrtc);
   // True when object is the track's source or this sender's queue.
   bool owns(GstObject* object) const;
   // Restarts the source after a streaming error (a caps change racing the
