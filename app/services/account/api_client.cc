@@ -250,16 +250,32 @@ Task<void> ApiClient::totpConfirm(std::string code) {
   co_await send(Method::post, "/auth/totp/confirm", true, std::move(body));
 }
 
+std::optional<std::int64_t> ApiClient::nextOffset(const Json& answer, std::int64_t after) {
+  // A page names where the next one starts; one that does not move forward
+  // (or any more than kMaxPages pages) ends the reading.
+  auto it = answer.find("next_offset");
+  if (it == answer.end() || !it->is_number_integer()) return std::nullopt;
+  const std::int64_t next = it->get<std::int64_t>();
+  return next > after ? std::optional<std::int64_t>(next) : std::nullopt;
+}
+
 Task<std::vector<Contact>> ApiClient::contacts() {
   auto self = shared_from_this();
-  Json answer = co_await send(Method::get, "/contacts");
-  const Json* items = arrayAt(answer, "items");
-  if (auto it = answer.find("items"); it == answer.end() || it->is_null()) {
-    items = arrayAt(answer, "data");
-  }
   std::vector<Contact> out;
-  if (items) {
-    for (const auto& item : *items) out.push_back(Contact::fromJson(item));
+  std::optional<std::int64_t> offset;
+  for (int page = 0; page < kMaxPages; ++page) {
+    // Named, not a temporary in the co_await operand: GCC 12 frees such a
+    // temporary twice.
+    std::string path = offset ? "/contacts?offset=" + std::to_string(*offset) : std::string("/contacts");
+    Json answer = co_await send(Method::get, std::move(path));
+    const Json* items = arrayAt(answer, "items");
+    if (auto it = answer.find("items"); it == answer.end() || it->is_null()) {
+      items = arrayAt(answer, "data");
+    }
+    if (items) {
+      for (const auto& item : *items) out.push_back(Contact::fromJson(item));
+    }
+    if (!(offset = nextOffset(answer, offset.value_or(0)))) break;
   }
   co_return out;
 }
@@ -283,10 +299,17 @@ Task<void> ApiClient::deleteContact(std::string id) {
 
 Task<std::vector<SessionRecord>> ApiClient::sessions() {
   auto self = shared_from_this();
-  Json answer = co_await send(Method::get, "/sessions");
   std::vector<SessionRecord> out;
-  if (const Json* items = arrayAt(answer, "items")) {
-    for (const auto& item : *items) out.push_back(SessionRecord::fromJson(item));
+  std::optional<std::int64_t> offset;
+  for (int page = 0; page < kMaxPages; ++page) {
+    // Named, not a temporary in the co_await operand: GCC 12 frees such a
+    // temporary twice.
+    std::string path = offset ? "/sessions?offset=" + std::to_string(*offset) : std::string("/sessions");
+    Json answer = co_await send(Method::get, std::move(path));
+    if (const Json* items = arrayAt(answer, "items")) {
+      for (const auto& item : *items) out.push_back(SessionRecord::fromJson(item));
+    }
+    if (!(offset = nextOffset(answer, offset.value_or(0)))) break;
   }
   co_return out;
 }

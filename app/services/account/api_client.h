@@ -97,6 +97,10 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   Task<AuthResult> acceptSignIn(Json answer);
   Task<void> setTokens(std::optional<std::string> access, std::optional<std::string> refresh);
 
+  // Lists come in pages ("next_offset" names the next); a service that
+  // pages without end is read no further than this.
+  static constexpr int kMaxPages = 64;
+  static std::optional<std::int64_t> nextOffset(const Json& answer, std::int64_t after);
   std::shared_ptr<AuthTokenStore> store_;
   std::shared_ptr<HttpTransport> http_;
   std::string baseUrl_;

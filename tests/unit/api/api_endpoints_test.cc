@@ -198,5 +198,48 @@ TEST_F(ApiClientTest, AWronglyTypedRecordFailsTheCall) {
   EXPECT_THROW(finish(api->me()), JsonDecodeError);
 }
 
+TEST_F(ApiClientTest, ListsFollowTheServicesPagesAndStopAtOneThatDoesNotMoveOn) {
+  start();
+  struct Case {
+    const char* name;
+    std::vector<const char*> pages;
+    std::vector<std::string> ids;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"one page", {R"({"items":[{"id":"a"}]})"}, {"a"}, {"/contacts"}},
+      {"three pages",
+       {R"({"items":[{"id":"a"}],"next_offset":1})", R"({"items":[{"id":"b"}],"next_offset":2})",
+        R"({"items":[{"id":"c"}]})"},
+       {"a", "b", "c"},
+       {"/contacts", "/contacts?offset=1", "/contacts?offset=2"}},
+      {"a page that points back",
+       {R"({"items":[{"id":"a"}],"next_offset":5})", R"({"items":[{"id":"b"}],"next_offset":5})"},
+       {"a", "b"},
+       {"/contacts", "/contacts?offset=5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = http->requests().size();
+    for (const char* page : c.pages) http->script(FakeHttpTransport::json(200, Json::parse(page)));
+    std::vector<std::string> ids;
+    for (const auto& contact : finish(api->contacts())) ids.push_back(contact.id);
+    EXPECT_EQ(ids, c.ids);
+    std::vector<std::string> paths;
+    for (std::size_t i = before; i < http->requests().size(); ++i) {
+      const std::string& url = http->requests()[i].url;
+      paths.push_back(url.substr(url.find("/contacts")));
+    }
+    EXPECT_EQ(paths, c.paths);
+  }
+  // The history reads its pages the same way.
+  http->script(FakeHttpTransport::json(200, Json::parse(R"({"items":[],"next_offset":1000})")));
+  http->script(FakeHttpTransport::json(200, Json::parse(R"({"items":[]})")));
+  const std::size_t before = http->requests().size();
+  finish(api->sessions());
+  ASSERT_EQ(http->requests().size(), before + 2);
+  EXPECT_NE(http->requests().back().url.find("/sessions?offset=1000"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vx::test
