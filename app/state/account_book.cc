@@ -91,7 +91,9 @@ Task<void> AccountBook::load() {
 
 Task<AuthResult> AccountBook::login(std::string email, std::string password, std::optional<std::string> totp) {
   auto hold = core_.retain();
-  AuthResult result = co_await core_.api->login(std::move(email), std::move(password), std::move(totp));
+  std::optional<std::string> deviceToken = co_await core_.store->loadDeviceToken();
+  AuthResult result =
+      co_await core_.api->login(std::move(email), std::move(password), std::move(totp), std::move(deviceToken));
   co_return co_await signedIn(std::move(result));
 }
 

@@ -171,12 +171,14 @@ Task<AuthResult> ApiClient::acceptSignIn(Json answer) {
   co_return AuthResult{user, false};
 }
 
-Task<AuthResult> ApiClient::login(std::string email, std::string password, std::optional<std::string> totp) {
+Task<AuthResult> ApiClient::login(std::string email, std::string password, std::optional<std::string> totp,
+                                  std::optional<std::string> deviceToken) {
   auto self = shared_from_this();
   Json body = Json::object();
   body["email"] = std::move(email);
   body["password"] = std::move(password);
   if (totp) body["totp"] = std::move(*totp);
+  if (deviceToken && !deviceToken->empty()) body["device_token"] = std::move(*deviceToken);
   Json answer = co_await send(Method::post, "/auth/login", false, std::move(body));
   auto needTotp = answer.find("need_totp");
   if (needTotp != answer.end() && needTotp->is_boolean() && needTotp->get<bool>()) {

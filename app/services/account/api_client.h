@@ -47,7 +47,10 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
 
   // Sign-in. Every one stores the answer's token pair and account; login
   // returns needTotp (and stores nothing) when the service wants a code.
-  Task<AuthResult> login(std::string email, std::string password, std::optional<std::string> totp = std::nullopt);
+  // deviceToken: this device's signaling token, so that the service knows a
+  // device of the account and does not make it wait behind another's guesses.
+  Task<AuthResult> login(std::string email, std::string password, std::optional<std::string> totp = std::nullopt,
+                         std::optional<std::string> deviceToken = std::nullopt);
   Task<AuthResult> registerAccount(std::string email, std::string password, std::string locale,
                                    std::string fingerprint);
   Task<AuthResult> oauth(std::string provider, std::string idToken);

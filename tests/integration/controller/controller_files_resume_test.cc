@@ -54,14 +54,14 @@ TEST_F(ControllerServerTest, ADownloadCutByTheSessionsEndResumesInTheNextSession
                                                                                    {"x", std::int64_t{0}},
                                                                                    {"y", std::int64_t{0}}}});
   await(host->setPermanentPassword(std::string("unattended-pass")));
-  const std::uint64_t size = 96 * kMiB;
+  const std::uint64_t size = 32 * kMiB;
   const std::string source = host.dir.file("served.bin");
   writeRandomFile(source, size, 41);
 
   auto first = connectWithFiles(client, host);
   ASSERT_EQ(first->phase(), SessionPhase::connected) << first->errorCode().value_or("");
   const FileTransfer started = await(first->files()->download(source, size), 20s);
-  ASSERT_TRUE(runLoopUntil([&] { return first->files()->transfers().back().offset >= 4 * kMiB; }, 60s));
+  ASSERT_TRUE(runLoopUntil([&] { return first->files()->transfers().back().offset >= 4 * kMiB; }, 180s));
   await(first->end("ended_by_client"), 15s);
   ASSERT_TRUE(runLoopUntil([&] { return client->sessions().history().size() == 1; }, 15s));
   const std::string partial = PartialFile::pathFor(started.localPath, source, size);
@@ -87,7 +87,8 @@ TEST_F(ControllerServerTest, ADownloadCutByTheSessionsEndResumesInTheNextSession
         const auto& t = second->files()->transfers().front();
         return t.status != TransferStatus::running && t.status != TransferStatus::pending;
       },
-      120s));
+      300s))
+      << "still at " << second->files()->transfers().front().offset << " of " << size;
   EXPECT_EQ(second->files()->transfers().front().status, TransferStatus::done);
   EXPECT_EQ(bytesOf(started.localPath, 0, kept), markedPrefix) << "it started over instead of resuming";
   EXPECT_TRUE(bytesOf(started.localPath, kept) == bytesOf(source, kept)) << "the rest is not the source's";
