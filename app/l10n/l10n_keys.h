@@ -107,6 +107,16 @@ inline constexpr std::string_view oneIdPerLine = "oneIdPerLine";
 inline constexpr std::string_view permissions = "permissions";
 inline constexpr std::string_view granted = "granted";
 inline constexpr std::string_view backgroundAndStartup = "backgroundAndStartup";
+inline constexpr std::string_view serverSection = "serverSection";
+inline constexpr std::string_view signalingAddress = "signalingAddress";
+inline constexpr std::string_view accountAddress = "accountAddress";
+inline constexpr std::string_view certificateFingerprint = "certificateFingerprint";
+inline constexpr std::string_view serverHelp = "serverHelp";
+inline constexpr std::string_view testServer = "testServer";
+inline constexpr std::string_view serverTesting = "serverTesting";
+inline constexpr std::string_view serverReachable = "serverReachable";
+inline constexpr std::string_view serverUnusable = "serverUnusable";
+inline constexpr std::string_view serverSaved = "serverSaved";
 inline constexpr std::string_view runInBackground = "runInBackground";
 inline constexpr std::string_view runInBackgroundSubtitle = "runInBackgroundSubtitle";
 inline constexpr std::string_view floatingSessionTools = "floatingSessionTools";
@@ -370,6 +380,16 @@ inline constexpr std::array all = {
     permissions,
     granted,
     backgroundAndStartup,
+    serverSection,
+    signalingAddress,
+    accountAddress,
+    certificateFingerprint,
+    serverHelp,
+    testServer,
+    serverTesting,
+    serverReachable,
+    serverUnusable,
+    serverSaved,
     runInBackground,
     runInBackgroundSubtitle,
     floatingSessionTools,

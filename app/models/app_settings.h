@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/server_address.h"
 #include "base/json.h"
 
 namespace vx {
@@ -41,6 +42,10 @@ struct AppSettings {
   std::string touchPointerMode;
   bool trustAccountDevices = false;
   bool autoAcceptSessionPassword = false;
+  // The server the user chose on the settings screen; naming none leaves
+  // the choice to the provisioning file, the system file, the environment
+  // and the compiled default.
+  ServerAddress server;
 
   // Every key, in the stored order.
   Json toJson() const;

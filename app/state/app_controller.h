@@ -105,12 +105,19 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   // Stores the digest of the permanent password (none: removes it).
   Task<void> setPermanentPassword(std::optional<std::string> password);
 
+  // The server the services talk to now (ServerAddress explains where it
+  // comes from), and the one without the settings' choice.
+  const ServerAddress& server() const { return core_.server; }
+  ServerAddress serverWithoutSettings() const;
+
   // ---- Provisioning file ----
   Task<void> applyProvisioning();
 
  private:
   explicit AppController(ControllerFacilities facilities);
 
+  // Reads the administrator's system file naming the server, when there is one.
+  Task<void> loadSystemServer();
   void onSignalingStatus(SignalingStatus status);
   void dispatch(const SignalingMessage& message);
 

@@ -68,6 +68,7 @@ ControllerFacilities ControllerTestRig::facilities() {
   f.clipboard = clipboard;
   f.notify = std::make_shared<NotifyChannel>();
   f.provisioningConfigBase = dir.file("config");
+  f.systemConfigPath = dir.file("etc/vexel.conf");
   f.fileDirectories = FileTransferService::Directories{dir.file("downloads"), dir.file("documents")};
   f.devicePaths.osRelease = dir.file("os-release");
   f.devicePaths.osReleaseFallback = dir.file("none");

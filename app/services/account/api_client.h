@@ -42,6 +42,10 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   // Cancels the requests in flight; the client sends nothing afterwards.
   void dispose();
 
+  // Requests from now on go to `baseUrl` (the device's server changed).
+  void setBaseUrl(std::string baseUrl) { baseUrl_ = std::move(baseUrl); }
+  const std::string& baseUrl() const { return baseUrl_; }
+
   const std::optional<std::string>& accessToken() const { return accessToken_; }
   const std::optional<std::string>& refreshToken() const { return refreshToken_; }
 

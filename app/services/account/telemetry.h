@@ -25,6 +25,8 @@ class Telemetry {
   // flush while on.
   bool enabled() const { return enabled_; }
   void setEnabled(bool on) { enabled_ = on; }
+  // Uploads go to `baseUrl` from now on (the device's server changed).
+  void setBaseUrl(std::string baseUrl) { baseUrl_ = std::move(baseUrl); }
 
   // Adds 1 to the counter `name` when enabled.
   void count(const std::string& name);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/models/server_address.h"
 #include "base/task.h"
 
 namespace vx {
@@ -21,6 +22,9 @@ struct ProvisioningData {
   std::optional<std::string> permanentPassword;  // as written; the applier checks its length
   std::optional<bool> acceptsIncoming;
   std::optional<bool> launchAtLogin;
+  // "signaling_url", "api_url", "certificate_sha256": white space removed,
+  // blank counts as absent.
+  ServerAddress server;
 
   bool operator==(const ProvisioningData&) const = default;
 };

@@ -173,6 +173,16 @@ void SignalingClient::scheduleReconnect() {
   });
 }
 
+void SignalingClient::switchServer(std::string url) {
+  if (url == url_) return;
+  url_ = std::move(url);
+  lastRegistered_.reset();
+  if (!register_) return;
+  register_->deviceToken.reset();
+  backoffSeconds_ = 1;
+  if (!closed_) spawn(reportReconnect(open()));
+}
+
 void SignalingClient::send(const SignalingMessage& message) {
   if (!channel_) {
     log("signaling send while disconnected: " + message.type());

@@ -8,6 +8,7 @@
 #include <libsoup/soup.h>
 
 #include "app/services/account/http/http_transport.h"
+#include "base/certificate_pin.h"
 #include "base/gobject_ptr.h"
 #include "base/lifetime.h"
 
@@ -15,7 +16,8 @@ namespace vx {
 
 class SoupHttpTransport : public HttpTransport {
  public:
-  SoupHttpTransport();
+  // `pin`, when given, is the certificate pin of the device's server.
+  explicit SoupHttpTransport(std::shared_ptr<CertificatePin> pin = {});
   ~SoupHttpTransport() override;
   SoupHttpTransport(const SoupHttpTransport&) = delete;
   SoupHttpTransport& operator=(const SoupHttpTransport&) = delete;
@@ -26,6 +28,7 @@ class SoupHttpTransport : public HttpTransport {
  private:
   GObjectPtr<SoupSession> session_;
   GObjectPtr<GCancellable> cancellable_;
+  std::shared_ptr<CertificatePin> pin_;
   Lifetime lifetime_;
   bool disposed_ = false;
 };

@@ -16,7 +16,8 @@ bool isLoopbackHost(const char* host) {
 
 }  // namespace
 
-SoupWebSocketConnector::SoupWebSocketConnector() : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {}
+SoupWebSocketConnector::SoupWebSocketConnector(std::shared_ptr<CertificatePin> pin)
+    : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())), pin_(std::move(pin)) {}
 
 void SoupWebSocketConnector::checkUrl(const std::string& url) {
   GError* error = nullptr;
@@ -42,7 +43,7 @@ void SoupWebSocketConnector::checkUrl(const std::string& url) {
 
 std::shared_ptr<WebSocketChannel> SoupWebSocketConnector::connect(const std::string& url) {
   checkUrl(url);
-  return SoupWebSocketChannel::open(session_.get(), url);
+  return SoupWebSocketChannel::open(session_.get(), url, pin_);
 }
 
 }  // namespace vx

@@ -10,13 +10,15 @@
 #include <string>
 
 #include "app/services/signaling/net/web_socket_connector.h"
+#include "base/certificate_pin.h"
 #include "base/gobject_ptr.h"
 
 namespace vx {
 
 class SoupWebSocketConnector : public WebSocketConnector {
  public:
-  SoupWebSocketConnector();
+  // `pin`, when given, is the certificate pin of the device's server.
+  explicit SoupWebSocketConnector(std::shared_ptr<CertificatePin> pin = {});
 
   std::shared_ptr<WebSocketChannel> connect(const std::string& url) override;
 
@@ -26,6 +28,7 @@ class SoupWebSocketConnector : public WebSocketConnector {
 
  private:
   GObjectPtr<SoupSession> session_;
+  std::shared_ptr<CertificatePin> pin_;
 };
 
 }  // namespace vx
