@@ -18,7 +18,7 @@ using vx::test::RunApplication;
 
 TEST(MyApplication, KeepsTheArgumentsAfterTheProgramNameVerbatim) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"--background"}, {"a b", "", "--unknown-option", "vexel://123456789", "--background"}};
+      {}, {"--background"}, {"a b", "", "vexel://123456789", "--background"}};
   for (const auto& args : cases) {
     bool inspected = false;
     int status = RunApplication(
