@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CertificatePin: the SHA-256 fingerprint of one server certificate that the
 // user or the administrator chose to trust besides the system's authorities,
 // for a self-hosted server with a self-signed or private-CA certificate.

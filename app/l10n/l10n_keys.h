@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys of the plain (parameter-free) texts. Screens look texts up with
 // these constants so that a misspelt key fails to compile; both languages
 // must hold exactly these keys (the localisation tests check it).
@@ -117,6 +118,10 @@ inline constexpr std::string_view serverTesting = "serverTesting";
 inline constexpr std::string_view serverReachable = "serverReachable";
 inline constexpr std::string_view serverUnusable = "serverUnusable";
 inline constexpr std::string_view serverSaved = "serverSaved";
+inline constexpr std::string_view linkServerTitle = "linkServerTitle";
+inline constexpr std::string_view linkServerTextPrefix = "linkServerTextPrefix";
+inline constexpr std::string_view linkServerTextSuffix = "linkServerTextSuffix";
+inline constexpr std::string_view linkServerSwitch = "linkServerSwitch";
 inline constexpr std::string_view runInBackground = "runInBackground";
 inline constexpr std::string_view runInBackgroundSubtitle = "runInBackgroundSubtitle";
 inline constexpr std::string_view floatingSessionTools = "floatingSessionTools";
@@ -390,6 +395,10 @@ inline constexpr std::array all = {
     serverReachable,
     serverUnusable,
     serverSaved,
+    linkServerTitle,
+    linkServerTextPrefix,
+    linkServerTextSuffix,
+    linkServerSwitch,
     runInBackground,
     runInBackgroundSubtitle,
     floatingSessionTools,

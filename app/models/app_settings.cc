@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/app_settings.h"
 
 #include "base/json_read.h"

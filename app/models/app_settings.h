@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppSettings: the user's settings, one instance owned by the application
 // controller and stored under the settings key. A plain value with public
 // fields: holders treat it as immutable and make a change by building a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServerAddress: where a device finds its service: the signaling service's
 // WebSocket URL, the account service's base URL (ending in "/v1") and,
 // optionally, the SHA-256 fingerprint of a self-hosted server's certificate
@@ -7,7 +8,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vx {
 
@@ -26,6 +29,15 @@ struct ServerAddress {
 // the chosen source's own (a pin never carries over to another source's
 // server).
 ServerAddress chooseServer(std::initializer_list<ServerAddress> sources);
+
+// The form a link carries a server in: "HOST" or "HOST:PORT" of a server
+// whose signaling is wss://HOST[:PORT]/v1/ws and whose account service is
+// https://HOST[:PORT]/v1 (one vexel-server); empty for any other layout.
+std::string linkFormOf(const ServerAddress& address);
+// The server a link's "HOST[:PORT]" names (TLS only: a link never selects a
+// plain connection, and carries no certificate pin); none when the text is
+// not a host with an optional port.
+std::optional<ServerAddress> serverFromLinkForm(std::string_view text);
 
 // The server named by the system file's text, a key file:
 //   [server]

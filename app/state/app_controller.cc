@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppController: construction of the parts, the process-wide instance, the
 // desktop lifecycle, the settings and disposal.
 #include "app/state/app_controller.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppController: the application's state, observable as one. It builds the
 // shared services (ControllerCore) and the four parts that hold the state
 // and its operations, runs the start-up in its fixed order, dispatches the
@@ -109,6 +110,9 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   // comes from), and the one without the settings' choice.
   const ServerAddress& server() const { return core_.server; }
   ServerAddress serverWithoutSettings() const;
+  // The current server as links carry it (linkFormOf): empty for the
+  // public service, and for a server that links cannot name.
+  std::string linkServer() const { return linkFormOf(core_.server); }
 
   // ---- Provisioning file ----
   Task<void> applyProvisioning();

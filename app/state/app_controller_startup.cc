@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppController, continued: the start-up order, the periodic timers, the
 // dispatcher of signaling messages and the one-shot provisioning file.
 #include "app/services/identity/provisioning.h"

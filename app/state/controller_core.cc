@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerCore: building the shared services, notification and the
 // connection log.
 #include "app/state/controller_core.h"

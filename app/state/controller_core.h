@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerCore: what the parts of the application controller share: the
 // services the controller builds (store, crypto, signaling, input, telemetry,
 // deep links, account service, shell channels, the compact host window), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerFacilities: every seam the application controller works through,
 // gathered in one value so that the program passes the real ones and tests
 // pass fakes (two controllers in one process are two devices). defaults()

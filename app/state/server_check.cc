@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/state/server_check.h"
 
 #include "app/services/account/http/soup_http_transport.h"

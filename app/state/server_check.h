@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // checkServer: what the settings screen's test button does with the server
 // the user typed, before anything is saved: one health request to the
 // account service and one WebSocket ping to the signaling service, each over

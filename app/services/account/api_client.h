@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ApiClient: the application's client of the account service (JSON over
 // HTTPS under a base URL ending in "/v1"). It sends every request with the
 // app's headers, attaches the access token, renews the token pair once when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telemetry: anonymous usage counters ("session_requested", "session_failed",
 // ...) kept in memory and sent to the account service's "/telemetry" by the
 // controller's half-hourly flush. The upload carries the app version, the

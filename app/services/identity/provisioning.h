@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Provisioning: reads the one-shot set-up file an administrator may place in
 // the user's configuration directory ("<config>/vexel/provision.json", or the
 // earlier product's "<config>/tolvane/provision.json" when only that one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's media operations: the host's capture side and the client's
 // camera and microphone are the HostMedia and ClientMedia parts; recording
 // is refused on this platform.

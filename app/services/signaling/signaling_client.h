@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingClient: this device's one WebSocket connection to the signaling
 // service. It registers the device on every (re)connection, publishes its
 // connection status and every decoded message, sends a keep-alive ping every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServerCard: "Server": the signaling and account addresses and the
 // optional certificate fingerprint of a self-hosted server. The fields show
 // the settings' own choice; their hints show the server used without it

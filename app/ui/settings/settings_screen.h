@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SettingsScreen: the settings page: the title and, in one scrolling
 // column, the Profile, Account, Security, Background and startup,
 // Connection log and About cards. Every card redraws whenever the

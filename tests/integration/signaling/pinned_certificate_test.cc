@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A self-hosted vexel-server with a self-signed certificate, run as a child
 // process on loopback: the client trusts it through the pinned SHA-256
 // fingerprint alone (both the account service and signaling, where the

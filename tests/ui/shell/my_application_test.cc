@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object in this process: it keeps the arguments after the
 // program name verbatim, builds a 1280x720 "Vexel" window (plain title: no
 // window manager runs on the test display) holding the runtime view, and

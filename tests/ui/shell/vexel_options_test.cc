@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program's own options, run without any display: "--help", "-h"
 // and "--version" print and end with status 0 (starting the window would
 // fail without a display), an unknown option is an error with a non-zero

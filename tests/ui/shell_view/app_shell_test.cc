@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell over a headless controller in a real window: its layouts by
 // window size, the status footer, the session list, the request dialogs one
 // after the other, deep links, the tray's settings request and the pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Account synchronisation, the address book, account trust, the settings,
 // signing out, the permanent password, and the provisioning file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/server_address.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,20 @@ TEST(ServerAddress, ProblemsNameTheFieldAndPlainSchemesStayOnThisMachine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address.signalingUrl + " " + c.address.apiUrl);
     EXPECT_EQ(serverAddressProblem(c.address), c.problem);
+  }
+}
+
+TEST(ServerAddress, LinksNameOnlyAServerWhoseTwoServicesShareOneHostAndPort) {
+  EXPECT_EQ(linkFormOf({"wss://VX.example.org/v1/ws", "https://VX.example.org/v1", "pin"}), "vx.example.org");
+  EXPECT_EQ(linkFormOf({"wss://vx.example.org:8443/v1/ws", "https://vx.example.org:8443/v1", ""}),
+            "vx.example.org:8443");
+  EXPECT_EQ(linkFormOf({"wss://signal.vexel.app/v1/ws", "https://api.vexel.app/v1", ""}), "") << "two hosts";
+  EXPECT_EQ(linkFormOf({"ws://127.0.0.1:7700/v1/ws", "http://127.0.0.1:7700/v1", ""}), "") << "plain";
+  EXPECT_EQ(linkFormOf({"wss://vx.example.org/other", "https://vx.example.org/v1", ""}), "");
+  EXPECT_EQ(serverFromLinkForm("vx.example.org:8443"),
+            (ServerAddress{"wss://vx.example.org:8443/v1/ws", "https://vx.example.org:8443/v1", ""}));
+  for (const char* bad : {"", "vx.example.org/x", "a@b", ":443", "-x.org", "vx.example.org:", "h:123456"}) {
+    EXPECT_FALSE(serverFromLinkForm(bad)) << bad;
   }
 }
 

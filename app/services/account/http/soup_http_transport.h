@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SoupHttpTransport: HttpTransport on one libsoup 3 session, reused for every
 // request (connections are kept alive between them). Certificates are checked
 // by the session's TLS backend; plain http is refused unless the host is this

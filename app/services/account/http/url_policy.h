@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which service URLs the app may talk to: the secure schemes (https, wss) to
 // any host, the plain ones (http, ws) only to this machine, so that a token
 // never crosses a network in clear. Certificate checking stays with the

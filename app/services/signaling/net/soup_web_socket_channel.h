@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A client WebSocket on libsoup 3 (SoupSession + SoupWebsocketConnection).
 // Created opening by SoupWebSocketConnector; queues text until the handshake
 // completes, then passes frames, errors and the close through the channel's

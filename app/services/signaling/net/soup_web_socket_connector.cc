@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/signaling/net/soup_web_socket_connector.h"
 
 #include <gio/gio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real WebSocketConnector, on one libsoup 3 session. It refuses plain
 // ws:// to anything but a loopback host, so signaling traffic only ever
 // leaves the machine over TLS; wss:// uses the session's default TLS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebRTC stack on GStreamer 1.22: peer connections on webrtcbin, screen
 // capture with ximagesrc, camera and microphone through v4l2src and
 // pulsesrc, desktop sources from XRandR, and renderers fed by appsink.
