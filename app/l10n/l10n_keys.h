@@ -292,7 +292,9 @@ inline constexpr std::string_view hostExpandWindow = "hostExpandWindow";
 inline constexpr std::string_view hostCameraCaption = "hostCameraCaption";
 inline constexpr std::string_view rightRecording = "rightRecording";
 
-inline constexpr std::array all = {
+// A plain array: the deduction of a std::array from this many values exceeds
+// clang's fold-expression limit (make lint).
+inline constexpr std::string_view all[] = {
     appTitle,
     navHome,
     navAddressBook,
