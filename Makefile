@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The commands of the project. Each installs what is missing first.
 BUILD ?= build
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of libapp.so, called once by the shell's runtime on the main
 // loop, after the platform plugins and native channels are in place. It
 // shows the window (unless the program was started with "--background"),

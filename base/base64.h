@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard Base64 (RFC 4648 alphabet, with padding), the one encoding of
 // keys, nonces, proofs, tokens and images throughout the program and the
 // server. Two decoders: the lenient one skips characters outside the

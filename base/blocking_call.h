@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // runBlocking(): runs blocking work (file system calls, directory scans, the
 // server's password hashing) on GLib's worker pool, the pool GIO uses for
 // its own asynchronous file functions, and resumes the awaiting coroutine on

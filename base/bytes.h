@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte buffers as the whole program passes them: owned bytes, a read-only
 // view of bytes, and a 32-byte key. Shared by the crypto code and the wire
 // codecs that carry bytes as Base64.

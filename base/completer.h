@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Completer<T>: a one-shot result that some code completes and any number of
 // coroutines await. Completing twice is ignored (the first result stands).
 // Waiters are resumed through the scheduler, never inside complete(), so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DateTime: an instant with microsecond precision plus the zone it is shown
 // in, either UTC or the process's local time zone (the TZ rules of the C
 // library). The instant is the number of microseconds since

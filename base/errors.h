@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error types raised by the async core. They travel through Task and are
 // rethrown at co_await like any other exception.
 #pragma once

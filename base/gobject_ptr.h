@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning pointer to a GObject, shared by the app, the runtime, the shell and
 // the server. Construction is explicit about ownership: adopt() takes over a
 // reference the caller already owns (the result of a *_new or *_finish call),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JSON on every wire and stored form keeps its key order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding rules shared by every record and message read from JSON (stored
 // items, signaling messages, account service answers):
 //   - a key that is absent or holds null gives the caller's default;

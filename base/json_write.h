@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for producing JSON text that never throws on bad strings. Text that
 // reaches a record from outside JSON (host names, file names, clipboard) may
 // hold invalid UTF-8, which the JSON writer refuses; records pass such text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A liveness token for callbacks that may outlive their object (C library
 // callbacks, posted work). The owner holds a Lifetime; callbacks hold a
 // WeakToken and check alive() before touching the owner.

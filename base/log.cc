@@ -1,6 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +24,44 @@ std::atomic<LogLevel>& least() {
   }()};
   return level;
 }
+bool toJournal() {
+  static const bool journal = isJournalStream(std::getenv("JOURNAL_STREAM"), STDOUT_FILENO);
+  return journal;
+}
 }  // namespace
+
+bool isJournalStream(const char* journalStream, int fd) {
+  if (!journalStream || !*journalStream) return false;
+  std::uintmax_t device = 0;
+  std::uintmax_t inode = 0;
+  char rest = 0;
+  if (std::sscanf(journalStream, "%" SCNuMAX ":%" SCNuMAX "%c", &device, &inode, &rest) != 2) return false;
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return false;
+  return static_cast<std::uintmax_t>(st.st_dev) == device && static_cast<std::uintmax_t>(st.st_ino) == inode;
+}
+
+std::string formatLogLine(LogLevel level, std::string_view line, bool journal) {
+  std::string out;
+  if (journal) {
+    switch (level) {
+      case LogLevel::kDebug:
+        out = "<7>";
+        break;
+      case LogLevel::kInfo:
+        out = "<6>";
+        break;
+      case LogLevel::kWarning:
+        out = "<4>";
+        break;
+      case LogLevel::kError:
+        out = "<3>";
+        break;
+    }
+  }
+  out.append(line);
+  return out;
+}
 
 std::optional<LogLevel> parseLogLevel(std::string_view name) {
   if (name == "debug") return LogLevel::kDebug;
@@ -41,7 +83,7 @@ void log(LogLevel level, std::string_view line) {
     s(line);
     return;
   }
-  std::string out(line);
+  std::string out = formatLogLine(level, line, toJournal());
   out.push_back('\n');
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main thread: the one that runs main() and the GLib main loop. Most
 // classes of this program may only be used from it (their header says "Main
 // thread only"); the scheduler, timers and listeners check it at their entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of every object that others display: observers are told after every
 // change, once per operation. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RandomSource: where device IDs and session passwords get their randomness.
 // The process-wide secure() source draws from OpenSSL's CSPRNG; tests hand in
 // a source of chosen bytes to check how draws are turned into digits and

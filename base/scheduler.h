@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock and timer source of the whole application. Every timer and every
 // "now" goes through the current Scheduler, so that tests can swap in a
 // VirtualScheduler and advance time in microseconds. Main thread only, except

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Broadcast streams with RAII subscriptions. emit() calls every listener
 // synchronously, in subscription order. A listener may cancel its own or any
 // other subscription, subscribe new listeners (they see the next event, not

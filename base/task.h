@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Task<T>: an eager coroutine result. The body starts running when the
 // coroutine is called (like a future); co_await gives its value or rethrows
 // its exception. A Task is awaited at most once. Dropping a Task does not stop

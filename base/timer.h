@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RAII timers on the current scheduler: destroying or cancelling a Timer
 // guarantees its callback will not run again, even when done from inside the
 // callback itself. Main thread only.

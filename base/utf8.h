@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strict UTF-8 decoding for the places where text meets bytes: checking
 // decrypted text frames, and ordering or hashing text by its UTF-16 code
 // units. Stateless; any thread.

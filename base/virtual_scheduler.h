@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scheduler whose time only moves when a test advances it. Timers fire in
 // due order (ties in scheduling order); posted work runs before and after
 // every timer, like the real loop would run it.

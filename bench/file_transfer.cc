@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_file_transfer: a file download over the "files" data channel of a
 // real session whose host and client run in two processes (this program
 // starts a vexel-server on loopback and the test host program,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small measuring helpers shared by the benchmarks: percentiles, the load
 // average and process CPU time. Any thread.
 #pragma once

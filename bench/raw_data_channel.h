@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RawDataChannelPeer: one bare webrtcbin with one ordered data channel
 // "files" and nothing of ours on top (no framing, no cipher, no hop to the
 // main loop for received data): the floor a file transfer over our session

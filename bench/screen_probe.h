@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The busy screen of the video benchmarks and the probe that times a change
 // of it until a decoded frame shows it. busy() draws six rectangles of random
 // colours inside an area; probe() gives the 64 x 64 square at (8, 8) a new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_session_media: screen video through two peer connections of the
 // GStreamer stack in one process, on the X server named by $DISPLAY, with a
 // busy screen (rectangles of changing colours drawn with Xlib). For each

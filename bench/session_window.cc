@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_session_window: the session as a supporter sees it, through two real
 // `vexel` programs (host and client, each with its own Xvfb display) and a
 // vexel-server on loopback. It measures:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_signaling_load: many devices on one vexel-server over real
 // WebSockets on loopback. It spawns the built server and a few worker
 // processes (copies of itself, each holding its share of the devices on

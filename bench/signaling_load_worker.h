@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load side of bench_signaling_load: one worker process holding its
 // share of the devices on Beast over epoll, so that thousands of idle
 // sockets cost it nothing per wake-up and the figures measure the server,

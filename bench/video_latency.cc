@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_video_latency: the screen video of a real session whose host and
 // client run in two processes (this program starts a vexel-server on
 // loopback and the test host program, test_host_peer, capturing the whole

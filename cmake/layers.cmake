@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How the libraries see each other's headers.
 #
 # Every include is written from the top of the tree ("base/task.h",

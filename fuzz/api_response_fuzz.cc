@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers of the account service as this device reads them: the body in the
 // character set its Content-Type names, parsed into an object, and the
 // exception of an error answer.

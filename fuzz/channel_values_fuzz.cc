@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values on the input channel as the desktop shell reads them: what a
 // visitor's pointer, wheel and keys become on the host side before XTest
 // sees them. The input is turned into a channel value (a tag byte per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control-channel frames as either side receives them from its peer: most
 // encrypted with the peer's cipher (so that they reach the message handling),
 // some passed on raw (so that the frame checks see garbage too). The first

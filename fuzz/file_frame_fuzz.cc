@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files-channel frames as a side receives them from its peer: the frame
 // codec, then the service's handling of control messages and chunks. The
 // service under test may not serve (so that no input makes it read or write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame cipher and one channel's replay check: arbitrary bytes offered
 // as frames must be refused cleanly, and every plaintext must come back
 // unchanged from a frame of the peer, in order, exactly once.

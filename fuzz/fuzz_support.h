@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the fuzz targets: reading structured values out of the
 // fuzzer's bytes, and running the work a target started on the virtual
 // scheduler until nothing is left. Main thread only.

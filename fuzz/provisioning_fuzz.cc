@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Provisioning files as an administrator (or anybody able to write to the
 // configuration directory) may leave them.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over every file of the directories (or files) named on
 // the command line, in name order, without libFuzzer: the corpus replayed as
 // an ordinary test. A crash or a sanitizer report fails it; so does an empty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Requests to the account service's REST routes as a client sends them: a
 // route, a path parameter, whether the caller is signed in, and the body.
 // Routes that hash a password (register, login, password change) are left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signaling frames as this device receives them from the service: decoded
 // into a message record, which is then written out again.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signaling frames as the service receives them from a device: each input
 // is a few frames sent on one registered connection, while a second device
 // is online so that requests and relays find a host. "@HOST@" in a frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enumerations shared across the application. The storage and wire form
 // of every value is its name exactly as written in the tables below (except
 // SessionDirection inside session records, see session_record.h).

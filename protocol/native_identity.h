@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NativeIdentity: what an installation's optional native core library may
 // supply for device identity: its own device-ID validation and session
 // password generation. The models layer only knows this interface; the

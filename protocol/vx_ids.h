@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxIds: the nine-digit device ID. The first digit is 1-9 and the ninth is a
 // Luhn check digit over the first eight. IDs are stored and sent as bare
 // digits, shown in groups of three, and anything a user types is reduced to

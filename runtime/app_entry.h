@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract between the runtime and libapp.so: the library exports one C
 // symbol, kAppEntrySymbol, of type AppEntryPoint. The runtime calls it once,
 // on the main loop, after the shell has registered its plugins and installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppLoader: opens libapp.so and finds its entry point. The library is never
 // unloaded (it registers GTypes, which cannot be undone). Main thread only.
 #pragma once

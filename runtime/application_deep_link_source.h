@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ApplicationDeepLinkSource: the deep-link facility of this desktop. The
 // desktop runs "vexel <link>" for the registered schemes. When no instance
 // of this device runs, the link is an argument of the new program's start:

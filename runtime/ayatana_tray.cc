@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/ayatana_tray.h"
 
 #include <libayatana-appindicator/app-indicator.h>
@@ -47,11 +48,18 @@ void AyatanaTray::updateStatus() {
   app_indicator_set_status(indicator_.get(), ready ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
 }
 
-void AyatanaTray::setIcon(const std::string& imagePath) {
-  iconPath_ = resolve(imagePath);
+void AyatanaTray::setIcon(const std::string& icon) {
+  const bool themed = icon.find('/') == std::string::npos;
+  iconPath_ = themed ? icon : resolve(icon);
   ensureIndicator();
-  // An absolute file path is accepted as the icon name by the indicator, by
-  // StatusNotifier hosts and by the status-icon fallback alike.
+  if (themed) {
+    // Where the program runs uninstalled, its icons are beside it; hosts
+    // look there before the desktop's themes.
+    g_autofree char* local = g_build_filename(assetRoot_.c_str(), "icons", nullptr);
+    if (g_file_test(local, G_FILE_TEST_IS_DIR)) app_indicator_set_icon_theme_path(indicator_.get(), local);
+  }
+  // A theme name, or an absolute file path, which the indicator, the
+  // StatusNotifier hosts and the status-icon fallback accept as a name too.
   app_indicator_set_icon_full(indicator_.get(), iconPath_.c_str(), "Vexel");
   updateStatus();
 }

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AyatanaTray: the tray facility on libayatana-appindicator3. One indicator
 // (a StatusNotifierItem, or the toolkit's status icon where the desktop only
 // has an XEmbed tray) carries the icon and a GtkMenu built afresh from each
 // item list. A desktop without any tray host simply never shows it; nothing
-// fails. Relative icon paths name application assets and are looked up in
-// the asset root, by default the program's library folder (libraryFolder()),
-// where libapp.so and its "assets/" tree are. Main thread only.
+// fails. The icon is a theme icon name (installed in the hicolor theme; the
+// build tree's copy sits in "<asset root>/icons", which the indicator then
+// names as its icon theme path), or an image path: a relative one under the
+// asset root, by default the program's library folder (libraryFolder()).
+// Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -38,7 +41,8 @@ class AyatanaTray : public Tray {
   // again after destroy().
   AppIndicator* indicator() const { return indicator_.get(); }
   GtkMenu* menu() const { return menu_.get(); }
-  // The icon file in use (absolute), empty before setIcon.
+  // The icon in use: the theme icon name, or the image file (absolute);
+  // empty before setIcon.
   const std::string& iconPath() const { return iconPath_; }
 
   // A relative path taken under the asset root; an absolute one unchanged.

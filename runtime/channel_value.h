@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values that cross a native channel between the app and the shell: null,
 // bool, 64-bit integer, double, UTF-8 text, bytes, list and text-keyed map.
 // Values are plain data: copying one copies everything, so neither side ever

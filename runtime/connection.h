@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connection: the RAII handle of a listener registered with a runtime object
 // (a facility's close-request or link callbacks). Dropping it, or calling
 // reset(), removes the listener; removing it after the source is gone is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeepLinkSource: the facility that hands the app the links it was opened
 // with: the link of the program's start, and links that arrive while it
 // runs. Main thread only.

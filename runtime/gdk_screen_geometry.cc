@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/gdk_screen_geometry.h"
 
 #include <gdk/gdk.h>

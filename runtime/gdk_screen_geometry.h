@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GdkScreenGeometry: the screen-geometry facility over the default GdkDisplay
 // (its GdkMonitors and the seat's pointer). Asks the display each time, so
 // monitors added or removed while running are seen. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain rectangles and points in logical units (GTK application pixels), as
 // the facilities report and take them.
 #pragma once

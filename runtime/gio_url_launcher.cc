@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/gio_url_launcher.h"
 
 #include <gio/gio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GioUrlLauncher: the URL-launcher facility over GIO's default handler for a
 // URI scheme. Main thread only; completions arrive on the main loop.
 #pragma once

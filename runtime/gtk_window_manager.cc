@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/gtk_window_manager.h"
 
 #include <algorithm>

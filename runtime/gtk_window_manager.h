@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GtkWindowManager: the window-manager facility over the program's GtkWindow.
 // It keeps a reference to the window and notices its destruction, so the app
 // may keep the facility longer than the window lives. Requests that need a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB HID keyboard-page usages that travel between viewer and host,
 // and the Linux evdev key codes of the physical keys they name, as the
 // kernel's HID input layer maps them (X keycode = evdev code + 8). The host

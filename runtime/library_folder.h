@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libraryFolder(): the folder that holds the program's own libraries, found
-// at run time as the folder of libvx_runtime.so itself. libapp.so and its
-// "assets/" tree sit beside it in every layout: bin/lib in the build tree
+// at run time as the folder of libvx_runtime.so itself. libapp.so sits
+// beside it in every layout: bin/lib in the build tree
 // (the program finds it through its run-time path $ORIGIN/lib) and
-// <prefix>/lib/vexel once installed ($ORIGIN/../lib/vexel). Any thread.
+// <prefix>/lib/<triplet>/vexel once installed. Any thread.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ListenerList<Args...>: the callbacks registered with one runtime source,
 // each removed by dropping the Connection that add() returned. The list may
 // die before its connections, and a callback may add or remove listeners

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainLoopMessenger: the messenger of a running view. Calls and replies go
 // through one first-in first-out queue drained by an idle source on the GLib
 // default main context, so a call never runs inside invokeMethod(), a reply

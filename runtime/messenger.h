@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messenger: the endpoint on which named native channels meet. The app calls
 // a method on a channel by name; the shell installs one handler per channel.
 // Contract of every implementation: a call is delivered later on the main

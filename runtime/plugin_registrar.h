@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PluginRegistrar: what one platform plugin gets while it registers: the
 // view, its top-level window, the messenger, the program's arguments, and the
 // means to provide facilities to the app. Lives only for the registration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PluginRegistry: where the shell's platform plugins leave the facilities
 // they provide (window manager, deep links, screen geometry, ...) and where
 // the app finds them by type. Each facility type names itself with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/plugins.h"
 
 #include "runtime/application_deep_link_source.h"

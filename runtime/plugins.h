@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registration entries of the platform plugins this runtime ships. Each one
 // builds its facility from what the registrar offers and provides it to the
 // app. The shell's plugin registrant calls them in its fixed order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project: what the runtime needs to start the app: where libapp.so is and
 // the arguments its entry point gets. By default the library is libapp.so in
 // the program's library folder (libraryFolder()). Shared by the shell during

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScreenGeometry: the facility that reports the monitors of the display and
 // the pointer position, in logical units. Main thread only.
 #pragma once

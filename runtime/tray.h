@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tray: the facility that shows one icon in the desktop's system tray with a
 // context menu and reports clicks on its items. Main thread only.
 #pragma once
@@ -26,8 +27,9 @@ class Tray {
   static constexpr std::string_view kFacilityName = "tray";
   virtual ~Tray() = default;
 
-  // The icon, from an image file.
-  virtual void setIcon(const std::string& imagePath) = 0;
+  // The icon: a theme icon name ("vexel-tray"), or an image file's path
+  // (anything with a "/").
+  virtual void setIcon(const std::string& icon) = 0;
   // Replaces the whole context menu.
   virtual void setContextMenu(const std::vector<TrayMenuItem>& items) = 0;
   virtual void destroy() = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UrlLauncher: the facility that opens a link with the desktop's default
 // handler for its scheme. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxRtView: the widget in which the app runs. Creating it opens libapp.so and
 // makes the view's messenger and plugin registry; the app's entry point runs
 // on the main loop right after, once the shell has finished activation

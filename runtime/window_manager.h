@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WindowManager: the facility through which the app shapes its one top-level
 // window: visibility, focus, bounds, sizes, placement, always-on-top, title
 // bar, closing and dragging. Every operation is synchronous and quiet: on a

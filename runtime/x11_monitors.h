@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // X11Monitor: one monitor of the X screen as input, capture and screenshots
 // all see it, and the one reading of the monitor list they share, so that a
 // monitor's index means the same thing to each of them: XRandR's active

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AddressCounter: how many things (open sockets, say) each client address
 // holds right now, with a bound per address key (addressKey: IPv6 counted
 // per /64). The network core takes a place when a socket opens and gives it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AddressKey: the key under which per-address limits count a client. An
 // IPv4 address counts alone; an IPv6 address counts with its whole /64,
 // since one subscriber usually holds a /64 and can pick any address in it;

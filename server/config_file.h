@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConfigFile: vexel-server's configuration file. Each line is "KEY = VALUE"
 // where KEY is the long name of a command-line flag (vexel-server --help)
 // without its dashes; blank lines and lines starting with "#" are skipped.

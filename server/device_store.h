@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceStore: what the signaling service keeps about every device it has
 // ever registered. An interface so that another database can stand behind it
 // (SQLite now); implementations throw StoreError when the storage fails.

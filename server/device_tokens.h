@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceTokens: the secret a device presents to get its ID back. A token is
 // 256 random bits (Base64url text); only its SHA-256 is stored, which is
 // enough for a value that cannot be guessed (no salt or slow hash needed).

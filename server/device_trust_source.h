@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceTrustSource: what the signaling service asks the account side about
 // a device: whether it is linked to an account, which one, whether that
 // account marked it trusted and whether the account signs in with

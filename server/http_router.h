@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HttpRouter: the REST side of vexel-server. Routes are a method and a path
 // pattern whose "{name}" segments capture text ("/v1/devices/{id}"); handlers
 // are coroutines so that slow work (password hashing, storage) can suspend

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hubEvents: the events of one WebSocket, routed to the signaling hub under
 // the connection id it gave the socket; every network core wires its peers
 // with it. Events stop reaching the hub once `alive` reports dead (the core

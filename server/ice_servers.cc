@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/ice_servers.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IceServers: the "ice" object each device gets in "registered". Static
 // entries go out as configured. With a TURN secret, the TURN entries given
 // without a user get time-limited credentials per device, the shared-secret

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/link_codes.h"
 
 #include "server/device_tokens.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinkCodes: one-time codes that let a peer link this device to its account
 // without ever learning the device's permanent signaling token. A device in
 // a session asks the signaling service for a code, hands it to the peer over

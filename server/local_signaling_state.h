@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LocalSignalingState: the signaling state of a server that runs alone: the
 // request table, the rate limiters, the session givers and the link codes
 // in memory, every device either on this node or offline. Each operation completes before it returns, so the hub

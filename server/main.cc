@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vexel-server: the signaling service and the account service in one
 // process: the services on the GLib main loop, the sockets on the network
 // core's own thread. See docs/server.md.

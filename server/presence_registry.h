@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PresenceRegistry: who watches whom. Each connection holds one list of
 // watched device IDs (a new "presence_sub" replaces it); the reverse index
 // answers "which connections care that this device came or went" without

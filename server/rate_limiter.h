@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RateLimiter: at most `limit` events per `window` for each key, with a whole
 // window's worth allowed in one burst, after which events are let through
 // at the steady rate (one every window/limit). Generic cell rate algorithm:

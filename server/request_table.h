@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RequestTable: the session requests the service knows, by "req". A request
 // becomes known when its "connect" reached the host; from then on only its
 // two devices may relay under it, each only to the other. An unanswered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServerConfig: everything vexel-server is told at start (flags, or a test
 // building a server in-process). Plain value; any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServerFlags: the command line of vexel-server (GLib option parsing), and
 // the parsers of its structured values. --help lists every flag. Main thread.
 #pragma once

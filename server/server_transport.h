@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServerTransport: the network core under VexelServer. It listens, speaks
 // HTTP, WebSocket and TLS, hands every WebSocket to the signaling hub as a
 // SignalingPeer and every other request to the router, and writes their

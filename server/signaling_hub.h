@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingHub: the signaling service's logic, independent of the transport.
 // It keeps every open connection, binds a connection to a device ID once the
 // device proves its token, answers "register", "ping" and "presence_sub",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message handlers of SignalingHub: registration, keep-alive, presence,
 // session requests and the relays between the two devices of a request. Each
 // gets the protocol's record for its message, decoded (and so type-checked)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingHub, continued: what other nodes tell this one through the shared
 // signaling state: frames for devices of this node, devices that registered
 // elsewhere, presence changes, trust changes, nodes that ended without a

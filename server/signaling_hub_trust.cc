@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingHub, continued: account trust. "registered" tells a device
 // whether it is linked to an account and whether account trust is in force
 // for it; a "connect" of kind "trusted" reaches a host only while that is

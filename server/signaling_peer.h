@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingPeer: one device's connection as the signaling hub sees it: a way
 // to send a text frame and to close. The WebSocket implementation is
 // BeastPeer (the network core); tests use a recording fake. Main thread only.

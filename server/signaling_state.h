@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingState: what the signaling hub shares with the other nodes of a
 // deployment: which node holds a device's socket, the request table, the
 // rate-limit counters (per device and per address), the hosts that gave a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/signaling_wire.h"
 
 #include "base/date_time.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingWire: what this service adds to the protocol's records when it
 // writes frames. Every message it sends or reads is the shared record of
 // protocol/signaling (the same the devices use); only three things are the

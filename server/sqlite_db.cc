@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/sqlite_db.h"
 
 #include <glib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SqliteDb: one SQLite database file, opened for the life of the server and
 // shared by the stores of every concern (devices now, accounts later). Each
 // store brings its own tables through migrate(), which numbers the schema

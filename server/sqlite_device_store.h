@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SqliteDeviceStore: the "devices" and "retired_ids" tables of the server
 // database. Statements are prepared once; every value is bound. Main thread
 // only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SqliteStatement: one prepared statement, owned (finalised on destruction).
 // Values only ever reach SQL through bind(); the text of a statement is fixed
 // at prepare time. A Use scope binds, steps and reads, and resets the

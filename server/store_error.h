@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StoreError: a storage operation failed (I/O error, corrupt file, lost
 // database connection, a constraint other than the ones a store expects).
 // Every store implementation throws it, whatever the database.

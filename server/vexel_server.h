@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VexelServer: the vexel-server process in one object. It opens the
 // database, builds the stores and the signaling hub, and serves both the
 // signaling WebSocket "/v1/ws" and the REST routes under "/v1" (the account

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native channel "com.vexel/app": shell functions the app cannot do
 // itself. On this desktop that is launch at login, kept as a per-user
 // autostart entry "vexel.desktop" in the XDG configuration directory; dock

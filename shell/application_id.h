@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application ID the program registers on the session bus. One device is
 // one configuration directory, and a device runs once: a second start of the
 // same device hands its link to the running one. The user's own device (the

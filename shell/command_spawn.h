@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a desktop command (`Spawn`) without waiting for it: the command line
 // is split into words by shell rules, the program is looked up in the search
 // path and run directly from an argument vector, never through a shell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current cursor image (`CursorImage`) through XFixes, answered only when
 // it changed since the caller's serial: a cursor-change notification clears
 // the image-delivered flag, and a caller with a serial gets nothing while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/generated_plugin_registrant.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X keycode of a USB HID keyboard-page usage a viewer sends: the Linux
 // evdev code of the usage's key (the shared table in runtime/hid_usages)
 // plus 8. Pure data; any thread.

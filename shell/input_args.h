@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the argument of an input-channel call. Arguments are read only when
 // the call's argument is a map; a missing key or a value of another type gives
 // the default. Numbers that are not finite read as the default too, and

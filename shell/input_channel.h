@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native channel "com.vexel/input": the host side of remote control. It
 // turns the viewer's pointer and keyboard events into XTest input on the
 // monitor being shared, and answers the desktop facts the app needs (monitor

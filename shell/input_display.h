@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input channel's own X connection (`Dpy`). Opened at most once, on the
 // first call that needs it, and only in an X11 session: when
 // XDG_SESSION_TYPE is "wayland" or DISPLAY is not set no connection is ever

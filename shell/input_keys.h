@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard injection through XTest (`Key`): keys arrive as USB HID usages,
 // optionally with the character the viewer's keyboard produced. A key whose
 // host keysym matches that character (or that comes without one) is pressed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor list (`Monitors`) and the monitor being shared (`Selected`).
 // The monitors as input, capture and screenshots all read them
 // (runtime/x11_monitors.h), read again only when the list is empty or older

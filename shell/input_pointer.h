@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pointer injection through XTest: moves in normalized coordinates of the
 // selected monitor (`MouseMove`), buttons, and wheel deltas accumulated into
 // clicks of 40 units. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A snapshot of the server's keyboard mapping, read fresh for each use:
 // Xlib's own cached maps are not refreshed when another client (a layout
 // switch, or our own remap of the scratch keycode) changes the mapping.

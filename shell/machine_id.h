@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine identifier (`MachineId`): the first line of /etc/machine-id, or
 // of D-Bus's copy when that one is missing or empty. Main thread.
 #pragma once

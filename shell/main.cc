@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vexel: the desktop program. Runs the application object on the command line
 // and returns its exit status.
 #include "shell/my_application.h"

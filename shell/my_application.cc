@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/my_application.h"
 
 #include <cstring>
@@ -120,34 +121,40 @@ static void my_application_open(GApplication* application, GFile**, gint, const 
   if (GtkWindow* window = FirstWindow(application)) gtk_window_present(window);
 }
 
+// Keeps the arguments for the app, then lets GApplication parse the
+// program's own options (the entries below): "--help" and "-h" print the
+// help, an unknown option prints an error, both end the run here without a
+// display; the rest reaches handle_local_options.
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
   g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
   // Everything after the program name goes to the app, unchanged.
   char** argv = *arguments;
   self->entrypoint_arguments = g_strdupv(argv && argv[0] ? argv + 1 : argv);
+  return G_APPLICATION_CLASS(my_application_parent_class)->local_command_line(application, arguments, exit_status);
+}
 
-  // The one switch of the program itself: answered before registration, so
-  // it needs no display and starts nothing.
-  if (HasArgument(self->entrypoint_arguments, "--version")) {
+// The options parsed: "--version" is answered here, so it needs no display
+// and starts nothing; otherwise this start registers and either hands itself
+// to the running instance of the device or activates. Always decides the
+// exit status, so GApplication's own activation never runs.
+static gint my_application_handle_local_options(GApplication* application, GVariantDict* options) {
+  MyApplication* self = MY_APPLICATION(application);
+  if (g_variant_dict_contains(options, "version")) {
     g_print("vexel %s\n", VX_APP_VERSION);
-    *exit_status = 0;
-    return TRUE;
+    return 0;
   }
-
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {
     g_warning("Failed to register: %s", error->message);
-    *exit_status = 1;
-    return TRUE;
+    return 1;
   }
   if (g_application_get_is_remote(application)) {
     ForwardToRunningInstance(application, self->entrypoint_arguments);
   } else {
     g_application_activate(application);
   }
-  *exit_status = 0;
-  return TRUE;
+  return 0;
 }
 
 static void my_application_dispose(GObject* object) {
@@ -160,10 +167,23 @@ static void my_application_class_init(MyApplicationClass* klass) {
   G_APPLICATION_CLASS(klass)->activate = my_application_activate;
   G_APPLICATION_CLASS(klass)->open = my_application_open;
   G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+  G_APPLICATION_CLASS(klass)->handle_local_options = my_application_handle_local_options;
   G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
 }
 
-static void my_application_init(MyApplication* self) {}
+static void my_application_init(MyApplication* self) {
+  // The program's own options; the app reads "--background" from the kept
+  // arguments, the entry here documents it and lets the parser accept it.
+  static const GOptionEntry kOptions[] = {
+      {"background", 0, 0, G_OPTION_ARG_NONE, nullptr, "Start in the background, without showing the window", nullptr},
+      {"version", 0, 0, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+  g_application_add_main_option_entries(G_APPLICATION(self), kOptions);
+  g_application_set_option_context_parameter_string(G_APPLICATION(self), "[LINK]");
+  g_application_set_option_context_summary(G_APPLICATION(self),
+                                           "Remote support: share this desktop or control another device.\n"
+                                           "LINK is a vexel:// link or an invitation link to connect to.");
+}
 
 MyApplication* my_application_new() {
   // Unique per device: a second start of the same device is handed to the

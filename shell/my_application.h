@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MyApplication: the program's GtkApplication, unique per device
 // ("com.vexel.vexel" for the user's own configuration directory, see
 // application_id.h). It handles its command line locally, keeping the

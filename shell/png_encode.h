@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG encoding in memory with gdk-pixbuf's default options. Main thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PNG of one monitor's rectangle of the root window (`Screenshot`), taken
 // through the toolkit's own X connection. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title-bar rule of the main window: a header bar (with its own close
 // button) under GNOME Shell and on displays that are not X11; elsewhere the
 // window manager's own decorations and title.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/url_scheme_registration.h"
 
 #include <gio/gio.h>

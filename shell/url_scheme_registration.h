@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registering the program's link schemes ("vexel" and the earlier name's
 // "tolvane") with the user's desktop, so that opening such a link runs this
 // program with the link (and a running instance receives it). An installed

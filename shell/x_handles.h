@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning holders for the C handles of Xlib, its extensions and GLib that the
 // input channel uses, so that every early return frees what it got.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make-app-icons: draws the application icon "vexel" for the hicolor icon
 // theme, once; the images are committed under data/icons and the install
 // only copies them. Run it again after changing the product mark:

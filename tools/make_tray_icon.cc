@@ -1,7 +1,8 @@
-// make-tray-icon: draws the tray icon, assets/tray/tray_iconTemplate@2x.png,
+// SPDX-License-Identifier: GPL-3.0-or-later
+// make-tray-icon: draws the tray icon, data/icons/hicolor/22x22@2/status/vexel-tray.png,
 // once; the image is committed and the build only copies it. Run it again
 // after changing the drawing:
-//   build/bin/make-tray-icon assets/tray/tray_iconTemplate@2x.png
+//   build/bin/make-tray-icon data/icons/hicolor/22x22@2/status/vexel-tray.png
 // The picture is the product mark without its pointer (too small to read at
 // tray size): a brand-blue rounded tile with the white stem and wedge, 44 px
 // square (22 logical pixels at double density). The tile keeps it readable on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vexel-headless: this device as a host without any window, for manual
 // checks and unattended machines. It runs the application controller with
 // its real services (signaling, account service, GStreamer, the X server of

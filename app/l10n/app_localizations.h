@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L10n: the interface through which screens obtain their texts, one
 // implementation per supported language (L10nEn, L10nFr). Plain texts are
 // looked up by key (l10n_keys.h); the texts that take a parameter are

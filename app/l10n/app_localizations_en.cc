@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/l10n/app_localizations_en.h"
 
 #include "app/l10n/l10n_keys.h"
@@ -107,6 +108,22 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::permissions), "Permissions"},
       {std::string(k::granted), "Granted"},
       {std::string(k::backgroundAndStartup), "Background and startup"},
+      {std::string(k::serverSection), "Server"},
+      {std::string(k::signalingAddress), "Signaling address"},
+      {std::string(k::accountAddress), "Account address"},
+      {std::string(k::certificateFingerprint), "Certificate fingerprint (SHA-256, optional)"},
+      {std::string(k::serverHelp),
+       "Leave both addresses empty to use the server your administrator or this build names."},
+      {std::string(k::testServer), "Test"},
+      {std::string(k::serverTesting), "Testing the server…"},
+      {std::string(k::serverReachable), "The server answers."},
+      {std::string(k::serverUnusable), "This server cannot be used: "},
+      {std::string(k::serverSaved), "Server saved"},
+      {std::string(k::linkServerTitle), "Use another server?"},
+      {std::string(k::linkServerTextPrefix), "This link is for a device on the server "},
+      {std::string(k::linkServerTextSuffix),
+       ". Switch this device to that server? It signs out of your account on the current server."},
+      {std::string(k::linkServerSwitch), "Switch"},
       {std::string(k::runInBackground), "Keep running in the background"},
       {std::string(k::runInBackgroundSubtitle),
        "Closing the window keeps Vexel reachable. The menu bar icon gives quick actions."},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L10nEn: the English texts of the application. Immutable singleton; any
 // thread.
 #pragma once

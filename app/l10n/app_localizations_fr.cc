@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/l10n/app_localizations_fr.h"
 
 #include "app/l10n/l10n_keys.h"
@@ -109,6 +110,22 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::permissions), "Permissions"},
       {std::string(k::granted), "Accordée"},
       {std::string(k::backgroundAndStartup), "Arrière-plan et démarrage"},
+      {std::string(k::serverSection), "Serveur"},
+      {std::string(k::signalingAddress), "Adresse de signalisation"},
+      {std::string(k::accountAddress), "Adresse du compte"},
+      {std::string(k::certificateFingerprint), "Empreinte du certificat (SHA-256, facultative)"},
+      {std::string(k::serverHelp),
+       "Laissez les deux adresses vides pour utiliser le serveur indiqué par votre administrateur ou par cette version."},
+      {std::string(k::testServer), "Tester"},
+      {std::string(k::serverTesting), "Test du serveur…"},
+      {std::string(k::serverReachable), "Le serveur répond."},
+      {std::string(k::serverUnusable), "Ce serveur ne peut pas être utilisé : "},
+      {std::string(k::serverSaved), "Serveur enregistré"},
+      {std::string(k::linkServerTitle), "Utiliser un autre serveur ?"},
+      {std::string(k::linkServerTextPrefix), "Ce lien concerne un appareil du serveur "},
+      {std::string(k::linkServerTextSuffix),
+       ". Faire passer cet appareil sur ce serveur ? Il sera déconnecté de votre compte sur le serveur actuel."},
+      {std::string(k::linkServerSwitch), "Changer"},
       {std::string(k::runInBackground), "Rester actif en arrière-plan"},
       {std::string(k::runInBackgroundSubtitle),
        "Fermer la fenêtre garde Vexel joignable. L'icône dans la barre des menus donne accès aux actions rapides."},

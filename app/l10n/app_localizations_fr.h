@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // L10nFr: the French texts of the application. Immutable singleton; any
 // thread.
 #pragma once

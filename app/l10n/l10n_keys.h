@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys of the plain (parameter-free) texts. Screens look texts up with
 // these constants so that a misspelt key fails to compile; both languages
 // must hold exactly these keys (the localisation tests check it).
@@ -107,6 +108,20 @@ inline constexpr std::string_view oneIdPerLine = "oneIdPerLine";
 inline constexpr std::string_view permissions = "permissions";
 inline constexpr std::string_view granted = "granted";
 inline constexpr std::string_view backgroundAndStartup = "backgroundAndStartup";
+inline constexpr std::string_view serverSection = "serverSection";
+inline constexpr std::string_view signalingAddress = "signalingAddress";
+inline constexpr std::string_view accountAddress = "accountAddress";
+inline constexpr std::string_view certificateFingerprint = "certificateFingerprint";
+inline constexpr std::string_view serverHelp = "serverHelp";
+inline constexpr std::string_view testServer = "testServer";
+inline constexpr std::string_view serverTesting = "serverTesting";
+inline constexpr std::string_view serverReachable = "serverReachable";
+inline constexpr std::string_view serverUnusable = "serverUnusable";
+inline constexpr std::string_view serverSaved = "serverSaved";
+inline constexpr std::string_view linkServerTitle = "linkServerTitle";
+inline constexpr std::string_view linkServerTextPrefix = "linkServerTextPrefix";
+inline constexpr std::string_view linkServerTextSuffix = "linkServerTextSuffix";
+inline constexpr std::string_view linkServerSwitch = "linkServerSwitch";
 inline constexpr std::string_view runInBackground = "runInBackground";
 inline constexpr std::string_view runInBackgroundSubtitle = "runInBackgroundSubtitle";
 inline constexpr std::string_view floatingSessionTools = "floatingSessionTools";
@@ -404,6 +419,20 @@ inline constexpr auto all = std::to_array<std::string_view>({
     permissions,
     granted,
     backgroundAndStartup,
+    serverSection,
+    signalingAddress,
+    accountAddress,
+    certificateFingerprint,
+    serverHelp,
+    testServer,
+    serverTesting,
+    serverReachable,
+    serverUnusable,
+    serverSaved,
+    linkServerTitle,
+    linkServerTextPrefix,
+    linkServerTextSuffix,
+    linkServerSwitch,
     runInBackground,
     runInBackgroundSubtitle,
     floatingSessionTools,

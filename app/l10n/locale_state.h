@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LocaleState: the application's current language, observable. It holds the
 // settings' locale and the L10n it selects ("fr" French, anything else
 // English); setting a locale of another language notifies every listener

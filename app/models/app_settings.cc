@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/app_settings.h"
 
 #include "base/json_read.h"
@@ -26,6 +27,9 @@ Json AppSettings::toJson() const {
   j["touch_pointer_mode"] = validUtf8(touchPointerMode);
   j["trust_account_devices_opt_in"] = trustAccountDevices;
   j["auto_accept_session_password"] = autoAcceptSessionPassword;
+  j["signaling_url"] = validUtf8(server.signalingUrl);
+  j["api_url"] = validUtf8(server.apiUrl);
+  j["certificate_sha256"] = validUtf8(server.certificateSha256);
   return j;
 }
 
@@ -53,6 +57,9 @@ AppSettings AppSettings::fromJson(const Json& json) {
   s.touchPointerMode = readString(json, "touch_pointer_mode", d.touchPointerMode);
   s.trustAccountDevices = readBool(json, "trust_account_devices_opt_in", d.trustAccountDevices);
   s.autoAcceptSessionPassword = readBool(json, "auto_accept_session_password", d.autoAcceptSessionPassword);
+  s.server.signalingUrl = readString(json, "signaling_url", "");
+  s.server.apiUrl = readString(json, "api_url", "");
+  s.server.certificateSha256 = readString(json, "certificate_sha256", "");
   return s;
 }
 

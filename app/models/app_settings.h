@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppSettings: the user's settings, one instance owned by the application
 // controller and stored under the settings key. A plain value with public
 // fields: holders treat it as immutable and make a change by building a
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/server_address.h"
 #include "base/json.h"
 
 namespace vx {
@@ -41,6 +43,10 @@ struct AppSettings {
   std::string touchPointerMode;
   bool trustAccountDevices = false;
   bool autoAcceptSessionPassword = false;
+  // The server the user chose on the settings screen; naming none leaves
+  // the choice to the provisioning file, the system file, the environment
+  // and the compiled default.
+  ServerAddress server;
 
   // Every key, in the stored order.
   Json toJson() const;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/connection_log_entry.h"
 
 #include "base/json_read.h"

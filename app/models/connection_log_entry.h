@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConnectionLogEntry: one line of the local connection log, written by the
 // access policy and the session history and shown in the settings. A plain
 // immutable-by-convention value; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/device_key_pair.h"
 
 #include "base/base64.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceKeyPair: the device's long-term X25519 key pair, created by the crypto
 // service and kept by the local store. A plain value; any thread. The
 // private key is a secret: never log or show it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IncomingRequest: an incoming session request waiting for the user's
 // decision, kept by the controller until it is answered or expires. A plain
 // immutable-by-convention value; main thread (secondsLeft() reads the current

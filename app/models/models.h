@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared records and enumerations of the application, with their JSON
 // forms. Records are plain values with public fields; holders treat them as
 // immutable and change one by building a modified copy (copyWith on

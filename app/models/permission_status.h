@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PermissionStatus: what the desktop allows the application to do, filled
 // by the input injector from the input channel. The initial value has every
 // field false. A plain value; any thread.

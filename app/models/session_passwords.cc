@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/session_passwords.h"
 
 #include "base/random_source.h"

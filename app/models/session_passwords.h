@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionPasswords: the six-character one-time session password. An
 // installation's native core library may make it; otherwise (no library, no
 // generator, or it made none) six characters are drawn uniformly from an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountBook: signing in and out, synchronisation with the account
 // service, the address book and presence, device linking and account trust.
 #include "app/state/account_book.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountBook: the optional account and the address book. Signs in and out
 // (password, registration, OAuth), synchronises the account, contacts,
 // history and trusted devices with the account service, keeps the contacts

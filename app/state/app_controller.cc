@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppController: construction of the parts, the process-wide instance, the
 // desktop lifecycle, the settings and disposal.
 #include "app/state/app_controller.h"
@@ -79,11 +80,22 @@ Task<void> AppController::setPermanentPassword(std::optional<std::string> passwo
   co_await updateSettings(std::move(next));
 }
 
+ServerAddress AppController::serverWithoutSettings() const {
+  return chooseServer({core_.systemServer, {core_.facilities.signalingUrl, core_.facilities.apiBaseUrl, ""}});
+}
+
 Task<void> AppController::updateSettings(AppSettings next) {
   auto self = shared_from_this();
   const bool acceptsChanged = next.acceptsIncoming != core_.settings.acceptsIncoming;
   const bool trustChanged = next.trustAccountDevices != core_.settings.trustAccountDevices;
+  const ServerAddress previousServer = core_.server;
   core_.settings = next;
+  if (core_.chosenServer() != previousServer && account_->isLoggedIn()) {
+    // The tokens belong to the old service: sign out there before moving.
+    co_await account_->logout();
+    if (core_.disposed) co_return;
+  }
+  core_.useChosenServer();
   core_.telemetry->setEnabled(next.telemetry);
   co_await core_.store->saveSettings(next);
   if (core_.disposed) co_return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppController: the application's state, observable as one. It builds the
 // shared services (ControllerCore) and the four parts that hold the state
 // and its operations, runs the start-up in its fixed order, dispatches the
@@ -105,12 +106,22 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   // Stores the digest of the permanent password (none: removes it).
   Task<void> setPermanentPassword(std::optional<std::string> password);
 
+  // The server the services talk to now (ServerAddress explains where it
+  // comes from), and the one without the settings' choice.
+  const ServerAddress& server() const { return core_.server; }
+  ServerAddress serverWithoutSettings() const;
+  // The current server as links carry it (linkFormOf): empty for the
+  // public service, and for a server that links cannot name.
+  std::string linkServer() const { return linkFormOf(core_.server); }
+
   // ---- Provisioning file ----
   Task<void> applyProvisioning();
 
  private:
   explicit AppController(ControllerFacilities facilities);
 
+  // Reads the administrator's system file naming the server, when there is one.
+  Task<void> loadSystemServer();
   void onSignalingStatus(SignalingStatus status);
   void dispatch(const SignalingMessage& message);
 

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppController, continued: the start-up order, the periodic timers, the
 // dispatcher of signaling messages and the one-shot provisioning file.
 #include "app/services/identity/provisioning.h"
+#include "app/services/storage/file_io.h"
 #include "app/state/app_controller.h"
 #include "base/log.h"
 #include "base/type_name.h"
@@ -15,6 +17,8 @@ Task<void> AppController::init() {
   // Step 1, observing the desktop lifecycle, is the shell's job: it calls
   // didChangeAppLifecycleState.
   core_.settings = co_await core_.store->loadSettings();
+  co_await loadSystemServer();
+  core_.useChosenServer();
   co_await account_->load();
   co_await sessions_->load();
   co_await core_.api->init();
@@ -77,12 +81,31 @@ void AppController::dispatch(const SignalingMessage& message) {
   }
 }
 
+Task<void> AppController::loadSystemServer() {
+  auto self = shared_from_this();
+  const auto& path = core_.facilities.systemConfigPath;
+  if (!path) co_return;
+  try {
+    if (auto text = co_await FileIo::read(*path)) core_.systemServer = parseSystemServerFile(*text);
+  } catch (const std::exception& e) {
+    log(LogLevel::kWarning, "system configuration not readable: " + std::string(e.what()));
+  }
+}
+
 Task<void> AppController::applyProvisioning() {
   auto self = shared_from_this();
   Provisioning provisioning(core_.facilities.provisioningConfigBase);
   auto data = co_await provisioning.load();
   if (!data || core_.disposed) co_return;
   try {
+    // The server first, so that the sign-in below goes to it; a server the
+    // user chose on the settings screen stays.
+    if (data->server.names() && !core_.settings.server.names()) {
+      AppSettings next = core_.settings;
+      next.server = data->server;
+      co_await updateSettings(std::move(next));
+      if (core_.disposed) co_return;
+    }
     if (data->email && data->password && !account_->isLoggedIn()) {
       AuthResult result = co_await account_->login(*data->email, *data->password, data->totp);
       if (!result.user) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerCore: building the shared services, notification and the
 // connection log.
 #include "app/state/controller_core.h"
@@ -38,7 +39,26 @@ ControllerCore::ControllerCore(ControllerFacilities f)
           std::make_unique<DeepLinks>(facilities.deepLinkSource, facilities.webDomain, facilities.legacyWebDomain)),
       api(makeApi(store, facilities)),
       appShell(std::make_shared<AppShellChannel>(facilities.appChannel)),
-      notifyChannel(facilities.notify ? facilities.notify : std::make_shared<NotifyChannel>()) {}
+      notifyChannel(facilities.notify ? facilities.notify : std::make_shared<NotifyChannel>()),
+      server{facilities.signalingUrl, facilities.apiBaseUrl, ""},
+      certificatePin(facilities.certificatePin ? facilities.certificatePin : std::make_shared<CertificatePin>()) {}
+
+ServerAddress ControllerCore::chosenServer() const {
+  return chooseServer({settings.server, systemServer, {facilities.signalingUrl, facilities.apiBaseUrl, ""}});
+}
+
+bool ControllerCore::useChosenServer() {
+  ServerAddress next = chosenServer();
+  if (next == server) return false;
+  server = next;
+  certificatePin->set(next.certificateSha256);
+  api->setBaseUrl(next.apiUrl);
+  telemetry->setBaseUrl(next.apiUrl);
+  signaling->switchServer(next.signalingUrl);
+  log("server: signaling " + next.signalingUrl + ", account " + next.apiUrl +
+      (certificatePin->fingerprint().empty() ? "" : ", pinned certificate"));
+  return true;
+}
 
 void ControllerCore::bind(std::weak_ptr<void> owner, std::function<void()> notify) {
   owner_ = std::move(owner);

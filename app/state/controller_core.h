@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerCore: what the parts of the application controller share: the
 // services the controller builds (store, crypto, signaling, input, telemetry,
 // deep links, account service, shell channels, the compact host window), the
@@ -53,8 +54,20 @@ class ControllerCore {
   const std::shared_ptr<NotifyChannel> notifyChannel;
 
   AppSettings settings;
+  // The server the administrator's system file names (nothing before the
+  // start-up read it), and the one the services talk to now.
+  ServerAddress systemServer;
+  ServerAddress server;
+  const std::shared_ptr<CertificatePin> certificatePin;
   AppLifecycleState lifecycleState = AppLifecycleState::resumed;
   bool disposed = false;
+
+  // The server of the strongest source: the settings, the system file, the
+  // environment or compiled default.
+  ServerAddress chosenServer() const;
+  // Points signaling, the account service, telemetry and the certificate
+  // pin at `chosenServer()`; true when that changed the server.
+  bool useChosenServer();
 
   // Tells the controller's observers (nothing once disposed).
   void notify() const;

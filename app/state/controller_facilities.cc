@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/state/controller_facilities.h"
 
 #include <cstdlib>
@@ -23,15 +24,17 @@ std::string fromEnvironment(const char* name, const char* fallback) {
 
 ControllerFacilities ControllerFacilities::defaults(std::weak_ptr<rt::Messenger> messenger) {
   ControllerFacilities f;
-  f.webSocketConnector = std::make_shared<SoupWebSocketConnector>();
+  f.certificatePin = std::make_shared<CertificatePin>();
+  f.webSocketConnector = std::make_shared<SoupWebSocketConnector>(f.certificatePin);
   f.signalingUrl = fromEnvironment("VEXEL_SIGNALING_URL", kDefaultSignalingUrl);
-  f.http = std::make_shared<SoupHttpTransport>();
+  f.http = std::make_shared<SoupHttpTransport>(f.certificatePin);
   f.apiBaseUrl = fromEnvironment("VEXEL_API_URL", kDefaultApiUrl);
   f.inputChannel = std::make_shared<RuntimeNativeChannel>(messenger, InputInjector::kChannelName);
   f.appChannel = std::make_shared<RuntimeNativeChannel>(messenger, AppShellChannel::kChannelName);
   f.webrtc = std::make_shared<webrtc::gst::GstWebRtcStack>();
   f.notify = std::make_shared<NotifyChannel>();
   f.provisioningConfigBase = ConfigDirs::configBaseWithoutFallback();
+  f.systemConfigPath = fromEnvironment("VEXEL_SYSTEM_CONFIG", kSystemConfigPath);
   return f;
 }
 

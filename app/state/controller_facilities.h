@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerFacilities: every seam the application controller works through,
 // gathered in one value so that the program passes the real ones and tests
 // pass fakes (two controllers in one process are two devices). defaults()
@@ -19,6 +20,7 @@
 #include "app/services/signaling/signaling_client.h"
 #include "app/services/storage/local_store.h"
 #include "app/services/webrtc/webrtc_stack.h"
+#include "base/certificate_pin.h"
 #include "runtime/deep_link_source.h"
 #include "runtime/messenger.h"
 #include "runtime/window_manager.h"
@@ -26,16 +28,25 @@
 namespace vx {
 
 struct ControllerFacilities {
-  // Deployment defaults, overridden by VEXEL_SIGNALING_URL and VEXEL_API_URL.
+  // Compiled defaults, overridden by VEXEL_SIGNALING_URL and VEXEL_API_URL;
+  // the system file, the provisioning file and the settings come first
+  // (ServerAddress).
   static constexpr const char* kDefaultSignalingUrl = "wss://signal.vexel.app/v1/ws";
   static constexpr const char* kDefaultApiUrl = "https://api.vexel.app/v1";
+  static constexpr const char* kSystemConfigPath = "/etc/vexel/vexel.conf";
 
   LocalStore::Deps storeDeps;
   std::shared_ptr<WebSocketConnector> webSocketConnector;
   std::string signalingUrl;
   SignalingClient::JitterSource signalingJitter;  // empty: random
   std::shared_ptr<HttpTransport> http;
-  std::string apiBaseUrl;                              // ends in "/v1"
+  std::string apiBaseUrl;  // ends in "/v1"
+  // The server's certificate pin, shared with the real transports; null:
+  // the controller keeps one of its own that nothing consults.
+  std::shared_ptr<CertificatePin> certificatePin;
+  // The administrator's file naming the server for every user of the
+  // machine; none: there is none.
+  std::optional<std::string> systemConfigPath;
   std::shared_ptr<NativeChannel> inputChannel;         // "com.vexel/input"
   std::shared_ptr<NativeChannel> appChannel;           // "com.vexel/app"
   std::shared_ptr<rt::WindowManager> windowManager;    // null: no window
@@ -54,9 +65,10 @@ struct ControllerFacilities {
   std::string webDomain = "vexel.app";
   std::string legacyWebDomain = "tolvane.app";
 
-  // The real seams: libsoup WebSocket and HTTP, GStreamer WebRTC, the
-  // native channels over `messenger` (answering "no handler" without one),
-  // the user's configuration directory. Window, deep-link source and
+  // The real seams: libsoup WebSocket and HTTP sharing one certificate pin,
+  // GStreamer WebRTC, the native channels over `messenger` (answering "no
+  // handler" without one), the user's configuration directory, the system
+  // file /etc/vexel/vexel.conf (VEXEL_SYSTEM_CONFIG names another). Window, deep-link source and
   // clipboard come from the platform and are set by the caller.
   static ControllerFacilities defaults(std::weak_ptr<rt::Messenger> messenger = {});
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceIdentity: device detection, the key pair, registration with the
 // signaling service and adoption of the ID and token the service returns.
 #include "app/state/device_identity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceIdentity: who this device is. Detects the device's facts (name,
 // platform, OS, hardware ID, fingerprint), loads or makes its key pair,
 // registers with the signaling service and adopts the ID and token the

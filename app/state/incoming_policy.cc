@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IncomingPolicy: the access policy for incoming requests, accepting and
 // declining, the expiry sweep, the session password, and the window's
 // behaviour while this device is hosting.

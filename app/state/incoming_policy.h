@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IncomingPolicy: who may connect to this device. Decides every incoming
 // request (disabled, blocked, locked out after failed proofs, malformed,
 // busy, password, permanent password, trusted contact or account device),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LockoutTable: how long incoming requests are refused after consecutive
 // failed password proofs: the 5th failure locks for 1 minute, the 6th for 5,
 // the 7th for 15, the 8th and every later one for 60. Stateless; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ProofFailures: the failed password proofs this host has seen, counted for
 // each requesting device and for all devices together, and the lock-outs
 // they cause (LockoutTable: the 5th failure in a row locks for 1 minute, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionDirectory: making engines, outgoing sessions, following every
 // session through its phases, archiving a session once it has ended, and
 // the history.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionDirectory: every session of this device and the history of those
 // that ended. Makes the session engines (hosted and outgoing), starts
 // outgoing sessions, follows each engine through its phases, archives a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxAnimatedBin: a one-child container that paints its child scaled about
 // its centre and shifted vertically (GTK 3 widgets cannot be transformed, so
 // the transform is applied to the painting only; input keeps the untransformed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxColors: every colour of the visual language in one table. The seven
 // semantic roles (VxSemantic) have a light and a dark value; the fixed brand
 // and state colours have the same value in both. The theme's CSS, the cairo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxOverlayHost: the place inside a window where dialogs, sheets and snack
 // bars appear, above the window's content. The application root puts one
 // around its content; it registers itself on its top-level window so that

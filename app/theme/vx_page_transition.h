@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxPageTransition: the transition of pages pushed over the window's content
 // (the session screen, for one). Entering, the page fades in over the first
 // 93 % of the transition (ease-out-cubic) while it scales from 0.98 to 1.0

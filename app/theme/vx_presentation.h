@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three ways of presenting transient content over a window:
 //
 // showVxDialog: a modal panel over a navy barrier (45 %) carrying the

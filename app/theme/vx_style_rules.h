@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Style rules of a group of screens, installed once on the default screen
 // above the generated theme (so that their more specific rules win). They
 // name only the theme's colours (@vx_surface, ...), so a theme switch

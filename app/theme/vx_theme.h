@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxTheme: one complete theme of the visual language (light or dark) and the
 // GTK style sheet generated from it: a @define-color per colour of the
 // VxColors table (semantic roles resolved for the theme's brightness), one

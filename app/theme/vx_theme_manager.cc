@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/theme/vx_theme_manager.h"
 
 #include <gtkmm/settings.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxThemeManager: installs the generated theme on a Gdk screen (one
 // Gtk::CssProvider at application priority) and switches between light and
 // dark. A switch animates the semantic palette role by role over 200 ms by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motion vocabulary: the easing curves, the segment function of the
 // splash, the reduced-motion rule and VxAnimation, a value animated on a
 // widget's frame clock.

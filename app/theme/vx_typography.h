@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxTypography: the type scale of the visual language. Text uses "Inter";
 // headings, titles, identifiers and passwords use "Sora". Each role becomes a
 // CSS class ("vx-title-medium") in the generated theme. Constant data; any

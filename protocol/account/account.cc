@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/account/account.h"
 
 #include "base/json_read.h"

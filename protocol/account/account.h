@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Account: the signed-in user as the account service describes it. A plain
 // immutable-by-convention value; any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Contact: one address-book entry, stored as a list and exchanged with the
 // account service. Presence (online, lastSeen) lives in memory only and is
 // neither written nor read. A plain value: holders treat it as immutable and

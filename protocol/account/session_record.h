@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionRecord: one finished session in the history, stored as a list and
 // exchanged with the account service. A plain immutable-by-convention value;
 // any thread.

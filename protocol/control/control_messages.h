@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control channel's message set as JSON: one builder per message sent,
 // with the keys in their wire order, and the readers of the fields that need
 // more than the common JSON rules. Numbers are read by value, not by JSON

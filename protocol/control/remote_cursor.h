@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RemoteCursor: the host's current cursor image as the client draws it over
 // the remote screen. `sw` is the width of the host's selected screen in
 // pixels (0 when the host did not say), used to scale the image to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScreenInfo: one screen of the host that can be shared. The same JSON form
 // travels in the host's state on the control channel and comes from the
 // input channel's screen list. sourceId (the capture source) stays on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileFrameCodec: the plaintext layout of the frames on the files channel
 // (each one is then encrypted as one session-cipher frame and sent as one
 // binary data-channel message):

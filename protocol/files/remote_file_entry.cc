@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/files/remote_file_entry.h"
 
 #include "base/json_read.h"

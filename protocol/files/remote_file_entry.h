@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RemoteFileEntry: one entry of a directory listing sent over the files
 // channel. A plain immutable-by-convention value; any thread.
 #pragma once

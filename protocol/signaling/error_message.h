@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ErrorMessage: the service's "error" message, and at the same time the
 // error that the signaling client and the session engine raise for their own
 // failures ("timeout", "closed", ...). It derives from std::exception so it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingMessage: one frame of the signaling protocol, holding exactly one
 // of the message records. Frames are the JSON text of one object whose first
 // key "t" names the message; the record's own keys follow at the top level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/signaling/signaling_registration.h"
 
 #include "base/json_read.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signaling messages that keep a device known to the service:
 // registration, keep-alive and presence. Plain immutable values; `type` is
 // the message's "t"; toJson() gives the keys after "t" in wire order;

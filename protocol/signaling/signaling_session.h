@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signaling messages of one session: the client's request ("connect"),
 // its delivery to the host ("incoming"), the host's answer, and the relayed
 // session descriptions, ICE candidates and end. Every one names its session

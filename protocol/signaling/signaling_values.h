@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values nested inside signaling messages: the description of a session
 // end (RemotePeer), the client's proof (ConnectAuth), the ICE server list
 // handed out at registration (IceConfig), one presence entry (PresenceItem),

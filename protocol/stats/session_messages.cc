@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/stats/session_messages.h"
 
 namespace vx::session_messages {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON messages the session engine writes on its "stats" channel (the
 // control channel's messages are built in control/control_messages). Built
 // in plain functions: braced JSON literals inside coroutines miscompile on

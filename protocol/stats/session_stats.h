@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionStats: one measurement of a session's link and video, replaced as
 // a whole once a second. Plain value; any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountDeviceTrust: the account store seen from the signaling service
 // (DeviceTrustSource): a device's link, its trusted mark and its account's
 // two-factor state. Main thread only.

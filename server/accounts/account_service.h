@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountService: the REST account service under "/v1": accounts (register,
 // sign-in with optional two-factor codes, rotating refresh tokens, password
 // change, deletion), the account's contacts, session records and access

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountService, continued: registration, sign-in, token renewal, the
 // account itself, password change and two-factor codes.
 #include <glib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountService, continued: what an account keeps (contacts, session
 // records, access lists) and the anonymous usage totals.
 #include <glib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountService, continued: the devices linked to an account and their
 // trusted mark. A device is linked by presenting its signaling device token,
 // which only that device holds, or a one-time link code it asked the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountStore: what the account service keeps: accounts, their sign-in
 // tokens (only hashes), address books, session histories, access lists,
 // the devices linked to each account, and anonymous daily usage totals.

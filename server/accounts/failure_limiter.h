@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FailureLimiter: counts failed attempts (wrong password, wrong code,
 // unknown refresh token) per key, an account or an address, over a sliding
 // window; a key with `limit` failures inside the window is blocked until the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JobSlots: a bound on expensive jobs running at once (password hashes, each
 // of which holds 64 MiB while it runs). A job takes a slot before it starts
 // and gives it back when its Slot goes away, even if the service that took

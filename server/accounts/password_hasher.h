@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PasswordHasher: account passwords as libsodium's Argon2id strings
 // (crypto_pwhash_str), which carry their own salt and cost parameters, so a
 // later change of cost still verifies older hashes. The cost is a setting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RequestBody: the JSON object of a REST request, read strictly: a body over
 // the size limit is 413 "too_large", text that is not JSON 400
 // "invalid_json", anything but an object 400 "bad_request"; a required key

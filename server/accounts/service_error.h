@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServiceError: an error answer of the account service, thrown by a handler
 // and turned into {"code", "message"} (plus "retry_after" for 429) with its
 // HTTP status at one place. Any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SqliteAccountStore: the account service's tables in the server database
 // (see docs/server.md, "Storage"). Statement texts are constants compiled
 // once and cached; every value is bound. Split over two files: accounts and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Totp: time-based one-time codes (RFC 6238: HMAC-SHA-1, 30-second steps,
 // 6 digits) through liboath. Verification accepts the current step and one
 // step either side (clock drift) and names the step that matched, so that

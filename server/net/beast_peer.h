@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BeastPeer: a SignalingPeer whose socket lives on a network thread. The
 // network core creates it when a WebSocket is accepted and delivers that
 // socket's events to it on the main loop, in order; the peer forwards them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/net/beast_transport.h"
 
 #include <boost/asio/ip/address.hpp>

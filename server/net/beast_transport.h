@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BeastTransport: the server's network core on Boost.Beast over Boost.Asio
 // (epoll). Sockets, HTTP parsing, WebSocket framing and TLS run on network
 // threads of their own (one by default), so that an idle connection costs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HttpSession: one HTTP connection on a network thread of the Beast core,
 // plain or TLS. It reads a request's headers first, so that limits apply
 // before any body is read: a declared body over the limit is answered 413 at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listener: accepts TCP connections on a network thread of the Beast core and
 // starts an HttpSession for each (behind TLS when a context is given), every
 // socket on its own strand. Failing accepts (descriptor limit reached) are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MainInbox: work handed from the network threads to the main loop. Closures
 // posted from any thread run on the main loop in the order posted; a burst of
 // them costs one wake-up of the loop, not one each. One wake-up works for at

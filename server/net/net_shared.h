@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NetShared: what the network threads of the Beast core share with each
 // other and with the main loop: the limits they enforce before the services
 // see anything, the way events reach the main loop, and the HTTP sessions to

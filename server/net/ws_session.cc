@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/net/ws_session.h"
 
 #include <boost/asio/post.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WsSession: one signaling WebSocket on a network thread of the Beast core,
 // over a plain or a TLS stream. It finishes the opening handshake, then
 // reads frames and hands each to its BeastPeer on the main loop; frames the

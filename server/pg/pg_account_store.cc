@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/pg/pg_account_store.h"
 
 #include <array>

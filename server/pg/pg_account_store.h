@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PgAccountStore: the AccountStore on PostgreSQL, for several nodes sharing
 // one database. Same tables and semantics as SqliteAccountStore; the
 // conditional updates (a refresh token used once, a two-factor step only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PgAccountStore, continued: the data an account owns (contacts, session
 // records, access lists, linked devices) and the anonymous usage totals.
 #include "base/json_read.h"

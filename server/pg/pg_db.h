@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PgDb: one PostgreSQL connection (libpqxx) shared by the stores of every
 // concern, the multi-node counterpart of SqliteDb. Each store brings its own
 // tables through migrate(), numbered per component in `schema_versions`;

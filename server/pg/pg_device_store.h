@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PgDeviceStore: the DeviceStore on PostgreSQL, for several nodes sharing
 // one database. Same tables and semantics as SqliteDeviceStore. Main thread
 // only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RedisConnection: one connection to a Redis server, driven by the GLib
 // main loop (hiredis' asynchronous interface on a GSource of our own), so
 // that a command never holds up the thread that sends it. command() resolves

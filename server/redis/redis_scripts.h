@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Lua scripts through which the nodes change their shared signaling
 // state in Redis. Each one decides one message as a whole (Redis runs a
 // script atomically), so that no other node sees half of it. Keys:

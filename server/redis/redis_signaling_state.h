@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RedisSignalingState: the signaling state that several nodes share through
 // Redis (--redis). Each message that concerns another device is one script
 // run in Redis (see redis_scripts.h), sent without waiting on the main loop;

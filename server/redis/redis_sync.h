@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RedisSync: a blocking Redis connection with a short time-out, for the few
 // answers that cannot wait for the loop: a REST answer that says whether a
 // device is online, a one-time link code redeemed by the account service,

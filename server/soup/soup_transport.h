@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SoupTransport: the earlier network core on libsoup 3, on the GLib main
 // loop: one socket source per connection, which the loop prepares and checks
 // on every wake-up. Built only with VX_SERVER_SOUP_CORE, so that the load

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WebSocketPeer: a SignalingPeer over a libsoup server-side WebSocket. It
 // keeps the connection (libsoup drops its own reference once the upgrade
 // handler returns) and keeps itself alive until the socket has closed, so a

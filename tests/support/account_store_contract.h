@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The behaviour every AccountStore must have, whatever the database: unique
 // e-mails, the one-time exchange of refresh tokens and the ending of token
 // families, per-account isolation of contacts and records, device links and

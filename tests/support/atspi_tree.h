@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AtspiTree: a test's view of a running program's widgets through the
 // desktop's accessibility bus (AT-SPI), as assistive technology sees them:
 // find a widget of the program by its role and name, read its text, where

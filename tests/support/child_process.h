@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ChildProcess: a program run as a child of a test, its standard output and
 // error read line by line on the main loop and kept for later checks; with
 // pipeInput set before start(), lines can be written to its standard input.

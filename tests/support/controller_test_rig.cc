@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/controller_test_rig.h"
 
 #include <glib.h>
@@ -68,6 +69,7 @@ ControllerFacilities ControllerTestRig::facilities() {
   f.clipboard = clipboard;
   f.notify = std::make_shared<NotifyChannel>();
   f.provisioningConfigBase = dir.file("config");
+  f.systemConfigPath = dir.file("etc/vexel.conf");
   f.fileDirectories = FileTransferService::Directories{dir.file("downloads"), dir.file("documents")};
   f.devicePaths.osRelease = dir.file("os-release");
   f.devicePaths.osReleaseFallback = dir.file("none");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerTestRig: one device for application-controller tests, with every
 // seam faked: preferences and secrets in memory (secrets file and exports
 // in a temporary directory), the signaling service behind a fake WebSocket,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CoturnProcess: Debian's coturn run by a test as a child process, with the
 // shared secret of time-limited credentials (use-auth-secret) in a
 // configuration file of the test's temporary folder, listening and relaying

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeAuthTokenStore: keeps the token pair in memory and records every save,
 // so tests can check what was persisted and when. failSaves(true) makes
 // saves raise like a full disk would. Main thread only.

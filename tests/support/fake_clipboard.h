@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeClipboard: a clipboard whose text the test sets; records every read
 // and write. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeDataChannel: one end of an in-memory data channel. pair() joins two
 // ends back to back: what one end sends reaches the other end's messages()
 // on the next turn of the current scheduler (virtual or real loop), in

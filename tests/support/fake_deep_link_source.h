@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeDeepLinkSource: a deep-link facility for tests. The test sets the
 // initial link and pushes later links or errors to whoever listens.
 // Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeDeviceTrustSource: account links and trust set by the test per device
 // ID (unknown IDs are unlinked); counts the lookups. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeHistorySource: a history for the history page's tests. The test sets
 // the records; clearHistory() empties them and counts the calls; every
 // change notifies the observers like the controller would. Main thread only.

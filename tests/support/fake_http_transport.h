@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeHttpTransport: an HttpTransport that records every request and answers
 // from a script. By default each request is answered at once by the next
 // scripted reply (or by `fallback` when the script is empty); with hold(true)

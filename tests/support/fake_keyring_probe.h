@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeKeyringProbe: a keyring probe with a fixed answer; counts its calls.
 // Main thread only.
 #pragma once

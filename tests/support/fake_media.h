@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fakes of the WebRTC stack's media objects: tracks, streams, senders with
 // encoding parameters, and video renderers. Each records what the session
 // did to it, into a call log shared with the fake stack so that tests can

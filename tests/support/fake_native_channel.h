@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeNativeChannel: a native channel for tests. Each call is recorded
 // (method and arguments) and answered with the result queued for its method
 // name (success(null) when none), or throws `throwOnInvoke` when set. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A NativeIdentity with chosen answers, recording what it was asked.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakePeerConnection: a peer connection driven by a test. It records every
 // call (channels with their ordered flag, transceivers, descriptions,
 // candidates, ICE restarts, tracks, senders, closes), answers offers and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakePreferences: an in-memory Preferences for tests. Entries are plain
 // JSON values so tests can seed any type (including wrong ones) and inspect
 // exactly what was stored. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A RandomSource that hands out a fixed script of bytes, in order, so tests
 // can see exactly which draws are kept and which are thrown away. Running
 // out of script is a test error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeScreenGeometry: monitors and a pointer position set by the test.
 // Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeSecretStore: a desktop keyring for tests. It answers from `items`,
 // fails every read with `error` when set, or never answers when `hang` is
 // true (so the caller's time limit fires on the current scheduler). It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeSessionControlContext: the engine side of SessionControl for tests.
 // It holds the session state the protocol reads and writes (`session`), records
 // every request the protocol makes of the engine in `trail` (one line each,

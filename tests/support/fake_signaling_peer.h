@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeSignalingPeer: a SignalingPeer that records what the hub sends and
 // whether (and how) the hub closed it. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeTray: a system tray for tests. It keeps the icon and menu it was given,
 // whether it was destroyed, and lets the test click menu items. Main thread
 // only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeUrlLauncher: records the links it is asked to open and answers each
 // later on the main loop (through the current scheduler) with `succeed`.
 // Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A WebSocketChannel driven by a test: records every text sent and every
 // close(), and lets the test deliver frames, errors and closes as the server
 // would. Open from the start (sends are recorded at once). Main thread only.

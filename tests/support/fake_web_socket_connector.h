@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A WebSocketConnector for tests: every connect() makes a FakeWebSocketChannel
 // that the test can reach through channels()/last(); can be told to refuse
 // the next connections by throwing, as a connector does for a bad URL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeWebRtcStack: the WebRTC stack for session tests. It makes
 // FakePeerConnections (kept in creation order), answers display-media and
 // user-media requests with fake streams (or the error the test sets),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeWindowManager: a window for tests. It keeps the state the operations
 // leave (visible, maximised, bounds, sizes, always-on-top, title bar, close
 // prevention), records every call by name in order, and throws

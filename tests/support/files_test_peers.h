@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for the files channel: the two ends of a session's files
 // channel with ciphers derived from two device key pairs the way a session
 // derives them, a hand-driven raw peer that speaks the frame format from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures the diagnostic log, every level, for the lifetime of the object. Lines logged
 // on the thread that made the capture are kept at once; lines from other
 // threads (an X error on a capture thread, for example) are handed to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers that drive the real GLib main loop from a test until something
 // happens, with a generous limit so that a hang fails instead of blocking.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the test peer programs (test_host_peer, test_client_peer) share:
 // their command-line options, the trust of a test server's certificate, the
 // main loop that SIGTERM ends, and the lines through which a test follows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PgCluster: a private PostgreSQL server for tests and benchmarks, made from
 // Debian's binaries in a temporary folder (initdb, then pg_ctl start on a
 // free loopback port with trust authentication for the user "vexel") and

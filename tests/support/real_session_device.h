@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RealSessionDevice: one device of a two-engine session test: its keys, its
 // signaling client registered at a real vexel-server, its recording WebRTC
 // stack over GStreamer and, once made, its session engine. The host's input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RealSessionPair: two session engines, a host and a client, each with its
 // own signaling client registered at a real vexel-server on loopback, over
 // the real GStreamer stack on the X server named by $DISPLAY. The host checks

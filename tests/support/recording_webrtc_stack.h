@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RecordingWebRtcStack: the real GStreamer WebRTC stack, keeping every peer
 // connection it made (as a TappingPeerConnection) so that a test can read the
 // senders, the connection state and the data channels behind an engine.

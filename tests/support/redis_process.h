@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RedisProcess: a private Redis server for tests and benchmarks, Debian's
 // redis-server run as a child on a free loopback port with its folder in a
 // temporary directory, nothing saved to disk, removed again at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/relay_native_channel.h"
 
 #include "base/scheduler.h"

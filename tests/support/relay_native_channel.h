@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RelayNativeChannel: passes every call on to another native channel (e.g.
 // the real shell input channel) and records it: method, arguments, the
 // monotonic time it was made and the time its answer came back. Calls of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScopedEnv: sets or unsets environment variables for a scope and restores
 // their previous values (or absence) afterwards.
 #pragma once

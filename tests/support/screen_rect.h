@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScreenRect: a rectangle of a device's screen in pixels, as the product
 // tests find widgets and colours on it. Plain value; any thread.
 #pragma once

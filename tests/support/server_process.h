@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServerProcess: the built vexel-server binary run as a child process for
 // tests and benchmarks. It listens on a free loopback port ("--listen
 // 127.0.0.1:0" unless the arguments give an address or a configuration

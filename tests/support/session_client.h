@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client side of the two-process benchmarks and field tests: a device registered at the
 // signaling server with a session engine of the real GStreamer stack, whose
 // downloads go to a given folder. Main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/session_control_peers.h"
 
 #include "app/services/crypto/crypto_service.h"

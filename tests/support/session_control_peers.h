@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionControlPeers: a host and a client SessionControl joined back to back
 // for tests. Each side has a FakeSessionControlContext and a real session
 // cipher derived the way a session derives it (two device key pairs, one

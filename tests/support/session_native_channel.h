@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionNativeChannel: the input channel as a session test sees it. Every
 // call is written as "injector.<method>" into the session's call log (so
 // that it takes its place in the clean-up order) and answered with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionTestRig: one session engine with everything around it faked: the
 // signaling client over a fake WebSocket (registered on demand), the
 // WebRTC stack, the input channel behind a real InputInjector, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/shell_app_channel.h"
 
 #include "app/services/desktop/app_shell_channel.h"

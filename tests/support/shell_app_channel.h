@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellAppChannel: the shell's real app channel ("com.vexel/app": launch at
 // login as an autostart entry under the XDG configuration directory)
 // installed on an in-process main-loop messenger, and the app's side of it,

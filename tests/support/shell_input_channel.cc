@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/shell_input_channel.h"
 
 #include "app/services/desktop/runtime_native_channel.h"

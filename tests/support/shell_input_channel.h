@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellInputChannel: the shell's real input channel ("com.vexel/input", XTest
 // on the X server named by $DISPLAY) installed on an in-process main-loop
 // messenger, and the app's side of it, as the program wires them (with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/tapped_data_channel.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TappedDataChannel: a real data channel seen through a tap, for tests over
 // the real WebRTC stack. Everything is passed through; in addition the test
 // can rewrite or drop outgoing messages (to put a damaged frame on the wire)

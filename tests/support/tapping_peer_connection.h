@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TappingPeerConnection: a real peer connection whose data channels (made
 // here or announced by the peer) are handed out as TappedDataChannels, so a
 // test can damage frames on the wire and watch the send buffer of the very

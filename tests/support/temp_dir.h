@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TempDir: a fresh directory under the system temporary directory, removed
 // with everything in it when the object goes away (modes are restored first
 // so read-only sub-directories do not stop the clean-up).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A self-signed certificate for 127.0.0.1 and optionally one more address
 // (P-256, valid for an hour either side of now), as PEM texts, for tests of
 // servers that speak TLS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VexelDevice: the real `vexel` program run as one device of a test: its own
 // home, configuration and data folders (so two of them are two devices), an
 // X display of its own and the test's vexel-server for signaling and the

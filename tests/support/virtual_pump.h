@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives a VirtualScheduler together with the real GLib main context, for
 // tests whose code waits on real I/O (files, child processes) and on virtual
 // timers at once: I/O completions arrive through GLib, while timers move

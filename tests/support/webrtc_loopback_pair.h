@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two peer connections of the real GStreamer stack in one process, joined
 // the way a session joins them: the client creates the "control", "files"
 // and "stats" channels and receive-only video and audio transceivers and

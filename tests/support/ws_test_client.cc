@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/ws_test_client.h"
 
 #include "tests/support/loop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WsTestClient: a bare libsoup WebSocket client for tests of the signaling
 // service. It speaks raw JSON text frames (no protocol logic of its own), so
 // tests see exactly what the server writes and can send what no well-behaved

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/x11_input_probe.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // X11InputProbe: a test's own view of an X server ($DISPLAY unless named),
 // to read back what the shell injected: a window covering the whole screen
 // that has the input focus and records the key and button events it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XScreen: a test's own connection to one device's X display, to look at
 // it and act on it as a person would: grab the screen (or a part of it),
 // find a colour on it, move and click the pointer and type through XTest.

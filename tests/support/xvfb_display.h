@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XvfbDisplay: a private X server for one device of a test, started with
 // Xvfb's -displayfd so that it picks a free display number itself. Stopped
 // (and waited for) when the object goes away. Main thread only.

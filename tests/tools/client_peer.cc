@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // test_client_peer: a client device in its own process, for session tests
 // whose two sides must sit apart (another network namespace). It registers
 // at the signaling server, prints "id <device id>" and the relays handed out,

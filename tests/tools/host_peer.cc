@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // test_host_peer: a host device in its own process, for session tests that
 // need the two sides apart (another process, another network namespace).
 // It registers at the signaling server, prints "id <device id>", admits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // followSettings: the language and the theme of a test's screen follow the
 // controller's settings, as under the application root. Applies the theme
 // at once; the returned subscription keeps both following. Main thread only.

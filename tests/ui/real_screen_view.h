@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RealScreenView: one screen in a real window, with the overlay host for
 // dialogs and snack bars, over a controller that runs on the real GLib main
 // loop (a Device of the controller tests against the real vexel-server).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScreenViewRig: one screen (the address book, the settings) in a real
 // window with the overlay host for dialogs and snack bars, over a headless
 // controller whose seams are all faked (ControllerTestRig), with virtual

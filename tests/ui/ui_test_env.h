@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the user-interface tests: GTK and gtkmm initialised on the
 // test display, the generated theme installed, the reduced-motion setting
 // switchable for a scope, and screenshots of a widget saved as PNG artefacts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ApiClient: the application's client of the account service (JSON over
 // HTTPS under a base URL ending in "/v1"). It sends every request with the
 // app's headers, attaches the access token, renews the token pair once when
@@ -41,6 +42,10 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   Task<void> init();
   // Cancels the requests in flight; the client sends nothing afterwards.
   void dispose();
+
+  // Requests from now on go to `baseUrl` (the device's server changed).
+  void setBaseUrl(std::string baseUrl) { baseUrl_ = std::move(baseUrl); }
+  const std::string& baseUrl() const { return baseUrl_; }
 
   const std::optional<std::string>& accessToken() const { return accessToken_; }
   const std::optional<std::string>& refreshToken() const { return refreshToken_; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ApiException: an error answer of the account service (HTTP status 400 or
 // above), with the service's error code and message. The settings screen
 // shows message(); the text form is "ApiException(status, code, message)".

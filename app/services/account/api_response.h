@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the account service's answers are read: the body decoded as text in
 // the character set its Content-Type names (UTF-8 when none), then parsed as
 // JSON into an object: an empty body is {}, any other JSON value v becomes

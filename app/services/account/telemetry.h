@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telemetry: anonymous usage counters ("session_requested", "session_failed",
 // ...) kept in memory and sent to the account service's "/telemetry" by the
 // controller's half-hourly flush. The upload carries the app version, the
@@ -25,6 +26,8 @@ class Telemetry {
   // flush while on.
   bool enabled() const { return enabled_; }
   void setEnabled(bool on) { enabled_ = on; }
+  // Uploads go to `baseUrl` from now on (the device's server changed).
+  void setBaseUrl(std::string baseUrl) { baseUrl_ = std::move(baseUrl); }
 
   // Adds 1 to the counter `name` when enabled.
   void count(const std::string& name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard primitives behind the session crypto, over OpenSSL 3 EVP:
 // X25519 (RFC 7748), SHA-256, HMAC-SHA-256 (RFC 2104), HKDF-SHA-256
 // (RFC 5869), ChaCha20-Poly1305 (RFC 8439) and the secure random source.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CryptoService: the stateless crypto operations of the application. It
 // makes the device's long-term X25519 key pair, proves knowledge of a
 // password with an HMAC over the request nonce (the password itself never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RAII holders for the OpenSSL handles the crypto code uses, and a guard that
 // wipes a buffer of key material when it goes out of scope. Every handle is
 // adopted (the holder frees it); none is shared. Any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReceivedFrames: the frames one data channel has accepted from the peer.
 // The peer's frame counter runs across all of its channels, so on any one
 // channel its frames carry strictly increasing counters. A frame whose tag

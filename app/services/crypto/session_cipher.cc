@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/crypto/session_cipher.h"
 
 #include <openssl/crypto.h>

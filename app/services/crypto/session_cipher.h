@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionCipher: the frame cipher of one session, owned by its session
 // engine and shared by all of that session's data channels. Frames are
 //   counter (8 bytes, big-endian) | direction (4 bytes, big-endian) |

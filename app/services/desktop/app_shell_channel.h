@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppShellChannel: the app's side of the native channel "com.vexel/app". On
 // this desktop the app only switches launch at login through it. A shell
 // without the channel, or one that answers with an error or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clipboard: the system clipboard's plain text as a session sees it. The
 // session engine polls it to send local copies to the peer and writes the
 // peer's text into it. The desktop implementation sits on the toolkit's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/desktop/deep_links.h"
 
 #include <glib.h>
@@ -5,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/models/server_address.h"
 #include "base/log.h"
 #include "protocol/vx_ids.h"
 
@@ -48,7 +50,15 @@ DeepLinks::DeepLinks(std::shared_ptr<rt::DeepLinkSource> source, std::string web
 
 DeepLinks::~DeepLinks() { dispose(); }
 
-std::string DeepLinks::build(std::string_view id) { return "vexel://" + VxIds::normalize(id); }
+std::string DeepLinks::build(std::string_view id, std::string_view server) {
+  std::string link = "vexel://" + VxIds::normalize(id);
+  if (!server.empty()) {
+    gchar* escaped = g_uri_escape_string(std::string(server).c_str(), ":", FALSE);
+    link += std::string("?server=") + escaped;
+    g_free(escaped);
+  }
+  return link;
+}
 
 std::optional<DeepLinkTarget> DeepLinks::parse(std::string_view link, std::string_view webDomain,
                                                std::string_view legacyWebDomain) {
@@ -87,6 +97,11 @@ std::optional<DeepLinkTarget> DeepLinks::parse(std::string_view link, std::strin
       if (auto* pw = static_cast<const char*>(g_hash_table_lookup(params.get(), "pw"))) target.password = pw;
       auto* flag = static_cast<const char*>(g_hash_table_lookup(params.get(), "link"));
       target.link = flag && std::string_view(flag) == "1";
+      auto* server = static_cast<const char*>(g_hash_table_lookup(params.get(), "server"));
+      if (server && serverFromLinkForm(server)) {
+        target.server = server;
+        for (char& c : *target.server) c = g_ascii_tolower(c);
+      }
     }
   }
   return target;

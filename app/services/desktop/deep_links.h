@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeepLinks: turns the links this program is opened with ("vexel://<id>",
 // "vexel:<id>", the earlier product's "tolvane:" forms, and web links on the
 // two web domains whose last path segment is an ID) into connection targets
@@ -25,6 +26,10 @@ struct DeepLinkTarget {
   std::optional<std::string> password;
   // The "link" query parameter is exactly "1".
   bool link = false;
+  // The "server" query parameter, the server the link's device uses, in
+  // its link form ("HOST[:PORT]", linkFormOf); none when absent, when it is
+  // not of that form, or for a link of the default server.
+  std::optional<std::string> server;
 
   bool operator==(const DeepLinkTarget&) const = default;
 };
@@ -44,8 +49,9 @@ class DeepLinks {
   DeepLinks(const DeepLinks&) = delete;
   DeepLinks& operator=(const DeepLinks&) = delete;
 
-  // "vexel://" followed by the ID's digits.
-  static std::string build(std::string_view id);
+  // "vexel://" followed by the ID's digits, and "?server=" with `server`
+  // (a link form) when it is not empty.
+  static std::string build(std::string_view id, std::string_view server = {});
   // The target a link describes, or none when the link is not for this
   // program or its ID is not valid.
   static std::optional<DeepLinkTarget> parse(std::string_view link, std::string_view webDomain = kWebDomain,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DockEdge and DockPosition: where a small floating control sits, the edge of
 // its area it sticks to and its top-left corner, in logical units. Values.
 #pragma once

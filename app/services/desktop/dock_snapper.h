@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DockSnapper: where a floating control snaps to when released: the nearest
 // edge of its area, keeping its place along that edge and a 12-unit margin
 // from every border. Pure computation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostWindowMode: the compact window used while this device is controlled. It
 // turns the main window into a small always-on-top strip in the bottom-right
 // corner, without taking the focus from what the remote person works on, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // InputInjector: the app's side of the native input channel
 // "com.vexel/input". It turns typed calls into channel calls with the
 // argument maps the shell reads, converts the answers into domain values, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's side of a named native channel to the shell ("com.vexel/input",
 // "com.vexel/app"): one asynchronous call, answered on the main loop. The
 // real implementation goes through the runtime's messenger; tests use fakes.

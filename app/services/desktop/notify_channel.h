@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NotifyChannel: the hook for desktop notifications about incoming requests.
 // This desktop build shows none: both operations complete at once and do
 // nothing; the request dialog and the tray carry the information instead.

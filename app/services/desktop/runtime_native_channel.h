@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RuntimeNativeChannel: the app's side of one named native channel, over the
 // runtime's messenger. A call goes to the shell's handler on the main loop;
 // its answer completes the call's Task, again on the main loop. When the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileDescriptor: owns one POSIX file descriptor and closes it on
 // destruction. Move-only. The local file reader and writer hold theirs in a
 // shared_ptr so that a read or write still running on a worker thread keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileListing: what this side shows of its own file system to a browsing
 // peer. The roots are the home directory (when HOME is set) and "/"; a
 // directory lists its members without following symbolic links (a link is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Path and name rules of file transfers, shared by both sides: the file
 // name a path ends in, whether a name taken from the peer is safe to use as
 // a local file name, and how a remote directory and a name join. Stateless;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileTransfer: one download or upload of the files channel, as the
 // transfer list of FileTransferService holds it and the files panel shows
 // it. FileTransferError: a transfer operation refused or abandoned ("file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileTransferService: frames from the peer (control messages and chunks).
 #include <glib.h>
 

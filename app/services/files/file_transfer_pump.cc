@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileTransferService: the sending side's pump and the end of a download.
 #include <algorithm>
 

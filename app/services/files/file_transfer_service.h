@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileTransferService: browsing, downloading and uploading files over the
 // "files" data channel of one session, one instance per session on each
 // side. Every frame is a session-cipher frame around a FileFrameCodec

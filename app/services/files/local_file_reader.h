@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LocalFileReader: the file a transfer sends from on this side, opened once
 // per transfer. Reads run on the worker pool and take an explicit position
 // (pread), so the position of every chunk is exactly the offset it is sent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LocalFileWriter: the file that receives one transfer's data on this side,
 // opened once per transfer and written through its descriptor. Every
 // blocking call (open, write, fsync, close) runs on the worker pool so that

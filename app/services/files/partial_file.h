@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PartialFile: where a file being received is written until every byte has
 // arrived. The data goes to a partial file beside the target, and only a
 // complete file is renamed over the target, so an existing file of that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TransferPacer: an optional rate limit shared by every transfer of one files
 // channel. While a video track is live the session engine sets a rate so
 // that file data does not crowd out the video on the same network path;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CoreFfi: the binding to the optional native core library
 // "libvexel_core.so", through which an installation may supply its own
 // device-ID validation and session-password generation. The library is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/identity/device_detector.h"
 
 #include <cxxabi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceDetector: gathers the facts the application announces about this
 // machine at start: application version, platform, OS version, device name,
 // hardware fingerprint and hardware identifier. The OS description comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HardwareId: a stable identifier of the machine, sent to the signaling
 // service at registration. It is the SHA-256 of the primary network
 // interface's MAC address, or, on a machine without one, of the platform and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/identity/provisioning.h"
 
 #include <cstdlib>
@@ -46,6 +47,9 @@ ProvisioningData Provisioning::parse(const std::string& text) {
   d.permanentPassword = readOptionalString(root, "permanent_password");
   d.acceptsIncoming = optionalBool(root, "accepts_incoming");
   d.launchAtLogin = optionalBool(root, "launch_at_login");
+  d.server.signalingUrl = nonBlank(readOptionalString(root, "signaling_url")).value_or("");
+  d.server.apiUrl = nonBlank(readOptionalString(root, "api_url")).value_or("");
+  d.server.certificateSha256 = nonBlank(readOptionalString(root, "certificate_sha256")).value_or("");
   return d;
 }
 

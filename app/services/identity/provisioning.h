@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Provisioning: reads the one-shot set-up file an administrator may place in
 // the user's configuration directory ("<config>/vexel/provision.json", or the
 // earlier product's "<config>/tolvane/provision.json" when only that one
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/models/server_address.h"
 #include "base/task.h"
 
 namespace vx {
@@ -21,6 +23,9 @@ struct ProvisioningData {
   std::optional<std::string> permanentPassword;  // as written; the applier checks its length
   std::optional<bool> acceptsIncoming;
   std::optional<bool> launchAtLogin;
+  // "signaling_url", "api_url", "certificate_sha256": white space removed,
+  // blank counts as absent.
+  ServerAddress server;
 
   bool operator==(const ProvisioningData&) const = default;
 };

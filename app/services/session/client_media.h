@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ClientMedia: the client's media. It shows the host's screen (the renderer
 // exists from the peer connection on and takes the first video stream that
 // arrives) and turns this side's camera and microphone on and off: a track

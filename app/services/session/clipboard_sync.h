@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ClipboardSync: the session's clipboard polling. Every 2 s the local plain
 // text goes to the peer when it is new, not empty and under 262,144
 // characters. The control protocol keeps the last text seen or sent; text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CursorFeed: the host's cursor image for a client that draws the cursor
 // itself (the capture leaves it out). Polled every 50 ms from the input
 // injector, sent on the control channel only when the image's serial

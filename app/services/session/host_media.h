@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostMedia: the host's media. It lists the monitors, captures the selected
 // one (its rectangle, the cursor left out when the client draws it itself,
 // sound only with the audio right) and puts the tracks on the peer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "initials" a device presents with its name in a session request: the
 // first characters of the name's first two words, upper-cased. Stateless;
 // any thread.

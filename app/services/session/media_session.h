@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MediaSession: what the host's and the client's media parts (HostMedia,
 // ClientMedia) need of their session. The engine implements it; the parts
 // hold it weakly. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the session's local media streams, shared by the host's and
 // the client's media parts and the clean-up. Free functions; main thread.
 #pragma once

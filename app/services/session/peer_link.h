@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PeerLink: the session's signaling traffic with its peer. It listens to the
 // messages of this session's request ("req"): the host's answer for a
 // waiting client, the service's errors, the peer's descriptions and

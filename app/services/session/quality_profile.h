@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder settings of the three quality modes, applied to every video
 // encoding of every sender that carries a video track. Stateless; any
 // thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RemoteOpChain: runs asynchronous operations one after the other, in the
 // order they were added, like a browser's operations chain. The peer link
 // applies remote descriptions and candidates through it: webrtcbin refuses a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/session/sdp_h264_preference.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts H.264 first in every video m-line of a session description, so that
 // both peers pick the codec the host can encode cheaply. Applied to every
 // description the engine sends. Stateless; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's three data channels: kept by label, the control channel's
 // state and frames, and the file service on the files channel.
 #include "app/services/crypto/received_frames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting as client: the request over signaling, the wait for the host's
 // answer, then the keys, the peer connection, the data channels and the offer.
 #include <glib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's side of the control protocol: it hands the channel's frames
 // and openings to SessionControl, forwards the screens' operations and
 // state queries to it, and is its SessionControlContext (the session state,

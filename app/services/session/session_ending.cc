@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending, failing and the clean-up, in the order the session's resources
 // depend on each other: timers, the injector's held input, signaling, the
 // file service, local media, the channels, the peer connection, the key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionEngine: one remote session seen from one side. On the host it
 // answers an accepted request, captures the selected monitor, streams it and
 // executes the client's input; on the client it sends the request, waits for

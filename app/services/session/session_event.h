@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionEvent: the one-off happenings a session reports to its screen beside
 // its state (a notice to show, not a state to draw), with the name each has in
 // logs and tests. Plain values; any thread.

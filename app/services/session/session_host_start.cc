@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting as host: keys from the request, the peer connection, the screen
 // capture and then the answer, so that the client's offer finds the tracks.
 #include "app/services/session/session_engine.h"

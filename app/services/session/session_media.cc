@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's media operations: the host's capture side, the client's
 // camera and microphone and the client's recording are the HostMedia,
 // ClientMedia and SessionRecording parts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peer connection: its creation from the ICE configuration, local
 // candidates, remote tracks, and the connection-state half of the phase table
 // (connected, the 30 s reconnection window, failure) with the control watch.

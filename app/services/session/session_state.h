@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionState: everything a screen can observe of one session, as one
 // value. SessionEngine owns it and publishes it (state()); observers are
 // notified after each change. The engine's parts change it only through the

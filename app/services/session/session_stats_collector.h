@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the WebRTC stack's statistics reports into SessionStats: the
 // transport and round trip of the selected candidate pair (or, when the
 // stack names none, of the last nominated or succeeded pair), the size, rate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StatsFeed: the session's 1 s statistics tick. The WebRTC stack's reports
 // are folded into SessionStats (SessionStatsCollector); on the host the
 // measurements also go to the client on the "stats" data channel. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/signaling/signaling_client.h"
 
 #include <algorithm>
@@ -171,6 +172,16 @@ void SignalingClient::scheduleReconnect() {
     self->backoffSeconds_ = std::min(self->backoffSeconds_ * 2, kMaxBackoffSeconds);
     spawn(reportReconnect(self->open()));
   });
+}
+
+void SignalingClient::switchServer(std::string url) {
+  if (url == url_) return;
+  url_ = std::move(url);
+  lastRegistered_.reset();
+  if (!register_) return;
+  register_->deviceToken.reset();
+  backoffSeconds_ = 1;
+  if (!closed_) spawn(reportReconnect(open()));
 }
 
 void SignalingClient::send(const SignalingMessage& message) {

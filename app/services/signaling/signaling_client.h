@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignalingClient: this device's one WebSocket connection to the signaling
 // service. It registers the device on every (re)connection, publishes its
 // connection status and every decoded message, sends a keep-alive ping every
@@ -64,6 +65,10 @@ class SignalingClient : public std::enable_shared_from_this<SignalingClient> {
   Task<std::optional<std::string>> requestLinkCode(std::string req);
   // Subscribes to the presence of `ids`; nothing for an empty list.
   void subscribePresence(const std::vector<std::string>& ids);
+  // Moves to the service at `url`: the device token the previous service
+  // gave is dropped (it is that service's secret), and a registration held
+  // is sent to the new service at once. Nothing happens for the same URL.
+  void switchServer(std::string url);
   // Closes the connection for good: no reconnection follows.
   Task<void> close();
   // Starts close() without waiting and closes both streams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AuthTokenStore: where the account service's access and refresh tokens are
 // kept between runs. The local store implements it; the API client reads the
 // tokens at start and writes them after every sign-in, renewal and sign-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BusctlKeyringProbe: asks `busctl` for the "Locked" property of the login
 // collection of org.freedesktop.secrets on the user bus. The command runs
 // once per probe object (the answer is cached for the rest of the run; calls

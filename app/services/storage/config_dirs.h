@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConfigDirs: where the application keeps its per-user files, derived from
 // the environment each time it is asked (tests and second instances change
 // XDG_CONFIG_HOME / XDG_DATA_HOME / HOME between runs). Pure functions; any

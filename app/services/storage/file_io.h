@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileIo: the few file operations the store and the provisioning reader need,
 // done off the main loop. Each call runs its blocking system calls on GLib's
 // worker pool (the same pool GIO uses for its own asynchronous file

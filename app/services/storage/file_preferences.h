@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FilePreferences: the real preferences store. All entries live in one JSON
 // object in the per-user data directory ("<data>/vexel/preferences.json"),
 // read on first use and then kept in memory; every change rewrites the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KeyringProbe: tells whether the desktop keyring's login collection is
 // unlocked, so that reading it cannot make the desktop pop up an unlock
 // prompt. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LibsecretStore: SecretStore over the freedesktop Secret Service through
 // libsecret's asynchronous API on the main loop. Items are looked up with the
 // schema "com.vexel.app" and the string attribute "key". Each read owns a

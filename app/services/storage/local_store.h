@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LocalStore: the one component that reads and writes the application's
 // persistent state on this machine. Non-secret items (settings, address
 // book, history, account, connection log, identifiers, counters) live in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preferences: the per-user key-value store for non-secret items. Values are
 // strings, booleans or integers under string keys; reading a key with the
 // wrong type gives none. Writes never throw: the value is kept in memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SecretStore: read access to the desktop keyring, used only to take over
 // secrets that earlier versions kept there. Main thread only.
 #pragma once

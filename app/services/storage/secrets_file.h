@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SecretsFile: the private file that maps secret keys to their values
 // ("<config>/vexel/secrets.json"). The map is read once, on first use, and
 // then is the authority: every change rewrites the whole file from it

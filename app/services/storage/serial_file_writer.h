@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SerialFileWriter: replaces one file's content atomically (FileIo), one
 // write at a time. A write that starts while an earlier one is still running
 // waits for it; every write carries the content its caller handed over when

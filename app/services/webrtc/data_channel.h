@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One WebRTC data channel as the session sees it: binary messages in and
 // out, its state, and the amount of data queued for sending (for
 // back-pressure). Implemented on webrtcbin by the WebRTC stack and by fakes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebRTC stack as the session engine sees it: peer connections, data
 // channels, media streams and tracks, senders with encoding parameters,
 // statistics and video renderers. The real implementation runs on GStreamer's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small cairo path helpers shared by the controls that draw themselves.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/common/id_input.h"
 
 #include "protocol/vx_ids.h"

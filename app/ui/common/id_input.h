@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identifier input formatter (VxIdInputFormatter): every edit of the ID
 // field passes through it. It keeps the ASCII digits only, at most nine of
 // them, groups them in threes from the left joined by single spaces, and puts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxAcceptButton: the filled success-green button that accepts a request.
 // Always enabled. Main thread only.
 #pragma once

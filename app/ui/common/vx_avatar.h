@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxAvatar: a rounded square (corner radius 0.3 x size) filled surfaceRaised
 // with the initials centred in brand blue, bold, at 0.4 x size. Main thread
 // only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxBadge: a pill (radius 20) with a tone's fill and text colour, text 11
 // semibold, inset 9 by 2. The tone is a CSS class ("vx-tone-warn"). Main
 // thread only.

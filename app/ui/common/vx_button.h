@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxButton: the shared body of the filled and outlined buttons: a
 // Gtk::Button with the "vx-button" class and a variant class, an optional
 // 16-unit icon, 6 units, then a one-line label, centred, all wrapped in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxCard: a surface panel (radius 12, outline border) around content, with an
 // optional header row: the title (title medium) with the subtitle under it
 // (body small, 2 below) and an action at the right (a VxGhostButton); 12

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxCardContent: the content box of a card class that derives from VxCard
 // and owns its content. Members are built after base classes, so the box
 // lives in this base, listed before VxCard (base-from-member):

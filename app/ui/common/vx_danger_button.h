@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxDangerButton: the filled danger-red button; compact makes it 32 high
 // with a 12-unit inset. Always enabled. Main thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxDialogPanel: the body of a dialog shown with showVxDialog: a surface
 // panel (radius 14, outline border) of a fixed content width with the title
 // ("Sora" 16 semibold), the content ("Inter" 14) and a row of actions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxEmpty: the centred empty state: a 36-unit icon in textMuted, 10 units,
 // then the text centred in textMuted, with 32 units of free space around.
 // Main thread only.

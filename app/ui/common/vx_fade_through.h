@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxFadeThrough: the shell's page switcher. All pages stay alive (state and
 // scroll positions survive); only the page at the shown index is visible.
 // The first page appears without animation. On a change: with reduced motion

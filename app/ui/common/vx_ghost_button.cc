@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/common/vx_ghost_button.h"
 
 #include <gtkmm/cssprovider.h>

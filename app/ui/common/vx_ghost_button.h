@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxGhostButton: the outlined button (brand-blue label on the surface colour,
 // thin border); an optional colour replaces the brand blue of label and icon.
 // Disabled without an action. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxGlass: the frosted panel of the floating session control: content
 // clipped to a corner radius over a surface-like tint at 70 % (#131E33 in
 // dark mode, white in light mode) and a 1-unit white border at 35 %. GTK 3

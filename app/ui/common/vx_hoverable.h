@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxHoverable: hover tint for list rows: while the pointer is over it, the
 // background becomes the selection colour at 55 % opacity, faded over
 // 120 ms (a CSS transition, which GTK skips when animations are disabled);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/common/vx_icon.h"
 
 #include "app/ui/common/cairo_shapes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxIcon: the application's line icons, drawn with cairo on a 24-unit grid
 // scaled to the requested size, in the widget's CSS colour (so "color" rules
 // of the theme tint them). The artwork is our own; the screens name icons by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session screen's icons, on the same 24-unit grid and stroke as the
 // others (see VxIcon).
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxIdBox: the device identifier in a tinted box (radius 8, inset 14 by 10;
 // Sora 26 bold, letter spacing 2.08) with a copy text button at the right.
 // The text is shown as given (the caller groups it); an empty one shows

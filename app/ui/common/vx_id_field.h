@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxIdField: the identifier input. Shows its text in Sora 18 semibold with
 // letter spacing 2, the hint "___ ___ ___", asks for a numeric keyboard, and
 // runs the submit action on Enter. Every edit passes through

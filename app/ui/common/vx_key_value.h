@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxKeyValue: a surface box (outline border, radius 10, inset 14 by 12) of
 // rows: the label (12 medium, textMuted) taking the free width, 14 units,
 // then the value view; rows 6 apart and top-aligned. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxMark: the product mark, finished, in a square of the given size. Main
 // thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxOnlineDot: a dot of the given diameter: dot grey when offline, success
 // green when online with a pulsing halo (a shadow whose spread grows from 0
 // to 8 units while its green fades from 55 % to 0 %, 2200 ms per pulse). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxPlatformIcon: a 14-unit textMuted icon for a platform name, with the name
 // as tooltip; nothing (zero size, hidden) when the name is not recognised.
 // platformIconData maps a name, case-insensitively: "macos"/"ios" an apple,

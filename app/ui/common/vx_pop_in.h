@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxPopIn: entrance of a panel: on first display the content fades in from
 // transparent and scales from 0.96 to 1.0 over 220 ms (ease-out-cubic). With
 // reduced motion the content is shown as is. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/common/vx_pressable.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxPressable: hover and press feedback around a control. While pressed the
 // content is painted at 0.98 scale (1.0 with reduced motion); while hovered,
 // not pressed and with lift on, it casts a soft navy shadow (14 %, 6 down,

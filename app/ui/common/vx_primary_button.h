@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxPrimaryButton: the filled brand-blue button for primary actions. While
 // busy it shows an 18x18 white progress ring in place of icon and label and
 // ignores presses; it is disabled without an action or while busy. Main

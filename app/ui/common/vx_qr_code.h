@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxQrCode: a QR code of a text (libqrencode, error correction M), drawn as
 // navy modules on a white square with a four-module quiet zone, whatever
 // the theme, so that cameras read it in dark mode too. Main thread only.

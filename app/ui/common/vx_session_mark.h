@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxSessionMark: the collapsed face of the floating session control: a
 // 48x48 glass tile (radius 24) holding the mark at 0.58 of the tile and, 2
 // units above the bottom edge, a small pill (#0D1526 in dark mode, white in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxSpacedLabel: one line of text with positive letter spacing, sized to its
 // text. GTK 3 labels measure a letter-spaced text twice as tall as it is, so
 // the identifier box draws its identifier with this instead. Font and colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxSplashMark: the animated mark of the splash screen: the mark drawn
 // 120x120 by VxSplashPainter while t runs from 0 to 1 over 1400 ms on the
 // frame clock, and 22 units below it the product name "Vexel" (Sora 26 bold)

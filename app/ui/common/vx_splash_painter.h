@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxSplashPainter: paints the product mark on a 64-unit grid scaled to a
 // square: a brand-blue rounded tile (radius 16 of 64) carrying a white glyph
 // of two pieces (an upright stem and a wedge) and a pale-blue pointer arrow

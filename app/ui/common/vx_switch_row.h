@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxSwitchRow: a setting that is on or off: the title (13 medium) with an
 // optional subtitle under it (body small) at the left and a switch at the
 // right. Only the user's changes reach the callback; setting the value from

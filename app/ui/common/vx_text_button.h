@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxTextButton: a flat text button (13 medium, radius 8) in brand blue, or in
 // the danger red or the dot grey of its tone; disabled without an action.
 // Main thread only.

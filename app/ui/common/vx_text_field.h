@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxTextField: a labelled text input: the label (13, textMuted) above a
 // filled entry (radius 8, outline border, brand-blue border when focused,
 // inset 12). Hidden fields show bullets; the purpose tells input methods

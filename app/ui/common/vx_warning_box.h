@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxWarningBox: the amber box (fill #FFF4E5, border #F7D9A8, radius 8, inset
 // 10 by 9) with its text in #8A5A0A at 12. Main thread only.
 #pragma once

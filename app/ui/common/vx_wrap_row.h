@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxWrapRow: children side by side at their natural widths, left to right,
 // a given spacing apart, wrapping onto a new line (a given spacing below)
 // when the row is full; each line is as high as its highest child, which

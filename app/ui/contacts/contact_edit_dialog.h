@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address book's edit dialog: ContactEditPanel is its content (name,
 // ID, tags, the trusted switch, and Delete for an existing entry, Cancel,
 // Save); showContactEditDialog shows it for a new contact (none) or an

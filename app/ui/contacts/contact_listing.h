@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address book's rules that do not draw anything: which contacts a
 // search finds, the listing order (online first, then by name without
 // regard to case) and the tags typed in the edit dialog. Stateless; any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/contacts/contact_row.h"
 
 #include <atkmm/object.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ContactRow: one address-book entry in the list: avatar with the initials,
 // presence dot, then the name with its "trusted" and "session in progress"
 // badges, a muted line with the grouped ID, the presence and the last

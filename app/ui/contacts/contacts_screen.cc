@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/contacts/contacts_screen.h"
 
 #include <atkmm/object.h>

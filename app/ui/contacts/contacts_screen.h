@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ContactsScreen: the address book page. A header with the title and
 // "<n> devices, <m> online" (all contacts but this device, whatever the
 // search) and the "Add a device" button; 14 units below, the search field;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HistoryRow: one finished session of the history page, in one line: a
 // 32x32 surfaceRaised square with a brand-blue arrow (down-left incoming,
 // up-right outgoing), 12 units; the remote name, ", " and the grouped

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HistoryScreen: the history page. A header row with the title and, only
 // when there is at least one record, a "Clear history" ghost button that
 // clears at once; 14 units below, filling the page, either the empty state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HistorySource: what the history page needs from the application: the
 // finished sessions in display order, the clear operation and a change
 // notification. The application controller implements it; tests use a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AddressBookCard: the home screen's third card, "Address book" with the
 // summary "<n> devices, <m> online" of the saved devices other than this
 // one. It lists the first six of them as ContactRows (their connect action

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AddressBookRow: one saved device in the home screen's address-book card: a
 // hoverable row under a thin line with the contact's initials, its presence
 // dot, its name (with "Session in progress" while an outgoing session to it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConnectSheet: showConnectSheet, the single path from a device ID to a new
 // outgoing session. For an ID it
 //   1. brings the open session to that device to the front, if there is one;

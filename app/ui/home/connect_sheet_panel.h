@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConnectSheetPanel: the content of the connect sheet: the title (the
 // contact's name, or "Control a device"), the grouped ID, and unless the
 // trusted path applies the remote device's password (shown in clear, focused

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConnectSheetRequest: what showConnectSheet is asked for: the remote
 // device's ID (grouped or not; normalised wherever it is compared or sent),
 // optionally the address-book contact it belongs to, a password to start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/home/connect_trackers.h"
 
 #include "app/state/app_controller.h"

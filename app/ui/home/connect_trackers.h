@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two followers the connect sheet starts on a new outgoing session, each
 // until the session's first outcome:
 // trackRememberedPassword: a password is remembered for the device only once

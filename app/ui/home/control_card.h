@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControlCard: the home screen's second card while nothing is hosted,
 // "Control a device": the identifier field (Enter connects), a full-width
 // "Connect" button with a monitor icon, and two text buttons in a wrapping

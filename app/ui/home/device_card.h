@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceCard: the home screen's first card, "This device": the grouped ID in
 // the identifier box (Copy puts it on the clipboard), the current session
 // password as selectable text, "Share invitation" and "Renew" side by side,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HomeScreen: the first page. It scrolls vertically with 24 units of margin
 // and holds three cards: "This device" (DeviceCard) and, beside it when the
 // page is at least 700 wide or under it otherwise, "Control a device"

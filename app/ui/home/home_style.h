@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HomeStyle: the style rules of the home cards, the connect sheet, the
 // invitation and link dialogs, the request dialog and the hosted-session
 // card, installed once per screen next to the generated theme. They only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/home/invitation_dialog.h"
 
 #include "app/l10n/app_localizations.h"
@@ -48,7 +49,7 @@ InvitationDialog::InvitationDialog(std::string link, std::string text, const L10
 }
 
 std::string InvitationDialog::linkOf(const AppController& controller) {
-  return DeepLinks::build(controller.identity().vxId());
+  return DeepLinks::build(controller.identity().vxId(), controller.linkServer());
 }
 
 std::string InvitationDialog::textOf(const AppController& controller, const L10n& l10n) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // InvitationDialog: the content of the "Share invitation" dialog: a QR code
 // of this device's invitation link alone (never the password), 12 units
 // below it the invitation text (link, grouped ID and session password) as

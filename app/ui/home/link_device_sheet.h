@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinkDeviceSheet: asks before a link that wants this device's account to
 // take in the remote device does so. It names the device (its name once the
 // session knows it, and its grouped ID) and offers "Not now" and "Link to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/home/qr_code_view.h"
 
 #include <qrencode.h>

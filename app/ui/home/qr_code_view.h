@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QrCodeView: a QR code of one text, drawn with cairo: square modules and
 // square finder patterns in navy on white, inside a white box (radius 12)
 // that leaves 8 units of margin around a code of the given size. The text is

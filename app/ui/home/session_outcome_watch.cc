@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/home/session_outcome_watch.h"
 
 #include "app/services/session/session_engine.h"

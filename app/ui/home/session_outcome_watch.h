@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionOutcomeWatch: follows one session engine to its first outcome,
 // connected or finished (ended or failed), runs a callback once with it and
 // lets go of the engine. The watch keeps itself alive through its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ChoiceRow: a check box followed by its text; a click on the row or on the
 // box flips the choice and reports the new value. Main thread only.
 #pragma once

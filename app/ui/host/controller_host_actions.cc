@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/host/controller_host_actions.h"
 
 #include "app/state/app_controller.h"

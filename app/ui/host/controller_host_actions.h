@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerHostActions: the host-side views' actions on the controller
 // (end "ended_by_host" then removeSession; expandHostWindow) and on the
 // window facility (a drag). Main thread only.

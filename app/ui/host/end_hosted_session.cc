@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/host/end_hosted_session.h"
 
 #include "app/state/app_controller.h"

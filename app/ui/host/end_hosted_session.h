@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending a session this device hosts, the same way from every host-side
 // view: the engine ends with the reason "ended_by_host", and once it has
 // ended the session is removed from the controller (out of its lists, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostBanner: the brand-blue strip above the pages while someone views or
 // controls this device: who, viewing or controlling, a white dot while
 // they record (its tooltip says so in words, and a snack tells when the

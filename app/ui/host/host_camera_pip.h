@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostCameraPip: the visitor's camera as a small picture (176x132) over the
 // pages while they share it: 16 from the top right until dragged, always
 // kept whole inside the page area (a dragged place survives the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostMiniView: the whole window in compact host mode (400x76, brand
 // blue): the featured session (the first one controlling, else the first)
 // with who and how, its ID, the time so far and how many others are

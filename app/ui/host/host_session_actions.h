@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostSessionActions: what the host-side views do besides showing: end a
 // hosted session (end it as the host, wait, then remove it so that it is
 // archived and released), give the normal window back, and move the

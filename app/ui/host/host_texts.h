@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostTexts: the words of the views that tell the person in front of this
 // device who is connected: the peer's display name, the banner's message,
 // the mini view's two lines, the card's line under the name and the rights

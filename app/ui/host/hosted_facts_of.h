@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The facts the host views word (HostedFacts), read off a session engine:
 // one reading for the banner, the mini view and the home screen's card.
 // Main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostedSessionBlock: one session this device hosts, inside the
 // hosted-session card: the visitor's initials, display name and platform,
 // "ID <grouped ID>, <elapsed time>" (or "Connecting" before the session is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostedSessionCard: the home screen's second card while this device hosts
 // live sessions, "Session in progress": one HostedSessionBlock per session,
 // in the given order, each with its own "End session". Nothing can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/host/incoming_request_dialog.h"
 
 #include <gdk/gdkkeysyms.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IncomingRequestDialog: the dialog that puts one incoming request before
 // the user. It shows who asks (initials, name or grouped ID, platform, the
 // ID line with "in your address book" for a known contact, a "Known" or

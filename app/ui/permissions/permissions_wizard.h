@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PermissionsWizard: the permissions assistant's content: the title, one
 // step per permission the desktop makes the user grant by hand, and the
 // buttons ("Check again" when there are steps, then "Done"). It follows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/root/root_view.h"
 
 #include <glibmm/main.h>

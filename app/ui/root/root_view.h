@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RootView: the window's content from the first frame on: the splash until
 // it has run its course, then the shell, cross-faded over kFade (the
 // incoming view over the outgoing one; with reduced motion the switch is

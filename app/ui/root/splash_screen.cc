@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/root/splash_screen.h"
 
 #include "base/scheduler.h"

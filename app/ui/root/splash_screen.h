@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SplashScreen: what the window shows while the application controller
 // starts: the animated mark and the product name on the page background.
 // It lasts at least kMinimum, ends as soon as the controller is ready after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/root/vexel_app.h"
 
 #include "base/scheduler.h"

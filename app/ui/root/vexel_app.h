@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VexelApp: the application root. It follows the controller: on every
 // notification it applies the theme mode and the language of the settings
 // and hands the ready flag to the root view (splash, then shell). Before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ChatPanel: the session's chat beside the remote view (or beside the
 // floating control): the title, the messages as bubbles (this device's on
 // the right in brand blue, the peer's on the left), and an input with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/session/controller_session_context.h"
 
 #include "app/state/app_controller.h"

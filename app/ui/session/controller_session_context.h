@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerSessionContext: the session screen's view of the application
 // controller (settings, account, trusted devices, removeSession,
 // linkHostToAccount and its change notifications). Main thread only.

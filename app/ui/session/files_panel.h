@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FilesPanel: the host's files through the session's files channel: a
 // header with "Send a file", a path bar (parent, the path, refresh), the
 // listing of the current folder (folders open on a click, files download

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FloatingLayout: where the floating session control's pieces go in the
 // session area: the default dock of the 48x48 mark, the strip of n actions
 // beside its edge, the chat panel beside the strip, and where a released

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FloatingSessionControl: the session's commands in a 48x48 mark that sits
 // against an edge of the session area instead of the toolbar. A tap opens
 // it into a strip of action buttons beside its edge (and closes it); the

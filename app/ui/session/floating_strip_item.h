@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FloatingStripItem: one button of the floating control's strip, 38x38
 // with radius 14: danger red when it ends the session, brand blue when
 // active, clear otherwise; a white icon on a fill, else the theme's text

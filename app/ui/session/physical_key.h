@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PhysicalKey: what the remote view sends for a key event of this desktop:
 // the physical key as a USB HID usage (from the X keycode, so the host's
 // layout decides the character of keys sent without text), the character

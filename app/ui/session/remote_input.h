@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RemoteInput: turns the local pointer, wheel and keyboard events of the
 // remote view into the session's input operations. Moves and wheel deltas
 // are coalesced into at most one message per 16 ms each (the move carries

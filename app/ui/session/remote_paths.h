@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths on the host as the files panel walks them: joining a folder and a
 // name, and the parent of a path, with the host's own separator (a
 // backslash when the path holds one, a slash otherwise). "" is the host's

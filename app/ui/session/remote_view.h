@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RemoteView: the area of the session screen that shows the host's screen
 // and drives it. It draws the engine's screen renderer's current frame
 // letterboxed (aspect kept, never mirrored) straight from the decoded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session screen's transient panels: the menu sheet (one entry per
 // choice; choosing one closes the sheet with its position, closing it
 // otherwise chooses nothing) and the security fingerprint dialog. Main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session screen's message panels: SessionConnectingView (a progress
 // ring, "Waiting for acceptance…" or "Connecting", and Cancel) and
 // SessionFinalView (an error or check icon, the reason in words, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionScreen: construction, following the engine, the phase content, its
 // overlays, the side panel and leaving. The commands are in
 // session_screen_commands.cc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionScreen: the full-window screen of one outgoing session. It follows
 // the engine and shows, by phase, the connecting panel (with Cancel), the
 // live remote view with its overlays (reconnecting or control unavailable,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionScreen, continued: the commands of the toolbar and the floating
 // control, the engine's events and screenshots, the fingerprint dialog.
 #include <glib.h>

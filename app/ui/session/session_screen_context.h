@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionScreenContext: what the session screen needs of the application
 // beside its engine: two display settings, whether the user is signed in
 // and which devices the account trusts (for the link tool), removing a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionTexts: the words of the session screen, in the current language,
 // computed from plain facts so that every rule is tested alone: the
 // session's title, the reason an ended or failed session shows, the status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionToolButton: one command of the session toolbar: a 14-unit icon,
 // 5 units, an 11-unit label and, when the count is positive, a red pill
 // with it. An active tool has the raised fill with a brand-blue icon and a

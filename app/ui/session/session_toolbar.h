@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionToolbar: the strip above the session: the status chip (online dot
 // and connection text), then either the session's tools in a row that
 // scrolls sideways or, while the floating control carries the tools, just

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionTools: which commands the session screen offers, in which order,
 // and how each looks (label, icon, active, badge), for the toolbar and for
 // the floating session control, computed from a snapshot of the session's

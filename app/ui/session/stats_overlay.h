@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StatsOverlay: a small box over the remote view with the video size and
 // frame rate, the bit rate and codec, "End-to-end encrypted" and the
 // session's duration; it redraws on every change of the engine and takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/session/transfer_row.h"
 
 #include <algorithm>

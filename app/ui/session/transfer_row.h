@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TransferRow: one transfer of the files panel: an arrow (down for a
 // download, up for an upload), the file name, the bytes done out of the
 // size, what the transfer waits for or why it ended (statusText), a cancel

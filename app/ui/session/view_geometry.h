@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ViewGeometry: where the remote video sits inside the remote view
 // (letterboxed, aspect preserved) and the mapping between view coordinates
 // and normalized host coordinates (0.0 to 1.0 across the video on each

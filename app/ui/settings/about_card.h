@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AboutCard: "About": the anonymous telemetry switch, then the product mark
 // beside "Vexel <version>. End-to-end encryption, European
 // infrastructure.". Main thread only.

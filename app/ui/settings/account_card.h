@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountCard: "Account". Signed out, the sign-in form; signed in, the
 // account's e-mail under the title, "Sign out" at the right and the
 // account view. The form (and what was typed in it) is dropped once signed

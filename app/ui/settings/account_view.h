@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AccountView: the account card's content while signed in: the two-factor
 // line with its Enabled or Disabled badge and, while disabled, "Set up";
 // then "Change password" and "Delete my account" (in the danger colour).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BackgroundCard: "Background and startup": running in the background, the
 // floating session tools, the session statistics, shrinking the window
 // while controlled, and launching at login, which first asks the shell to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ConnectionLogCard: "Connection log": the 50 newest entries of the stored
 // connection log, newest first, in a list at most 220 units high that
 // scrolls; each row the short date and time, the event as stored in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/settings/id_list_field.h"
 
 #include <atkmm/object.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IdListField: an editable list of device IDs (the allow and block lists):
 // a label over a text area of two to three visible lines showing the IDs in
 // groups of three, one per line, with a hint while empty. When editing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identity-provider sign-in: a dialog titled "Continue with Apple" (or
 // Google) with one "id_token" field, Cancel and Sign in. A non-empty token
 // goes to the controller's oauth; a refusal shows the service's message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/settings/password_change_dialog.h"
 
 #include <glib.h>

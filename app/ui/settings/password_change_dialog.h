@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Password change: PasswordChangePanel asks for the current password, the
 // new one twice and, when the account uses two-factor codes, a code; it
 // stays open with "8 characters minimum." or "The two passwords do not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Setting the permanent password: PermanentPasswordPanel shows "Confirm on
 // this device", a hidden field and the help line; "Save" closes it. The
 // password is set only when it has at least 8 characters; a shorter one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PermanentPasswordRow: "Permanent password (unattended access)" with the
 // line under it (the rule, or "Enable two-factor authentication first."),
 // the Set / Not set badge and the button: "Set up" opens the dialog and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PermissionsRow: "Permissions" with a badge, "Granted" while the status is
 // unknown or both screen capture and input control are granted, "To grant"
 // otherwise, and the button that opens the permissions assistant. Main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ProfileCard: the avatar with the initials of the display name being typed
 // (or of the device name), the display-name field (saved, trimmed, when
 // editing is completed or submitted), and the language and theme choices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/settings/question_dialog.h"
 
 #include "app/ui/common/vx_danger_button.h"

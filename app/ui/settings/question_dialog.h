@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A question with two answers: QuestionPanel shows a title, a text and two
 // buttons, the second (an outlined button, then a filled one, red when the
 // answer destroys something) at the right; askQuestion shows it and

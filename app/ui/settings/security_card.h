@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SecurityCard: "Security": the switches for incoming connections, locking
 // after a session, accepting with the session password alone and "My
 // devices without a password" (usable only when signed in or linked, with

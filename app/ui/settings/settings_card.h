@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SettingsCard: one card of the settings screen. refresh() redraws every
 // text and value from the controller and the current language; it runs on
 // every notification of either, never writes a setting back, and keeps what

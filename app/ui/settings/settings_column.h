@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SettingsColumn: the settings screen's column of cards: it takes the width
 // it is given up to a maximum and stays centred beyond it, so that lines of
 // text and switches stay close together on a wide window. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SettingsContext: what every card of the settings screen works with: the
 // controller, the current language, the window dialogs and snack bars go
 // over, and the one way a card changes a setting (a copy of the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/settings/settings_screen.h"
 
 #include <gtkmm/viewport.h>
@@ -13,6 +14,7 @@ SettingsScreen::SettingsScreen(std::shared_ptr<AppController> controller, Locale
       account_(context_),
       security_(context_),
       background_(context_),
+      server_(context_),
       log_(context_, std::move(zoneId)),
       about_(context_) {
   set_name("vx-settings-page");
@@ -24,7 +26,7 @@ SettingsScreen::SettingsScreen(std::shared_ptr<AppController> controller, Locale
   title_.set_xalign(0);
   column_.pack_start(title_, false, false);
   for (SettingsCard* card :
-       std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &log_, &about_}) {
+       std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &server_, &log_, &about_}) {
     column_.pack_start(*card, false, false);
   }
   add(column_);
@@ -42,7 +44,7 @@ SettingsScreen::SettingsScreen(std::shared_ptr<AppController> controller, Locale
 void SettingsScreen::refresh() {
   title_.set_text(context_.l10n()[L10nKey::navSettings]);
   for (SettingsCard* card :
-       std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &log_, &about_}) {
+       std::initializer_list<SettingsCard*>{&profile_, &account_, &security_, &background_, &server_, &log_, &about_}) {
     card->refresh();
   }
 }

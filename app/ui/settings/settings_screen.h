@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SettingsScreen: the settings page: the title and, in one scrolling
 // column, the Profile, Account, Security, Background and startup,
 // Connection log and About cards. Every card redraws whenever the
@@ -16,6 +17,7 @@
 #include "app/ui/settings/connection_log_card.h"
 #include "app/ui/settings/profile_card.h"
 #include "app/ui/settings/security_card.h"
+#include "app/ui/settings/server_card.h"
 #include "app/ui/settings/settings_column.h"
 #include "app/ui/settings/settings_context.h"
 #include "base/stream.h"
@@ -34,6 +36,7 @@ class SettingsScreen : public Gtk::ScrolledWindow {
   AccountCard& account() { return account_; }
   SecurityCard& security() { return security_; }
   BackgroundCard& background() { return background_; }
+  ServerCard& server() { return server_; }
   ConnectionLogCard& connectionLog() { return log_; }
   AboutCard& about() { return about_; }
   SettingsColumn& column() { return column_; }
@@ -48,6 +51,7 @@ class SettingsScreen : public Gtk::ScrolledWindow {
   AccountCard account_;
   SecurityCard security_;
   BackgroundCard background_;
+  ServerCard server_;
   ConnectionLogCard log_;
   AboutCard about_;
   Subscription controllerSub_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SignInForm: the account card while signed out: e-mail, password and,
 // once the service asked for it, the 6-digit code; "Sign in" (busy while an
 // attempt runs), "Create an account", and the two identity providers. An

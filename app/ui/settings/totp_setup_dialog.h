@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two-factor set-up: asks the service for a new secret, then shows a dialog
 // with the explanation, the otpauth URL as a QR code (160 units, white
 // background), the secret as selectable text and a "6-digit code" field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AppShell: the frame of the interface once the splash is over. It follows
 // the controller and, on every notification, in this order: starts the
 // incoming-request loop when requests wait; acts on a new deep-link target;

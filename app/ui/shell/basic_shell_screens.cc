@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/shell/basic_shell_screens.h"
+#include "app/l10n/l10n_keys.h"
+#include "app/ui/settings/question_dialog.h"
 
 #include <gtkmm/box.h>
 
@@ -33,6 +36,14 @@ void BasicShellScreens::showConnectSheet(Gtk::Window&, ConnectSheetRequest reque
 
 Task<bool> BasicShellScreens::confirmDeviceLink(Gtk::Window& window, std::shared_ptr<SessionEngine> engine) {
   co_return co_await LinkDeviceSheet::show(window, std::move(engine), locale_.l10n());
+}
+
+Task<bool> BasicShellScreens::confirmServerSwitch(Gtk::Window& window, std::string server) {
+  const L10n& l10n = locale_.l10n();
+  auto answer = co_await askQuestion(window, l10n[L10nKey::linkServerTitle],
+                                     l10n[L10nKey::linkServerTextPrefix] + server + l10n[L10nKey::linkServerTextSuffix],
+                                     l10n[L10nKey::cancel], l10n[L10nKey::linkServerSwitch], false);
+  co_return answer.value_or(false);
 }
 
 std::unique_ptr<Gtk::Widget> BasicShellScreens::sessionScreen(std::shared_ptr<SessionEngine> engine,

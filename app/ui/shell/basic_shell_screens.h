@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BasicShellScreens: the shell's screens: the request dialog
 // (IncomingRequestDialog), the connect sheet (ConnectSheet), the link
 // confirmation (LinkDeviceSheet), the session screen (SessionScreen with its
@@ -33,6 +34,7 @@ class BasicShellScreens : public ShellScreens {
   Task<void> showIncomingRequest(Gtk::Window& window, IncomingRequest request) override;
   void showConnectSheet(Gtk::Window& window, ConnectSheetRequest request) override;
   Task<bool> confirmDeviceLink(Gtk::Window& window, std::shared_ptr<SessionEngine> engine) override;
+  Task<bool> confirmServerSwitch(Gtk::Window& window, std::string server) override;
   std::unique_ptr<Gtk::Widget> sessionScreen(std::shared_ptr<SessionEngine> engine,
                                              std::function<void()> leave) override;
   std::unique_ptr<Gtk::Widget> hostMiniView(std::vector<std::shared_ptr<SessionEngine>> sessions) override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ControllerHistorySource: the history page's view of the application
 // controller: its history (newest first), its clearHistory and its change
 // notifications. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/shell/gtk_text_clipboard.h"
 
 #include <gtkmm/clipboard.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GtkTextClipboard: the desktop clipboard's plain text through the
 // toolkit (the CLIPBOARD selection of the window's display), for sessions
 // that share the clipboard. Reading waits for the owner's answer without

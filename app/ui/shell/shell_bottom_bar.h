@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellBottomBar: the narrow layout's navigation, 64 high: one destination
 // per page, icon only (22), with the label as tooltip and as the name
 // screen readers announce; the selected one is brand blue on a selection

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/shell/shell_deep_links.h"
 
 #include "app/state/app_controller.h"
@@ -26,6 +27,23 @@ Task<void> ShellDeepLinks::handle(ShellDeepLinks* self, WeakToken alive, DeepLin
   auto controller = self->controller_;
   controller->clearPendingLink();
   if (!alive.alive()) co_return;
+  if (target.server && *target.server != controller->linkServer()) {
+    // The device lives on another server: never move there silently, and
+    // never ask this server for it. Once moved, the connect sheet waits for
+    // the user (the new registration is still on its way).
+    Gtk::Window* window = self->window_();
+    if (!window) co_return;
+    const bool moved = co_await self->screens_.confirmServerSwitch(*window, *target.server);
+    if (!moved || !alive.alive() || controller->disposed()) co_return;
+    AppSettings next = controller->settings();
+    next.server = *serverFromLinkForm(*target.server);
+    co_await controller->updateSettings(std::move(next));
+    if (!alive.alive()) co_return;
+    if (Gtk::Window* again = self->window_()) {
+      self->screens_.showConnectSheet(*again, ConnectSheetRequest{target.identifier, std::nullopt, target.password});
+    }
+    co_return;
+  }
   if (!target.password || target.password->empty()) {
     if (Gtk::Window* window = self->window_()) {
       self->screens_.showConnectSheet(*window, ConnectSheetRequest{target.identifier, std::nullopt, target.password});

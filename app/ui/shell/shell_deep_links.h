@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellDeepLinks: acts on the deep-link target the controller holds. A
 // rebuild that finds a target whose identifier differs from the last one
 // handled remembers it and, after the current frame, clears the pending
@@ -7,7 +8,9 @@
 // device. When connecting fails it opens the connect sheet with the
 // password filled in. Without a password, or
 // with an empty one, it opens the connect sheet. The same target twice in a
-// row is ignored and stays pending. Main thread only; owned by the shell.
+// row is ignored and stays pending. A link naming another server than this
+// device's asks first whether to move there (then opens the connect sheet)
+// and otherwise does nothing. Main thread only; owned by the shell.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellLayout: how the shell arranges itself for a window size. Wide (the
 // shorter side at least 600): the sidebar at the left; narrow: a bottom
 // navigation bar instead, with no session list and no status line. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellRequestLoop: puts the controller's pending incoming requests before
 // the user, one dialog at a time. A rebuild of the shell that finds a
 // pending request while no loop runs starts one after the current frame;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellScreens: what the shell asks of the screens it does not draw itself:
 // the incoming-request dialog, the connect sheet, the confirmation before a
 // link joins a device to the account, the session screen and the views of
@@ -36,6 +37,9 @@ class ShellScreens {
   // Asks whether the device of a session started by a link may be linked to
   // the signed-in account; completes with the answer.
   virtual Task<bool> confirmDeviceLink(Gtk::Window& window, std::shared_ptr<SessionEngine> engine) = 0;
+  // Asks whether this device may move to the server `server` (a link's
+  // "HOST[:PORT]") a link names; true only for an explicit yes.
+  virtual Task<bool> confirmServerSwitch(Gtk::Window& window, std::string server) = 0;
   // The session screen for an engine, as a full-window page the shell
   // pushes; `leave` removes the page again.
   virtual std::unique_ptr<Gtk::Widget> sessionScreen(std::shared_ptr<SessionEngine> engine,

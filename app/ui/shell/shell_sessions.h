@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellSessions: which of the controller's sessions the shell lists and
 // how it names them. Open outgoing sessions are the client sessions not
 // ended or failed, in the controller's order; a session is named after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellSideItem: one row of the sidebar: an icon (16), 9 units, the label
 // (13, one line, ellipsized) and, for a session, an online dot (7) at the
 // right end while the session is connected. Selected rows have the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/shell/shell_sidebar.h"
 
 #include "app/services/session/session_engine.h"

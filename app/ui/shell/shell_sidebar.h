@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellSidebar: the wide layout's navigation column (64 wide when compact,
 // 200 otherwise): the mark and, when not compact, the product name; one
 // item per page; the open outgoing sessions under a "Sessions" heading

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellStatus: whether this device can be reached, as the shell's footer
 // shows it: one text and the state of the online dot. Incoming access
 // switched off wins over the signaling state; the dot is online only when

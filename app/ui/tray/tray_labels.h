@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TrayLabels: every text of the tray menu, already in one language; the
 // three that take a value are functions. The shell makes a new set whenever
 // the language changes and hands it to the TrayService. Plain value; main

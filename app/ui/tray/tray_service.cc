@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/tray/tray_service.h"
 
 #include <string_view>
@@ -73,7 +74,7 @@ Task<void> TrayService::install(TrayLabels labels) {
       });
     }
     controllerChanges_ = controller_->observe([this] { scheduleRefresh(); });
-    if (tray_) tray_->setIcon(kIconAsset);
+    if (tray_) tray_->setIcon(kIconName);
   }
   applyBackgroundMode();
   rebuildMenu();
@@ -103,7 +104,12 @@ void TrayService::applyBackgroundMode() {
 
 void TrayService::rebuildMenu() {
   if (!labels_ || !installed_ || !tray_) return;
-  tray_->setContextMenu(menuItems());
+  // Handing over a menu rebuilds and re-exports it on the bus: only for a
+  // change of what it shows.
+  std::vector<rt::TrayMenuItem> items = menuItems();
+  if (shownMenu_ && *shownMenu_ == items) return;
+  tray_->setContextMenu(items);
+  shownMenu_ = std::move(items);
 }
 
 std::string TrayService::statusLine() const {
@@ -233,6 +239,7 @@ Task<void> TrayService::dispose() {
   trayClicks_.reset();
   closeRequests_.reset();
   if (tray_) tray_->destroy();
+  shownMenu_.reset();
   installed_ = false;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TrayService: the application's permanent presence in the system tray. One
 // icon whose menu shows whether the device can be reached or is being
 // controlled, its ID and session password, and the commands that need no
@@ -37,7 +38,8 @@ class TrayService : public std::enable_shared_from_this<TrayService> {
  public:
   static constexpr Duration kRefreshDelay = std::chrono::milliseconds(150);
   // One fixed image for every state, an application asset.
-  static constexpr const char* kIconAsset = "assets/tray/tray_iconTemplate@2x.png";
+  // The theme icon (data/icons/hicolor/22x22@2/status/vexel-tray.png).
+  static constexpr const char* kIconName = "vexel-tray";
   static constexpr const char* kEndReason = "ended_by_host";
 
   static std::shared_ptr<TrayService> create(std::shared_ptr<AppController> controller, std::shared_ptr<rt::Tray> tray,
@@ -92,6 +94,8 @@ class TrayService : public std::enable_shared_from_this<TrayService> {
   std::shared_ptr<rt::Tray> tray_;
   std::shared_ptr<rt::WindowManager> window_;
   std::optional<TrayLabels> labels_;
+  // The menu the tray shows now; none before the first and after dispose.
+  std::optional<std::vector<rt::TrayMenuItem>> shownMenu_;
   bool installed_ = false;
   bool closePrevention_ = false;
   Stream<Unit> openSettingsRequests_;

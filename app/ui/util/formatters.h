@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared text forms for sizes, durations and dates. Sizes and durations
 // are the same in both languages; dates use the CLDR patterns of the
 // language's locale name ("en" or "fr") for the skeletons "yMMMd" and "Hm",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small text helpers the screens share: trimming white space and lower
 // case of UTF-8 text. Stateless; any thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's ApiClient against the real vexel-server: registration and
 // sign-in with and without two-factor codes, the shared token renewal on
 // 401, a refresh token used twice, password change ending other sessions,

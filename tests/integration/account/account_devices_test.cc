@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices and account trust end to end: the app's ApiClient links devices
 // registered on the real signaling service with their device tokens, the
 // service answers with a new "registered" on every change, the trusted mark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real vexel-server as a child process on a free loopback port (database
 // in a temporary directory) and the app's real ApiClient over libsoup
 // against it, with tokens kept by the in-memory token store. Signaling

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices signed in to the real account service: synchronisation with a
 // deletion made while the service was down, presence of contacts, and
 // account trust for "trusted" requests.

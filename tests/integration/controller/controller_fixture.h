@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices for the controller's integration tests: each is an AppController
 // over its own temporary configuration directory (preferences file, secrets
 // file, machine identifier), the real libsoup signaling and HTTP clients

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two controllers on the real vexel-server with the real GStreamer WebRTC
 // stack on the X server named by $DISPLAY: a session started through the
 // controllers' own operations carries the host's screen, decoded on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two or more devices, each a whole controller with its own configuration
 // directory, on the real vexel-server: registration, requests through the
 // access policy, sessions, refusals and the history they leave.

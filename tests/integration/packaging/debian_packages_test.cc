@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian packages as a person or an operator installs them: CPack builds
 // "vexel" and "vexel-server" from this (already built) tree, both are unpacked
 // into one fresh root, and what lands there is checked with the desktop's and
@@ -5,7 +6,10 @@
 // dpkg-deb, ldd). Then the unpacked programs run: the service from its
 // configuration file answers /v1/health (over TLS too, with the TURN
 // credentials of the file), both programs print the project's version, and
-// the desktop program runs the app library it was installed with.
+// the desktop program runs the app library it was installed with, and,
+// pointed by a provisioning file at the packaged service with a self-signed
+// certificate (pinned by its fingerprint), registers there. lintian passes
+// both packages without an error or a warning.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/certificate_pin.h"
 #include "base/gobject_ptr.h"
 #include "tests/integration/server/signaling_fixture.h"
 #include "tests/support/child_process.h"
@@ -218,7 +223,7 @@ TEST_F(DebianPackages, PutEveryFileWhereTheDesktopAndDebianLookForIt) {
       {"usr/bin/vexel-server", 0755},
       {kPrivateLib + "/libapp.so", 0644},
       {kPrivateLib + "/libvx_runtime.so", 0644},
-      {kPrivateLib + "/assets/tray/tray_iconTemplate@2x.png", 0644},
+      {"usr/share/icons/hicolor/22x22@2/status/vexel-tray.png", 0644},
       {"usr/share/applications/com.vexel.vexel.desktop", 0644},
       {"usr/share/metainfo/com.vexel.vexel.metainfo.xml", 0644},
       {"usr/share/icons/hicolor/scalable/apps/vexel.svg", 0644},
@@ -397,6 +402,64 @@ TEST_F(DebianPackages, TheInstalledProgramRunsTheAppItWasInstalledWith) {
   EXPECT_EQ(mapped.find(VX_BIN_DIR "/lib/"), std::string::npos) << "a library of the build tree was loaded";
   for (const auto& line : program.lines()) EXPECT_EQ(line.find("Failed to load"), std::string::npos) << line;
   program.stop(SIGTERM);
+}
+
+TEST_F(DebianPackages, PassLintianAndCarryTheirCopyrightChangelogAndManualPages) {
+  const Output o = run({"lintian", "--allow-root", "--fail-on", "error,warning", desktopDeb_, serverDeb_});
+  EXPECT_TRUE(o.ok()) << o.text;
+  for (const char* package : {"vexel", "vexel-server"}) {
+    SCOPED_TRACE(package);
+    const std::string doc = inRoot(std::string("usr/share/doc/") + package);
+    EXPECT_NE(readFile(doc + "/copyright").find("License: GPL-3.0-or-later"), std::string::npos);
+    const Output changelog = run({"gzip", "-dc", doc + "/changelog.gz"});
+    EXPECT_EQ(changelog.text.rfind(std::string(package) + " (" + kVersion + ") unstable; urgency=medium\n", 0), 0u)
+        << changelog.text.substr(0, 200);
+    // Rendered as man does, every groff warning on, in plain text.
+    const Output page = run({"sh", "-c", "gzip -dc \"$0\" | groff -man -Tascii -ww -P-cbou",
+                             inRoot(std::string("usr/share/man/man1/") + package + ".1.gz")});
+    EXPECT_TRUE(page.ok()) << page.text;
+    EXPECT_EQ(page.text.find("warning:"), std::string::npos) << page.text;
+    EXPECT_NE(page.text.find("SYNOPSIS"), std::string::npos) << page.text;
+  }
+  EXPECT_NE(readFile(inRoot("usr/share/metainfo/com.vexel.vexel.metainfo.xml"))
+                .find("<project_license>GPL-3.0-or-later</project_license>"),
+            std::string::npos);
+}
+
+TEST_F(DebianPackages, TheInstalledProgramRegistersWithTheServerItsProvisioningFileNames) {
+  ASSERT_NE(g_getenv("DISPLAY"), nullptr) << "needs the test display";
+  TempDir data;
+  const auto cert = makeCertificate();
+  data.write("cert.pem", cert.certPem);
+  data.write("key.pem", cert.keyPem, 0600);
+  ServerProcess server(inRoot("usr/bin/vexel-server"));
+  ASSERT_TRUE(server.start({"--config=" + inRoot("etc/vexel-server/vexel-server.conf"), "--listen=127.0.0.1:0",
+                            "--db=" + data.file("v.db"), "--tls-cert=" + data.file("cert.pem"),
+                            "--tls-key=" + data.file("key.pem")}))
+      << (server.lines().empty() ? "" : server.lines().back());
+  auto parsed = GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_pem(cert.certPem.c_str(), -1, nullptr));
+  ASSERT_TRUE(parsed);
+  TempDir home;
+  home.write("config/vexel/provision.json", Json{{"signaling_url", server.signalingUrl()},
+                                                 {"api_url", server.baseUrl() + "/v1"},
+                                                 {"certificate_sha256", CertificatePin::fingerprintOf(parsed.get())}}
+                                                .dump());
+  // No server in the environment, and no system file.
+  ChildProcess program;
+  ASSERT_TRUE(program.start({"env", "-u", "VEXEL_SIGNALING_URL", "-u", "VEXEL_API_URL", "HOME=" + home.path(),
+                             "XDG_CONFIG_HOME=" + home.file("config"), "XDG_DATA_HOME=" + home.file("data"),
+                             "VEXEL_SYSTEM_CONFIG=" + home.file("none.conf"), inRoot("usr/bin/vexel")}));
+  EXPECT_TRUE(server.waitForLine("device registered: ", std::chrono::seconds(60)))
+      << "the program did not register:\n"
+      << [&] {
+           std::string all;
+           for (const auto& l : program.lines()) all += l + "\n";
+           return all;
+         }();
+  EXPECT_TRUE(runLoopUntil([&] { return !home.exists("config/vexel/provision.json"); }, std::chrono::seconds(30)))
+      << "the provisioning file was applied and removed";
+  program.stop(SIGTERM);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network core's HTTP side over raw sockets against the server binary:
 // limits that apply before a body is read (a declared body over the limit is
 // refused at once, a chunked body that grows past it while it is read), a

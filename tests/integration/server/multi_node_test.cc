@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two vexel-server processes on loopback sharing a PostgreSQL cluster and a
 // Redis server, both started by the test from Debian's binaries: devices
 // register on either node, see each other's presence, and hold a session

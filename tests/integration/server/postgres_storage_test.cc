@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stores on a real PostgreSQL server started by the test from Debian's
 // binaries: the account store keeps the same contract as on SQLite, the
 // device store its semantics, and two servers sharing one database are two

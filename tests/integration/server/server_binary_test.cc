@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vexel-server executable as a child process: its flags, a restart on
 // the same database, clean stops on SIGTERM and SIGINT, and WSS with a
 // certificate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the signaling service tests: an in-process server on a
 // free loopback port with its database in a temporary directory, and the
 // frames a device sends to register.

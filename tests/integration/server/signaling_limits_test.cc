@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signaling service under bad input over real WebSockets: oversized
 // frames, garbage frames, floods and silent sockets cost the offending
 // connection at most, never the server or the other devices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presence through the signaling service over real WebSockets: the answer to
 // "presence_sub" and the pushes when a watched device comes and goes.
 #include <gtest/gtest.h>

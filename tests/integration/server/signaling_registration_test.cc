@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registration with the signaling service over real WebSockets: fresh IDs,
 // token re-use, wrong tokens, re-registration on the same socket, a device
 // reconnecting on a second socket, and senders that never registered.

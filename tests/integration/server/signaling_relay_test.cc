@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session requests through the signaling service over real WebSockets: the
 // full connect -> incoming -> answer -> sdp/ice -> bye relay, the error
 // answers, spoofed sender identities and relays outside a request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time-limited TURN credentials against a real coturn started by the test
 // with the shared secret (use-auth-secret): what the server hands a device in
 // "registered" lets that device allocate a relay and move data through it;

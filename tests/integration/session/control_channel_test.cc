@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control channel between two real engines (real vexel-server, real
 // GStreamer data channels, real session cipher), with the host's injector on
 // the shell's real input channel: what the client sends is read back from

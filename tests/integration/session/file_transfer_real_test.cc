@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File transfer between two real engines over the real "files" data channel
 // (real vexel-server, GStreamer data channels, session cipher), with the
 // host's screen video running: large files both ways byte-exact within the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session relayed through a real coturn between two network namespaces
 // that can reach nothing but the relay's address: the host (test_host_peer)
 // and the client (test_client_peer) each run in a namespace of their own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host in a process of its own (test_host_peer) and the client engine in
 // this one, both registered at a real vexel-server, over the real GStreamer
 // stack on the X server of $DISPLAY. The cut-link tests run the host in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signaling client over libsoup against the real vexel-server, run as a
 // child process on a free loopback port with its database in a temporary
 // directory.

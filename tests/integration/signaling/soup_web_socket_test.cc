@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libsoup WebSocket channel against a libsoup WebSocket server on
 // loopback, in the same process and main loop.
 #include <gtest/gtest.h>

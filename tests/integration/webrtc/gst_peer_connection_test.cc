@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two peer connections of the GStreamer stack in one process, on the X
 // server named by $DISPLAY: negotiation, data channels, screen video,
 // statistics, encoder parameters, track replacement, a foreign payload

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common controls under the real toolkit: each builds, carries the
 // classes the theme styles, and behaves as its role says (disabled states,
 // busy, copy feedback, platform icons, press feedback, pulse, splash) with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gallery of every common control, built in both languages and both
 // brightnesses and saved as screenshots for review (not compared). The test
 // checks that each gallery lays out with every control mapped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The identifier input: the formatter's table of edits, and the field
 // applying it to every edit of a real entry.
 #include "app/ui/common/id_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VxWrapRow: children at their natural widths, side by side with the
 // spacing, wrapping to a new line (the line spacing below) when the next
 // one does not fit; hidden children take no place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address book over a whole controller signed in to the real
 // vexel-server on loopback: a device added, edited and deleted through the
 // edit dialog reaches the account service, as its REST interface shows to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address book page over a headless controller: the header's counts,
 // the rows with presence, badges, tags and their button, search and order,
 // the edit dialog (add, edit, invalid input, delete, the trusted switch),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history page over a fake history: empty state, one row per record in
 // the source's order with its texts and badges, clearing, the language
 // switch, and screenshots in both languages and brightnesses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connecting from the home screen of a device whose controller talks to the
 // real vexel-server: the ID and password typed into the connect sheet open a
 // session to the other device (and its page); with "Remember the password"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceWindow: the shell of one test device (a controller against the real
 // vexel-server, see tests/integration/controller/controller_fixture.h) in a
 // real window on the test display, in a language of its own; the real GLib

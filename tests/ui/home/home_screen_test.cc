@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The home screen in the shell over a headless controller with faked seams:
 // its two layouts, connecting from the control card (an invalid or own ID,
 // the rights of "Transfer files only" and "View only"), the connect sheet's

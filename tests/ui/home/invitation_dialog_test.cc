@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The invitation dialog opened from the home screen: its QR code, read back
 // from the drawn window with zbar, carries the invitation link and nothing
 // else; the text holds the link, the grouped ID and the session password;

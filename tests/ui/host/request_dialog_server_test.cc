@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The incoming request dialog on a device whose controller talks to the real
 // vexel-server, asked by other devices through the service: it names the
 // requester with the right badge and counts down; accepting with control

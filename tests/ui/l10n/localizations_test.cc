@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two languages: the same keys, no empty text, the parametrised tray
 // texts, the choice of language from a locale setting, and the observable
 // current language.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ProductRig: two devices as a person has them: a vexel-server on loopback
 // and two real `vexel` programs, each with its own folders and its own X
 // display (the host's screen can be covered by an input probe). A test

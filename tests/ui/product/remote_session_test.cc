@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session screen as a supporter uses it: two real `vexel` programs, each
 // a device with its own folders and X display, through the real vexel-server
 // on loopback. The host's screen is covered by a probe window (blue with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's panels and the host's views as the two people use them,
 // through two real `vexel` programs on their own X displays and the real
 // vexel-server: the supporter browses the host's files in the files panel,

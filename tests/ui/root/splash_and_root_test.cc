@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash's timing on the virtual clock (at least 900 ms, at most 4 s,
 // ending when the controller is ready after that), and the root view's
 // switch from the splash to the shell.

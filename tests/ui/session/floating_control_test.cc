@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floating session control in a real overlay: where a drag lands
 // (through DockSnapper, with the release speed), taps, the 6 s collapse on
 // the virtual clock, the strip's buttons and the chat beside the strip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session screen over a real client engine whose network is faked
 // (SessionTestRig): what each phase shows, the toolbar, the overlays, the
 // fingerprint dialog, snacks, screenshots saved, and the leaving rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // readQrCode: what a camera would read from a drawn widget: the widget is
 // drawn into an image, turned to grey levels and scanned with zbar; the
 // texts of the QR codes found, in zbar's order. Header-only; the tests that

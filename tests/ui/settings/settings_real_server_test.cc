@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings screen over a whole controller against the real vexel-server
 // on loopback, driven as a person would: registering through the form,
 // turning on two-factor codes by scanning the drawn QR code and typing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings screen over a headless controller: every card's texts in
 // both languages and their redraw on a language change, the profile's
 // avatar and name, the sign-in form (nothing sent without a password, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime view loading the real libapp.so from the build: the app's
 // entry point runs on the main loop after its creator has finished (so the
 // plugins registered meanwhile are there), puts its root view into the view

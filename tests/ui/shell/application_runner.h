@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a MyApplication in this process on an argument list and inspects its
 // window once the runtime view has tried to start the app; the window is
 // then closed, which ends the run. Shared by the shell's in-process tests.

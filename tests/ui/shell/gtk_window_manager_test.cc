@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-manager facility against a real GtkWindow on the X server (no
 // window manager runs under the test display, so the X server applies moves
 // and resizes directly and state hints are read from the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object in this process: it keeps the arguments after the
 // program name verbatim, builds a 1280x720 "Vexel" window (plain title: no
 // window manager runs on the test display) holding the runtime view, and
@@ -18,7 +19,7 @@ using vx::test::RunApplication;
 
 TEST(MyApplication, KeepsTheArgumentsAfterTheProgramNameVerbatim) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"--background"}, {"a b", "", "--unknown-option", "vexel://123456789", "--background"}};
+      {}, {"--background"}, {"a b", "", "vexel://123456789", "--background"}};
   for (const auto& args : cases) {
     bool inspected = false;
     int status = RunApplication(

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The top-level windows of programs a test started, as the X server sees
 // them: the first viewable top-level window whose _NET_WM_PID is the
 // program's, with its title and place. Header-only; include it after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Under a window manager that calls itself "GNOME Shell" the main window gets
 // a header bar titled "Vexel" with a close button. The window manager is
 // announced the way EWMH window managers do it (a check window named on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program as a person's desktop runs it, against a real
 // vexel-server on loopback, each start with its own HOME and XDG folders:
 // a link opened while it runs (by a second start of the program, as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program: started under the test display it maps a "Vexel"
 // window whose content is drawn by libapp.so, loaded through the real path
 // (bin/vexel finds bin/lib/libapp.so). A screenshot of the window is kept as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell over a headless controller in a real window: its layouts by
 // window size, the status footer, the session list, the request dialogs one
 // after the other, deep links, the tray's settings request and the pages.
@@ -12,6 +13,7 @@
 #include "app/ui/home/home_screen.h"
 #include "app/ui/host/incoming_request_dialog.h"
 #include "app/ui/session/session_screen.h"
+#include "app/ui/settings/question_dialog.h"
 #include "app/ui/settings/settings_screen.h"
 #include "app/ui/shell/shell_layout.h"
 #include "app/ui/shell/shell_sessions.h"
@@ -349,6 +351,42 @@ TEST_F(AppShellTest, ADeepLinkWithoutPasswordOpensTheConnectSheetWithTheIdentifi
   ASSERT_EQ(v.c->sessions().clientSessions().size(), 1u);
   EXPECT_TRUE(test::findAll<ConnectSheetPanel>(v.window).empty());
   EXPECT_EQ(v.shell->sessionPages().size(), 1u);
+}
+
+// A link for a device on another server never reaches this server: the user
+// is asked first; "Cancel" leaves everything as it was, "Switch" moves the
+// device and opens the connect sheet, which waits for the new registration.
+TEST_F(AppShellTest, ADeepLinkNamingAnotherServerAsksBeforeMovingAndNeverConnectsHere) {
+  ShellViewRig v(*sched, 1200, 800);
+  const std::size_t channels = v.rig.connector->channels().size();
+  v.rig.links->emitLink("vexel://111111118?pw=s3cret&server=vx.example.org");
+  v.rig.settle();
+  auto questions = test::findAll<QuestionPanel>(v.window);
+  ASSERT_EQ(questions.size(), 1u);
+  questions[0]->noButton().button().clicked();
+  v.rig.settle();
+  EXPECT_TRUE(v.rig.sent("connect").empty());
+  EXPECT_FALSE(v.c->settings().server.names());
+  EXPECT_EQ(v.rig.connector->channels().size(), channels);
+
+  v.rig.links->emitLink("vexel://222222226?pw=s3cret&server=vx.example.org");
+  v.rig.settle();
+  questions = test::findAll<QuestionPanel>(v.window);
+  ASSERT_EQ(questions.size(), 1u);
+  questions[0]->yesButton().button().clicked();
+  v.rig.settle();
+  EXPECT_TRUE(v.rig.sent("connect").empty());
+  EXPECT_EQ(v.c->settings().server.signalingUrl, "wss://vx.example.org/v1/ws");
+  EXPECT_EQ(v.rig.connector->last().url(), "wss://vx.example.org/v1/ws");
+  auto sheets = test::findAll<ConnectSheetPanel>(v.window);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0]->idLabel().text(), "222 222 226");
+  EXPECT_EQ(v.c->linkServer(), "vx.example.org");
+
+  // A link of the server the device is on now connects as any other.
+  v.rig.links->emitLink("vexel://111111118?pw=s3cret&server=vx.example.org");
+  v.rig.settle();
+  EXPECT_TRUE(test::findAll<QuestionPanel>(v.window).empty());
 }
 
 TEST_F(AppShellTest, TheTrayIsInstalledOnceAndRelabelledAndItsSettingsEntrySelectsSettings) {

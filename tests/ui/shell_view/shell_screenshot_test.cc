@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell with a session in its list, in English and French, light and
 // dark, saved as screenshots for review (never compared); the test checks
 // that the sidebar, its session row and the home page are laid out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellViewRig: the shell in a real window over a headless controller whose
 // seams are all faked (ControllerTestRig), with virtual time, the fake tray
 // and the window facility. Also finds widgets in the window's tree (dialogs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs, sheets and snack bars over a real window: where they appear, how
 // they close and complete, the barrier rule, and the snack bar's absence
 // without a host.

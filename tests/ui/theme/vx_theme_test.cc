@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated theme: one colour table, a style sheet GTK parses without
 // error for both brightnesses, its rules reaching real widgets, the theme
 // mode, and the animated light/dark switch on the scheduler's clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motion vocabulary: curves and segments, the reduced-motion rule, and
 // an animation on a real widget's frame clock.
 #include "app/theme/vx_transitions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray menu as the controller's state makes it, each menu command, the
 // background mode, relabelling and the refresh debounce, over a headless
 // controller with every seam faked and virtual time.
@@ -97,7 +98,7 @@ class TrayServiceTest : public ::testing::Test {
 };
 
 TEST_F(TrayServiceTest, InstallShowsTheIconAndTheFullMenuOfAReachableDevice) {
-  EXPECT_EQ(f.tray->icon, "assets/tray/tray_iconTemplate@2x.png");
+  EXPECT_EQ(f.tray->icon, "vexel-tray") << "a theme icon name";
   EXPECT_EQ(f.keys(), (std::vector<std::string>{"status", "id", "pw", "-", "open", "copy_id", "renew", "incoming", "-",
                                                 "settings", "quit"}));
   EXPECT_EQ(f.label("status"), "Ready to receive connections");
@@ -329,7 +330,8 @@ TEST_F(TrayServiceTest, ALanguageChangeRelabelsEveryItem) {
     SCOPED_TRACE(language.locale);
     int updates = f.tray->menuUpdates;
     f.rig.run(f.service->updateLabels(TrayLabels::forLocale(language.locale)));
-    EXPECT_EQ(f.tray->menuUpdates, updates + 1) << "relabelled at once";
+    // The menu is in English already: the same labels hand over nothing.
+    EXPECT_EQ(f.tray->menuUpdates, updates + (language.locale == "en" ? 0 : 1)) << "relabelled at once";
     std::size_t labelled = 0;
     for (const auto& i : f.tray->menu) {
       if (i.kind == Kind::Separator) continue;
@@ -357,6 +359,21 @@ TEST_F(TrayServiceTest, ABurstOfNotificationsCostsOneRebuild) {
   EXPECT_EQ(f.tray->menuUpdates, before) << "150 ms after the last change, not the first";
   f.rig.advance(10ms);
   EXPECT_EQ(f.tray->menuUpdates, before + 1);
+  EXPECT_EQ(f.label("pw"), "Password " + f.c->incoming().sessionPassword());
+}
+
+// A notification that changes nothing the menu shows (here the settings'
+// theme) hands over no menu: the desktop sees no rebuild.
+TEST_F(TrayServiceTest, TheMenuIsHandedOverOnlyWhenWhatItShowsChanged) {
+  int before = f.tray->menuUpdates;
+  f.setSettings([](AppSettings& s) { s.themeMode = s.themeMode == "dark" ? "light" : "dark"; });
+  f.refresh();
+  f.setSettings([](AppSettings& s) { s.showSessionStats = !s.showSessionStats; });
+  f.refresh();
+  EXPECT_EQ(f.tray->menuUpdates, before);
+  f.rig.run(f.c->incoming().renewSessionPassword());
+  f.refresh();
+  EXPECT_EQ(f.tray->menuUpdates, before + 1) << "the password line changed";
   EXPECT_EQ(f.label("pw"), "Password " + f.c->incoming().sessionPassword());
 }
 

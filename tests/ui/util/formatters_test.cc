@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared formatters: sizes, durations, relative dates and short date-times
 // in both languages, with the clock and the time zone fixed by the test.
 #include "app/ui/util/formatters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each account service operation puts on the wire, and how it reads the
 // answer back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How answers of the account service become JSON objects or ApiExceptions.
 #include "app/services/account/api_response.h"
 

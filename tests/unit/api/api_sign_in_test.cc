@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sign-in answers, sign-out and password changes: which tokens and which
 // account end up held and stored.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the API client tests: a client over the fake transport
 // and the fake token store, on a virtual scheduler, and a helper that runs
 // posted work until a task has finished.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 401 renewal: one shared renewal for every request that hits 401 while
 // it runs, one retry per request, and what a failed renewal leaves behind.
 #include <gtest/gtest.h>

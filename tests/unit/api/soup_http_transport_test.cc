@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libsoup transport against a real HTTP server on loopback, started
 // inside the test: what goes out, what comes back, and how failures surface.
 #include "app/services/account/http/soup_http_transport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The usage counters: what is counted, what one upload carries, and that
 // failed uploads and the off switch lose or keep counts as they should.
 #include "app/services/account/telemetry.h"

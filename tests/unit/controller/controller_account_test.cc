@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Account synchronisation, the address book, account trust, the settings,
 // signing out, the permanent password, and the provisioning file.
 #include <gtest/gtest.h>
@@ -250,6 +251,43 @@ TEST_F(ControllerProvisioning, BlankEmailDoesNotSignInAndAServiceErrorKeepsTheFi
   rig.start();
   EXPECT_TRUE(logs.contains("provisioning failed: ApiException"));
   EXPECT_TRUE(fileLeft());
+}
+
+// Where the server comes from, strongest first: the settings, the
+// provisioning file, the system file, the environment (here the rig's own
+// addresses). The provisioning file's server reaches the settings before its
+// sign-in, which then goes to that server.
+TEST_F(ControllerProvisioning, ServerComesFromSettingsThenProvisioningThenTheSystemFile) {
+  const std::string rigSignaling = "ws://127.0.0.1:8787/v1/ws";
+  EXPECT_EQ(rig.start()->server().signalingUrl, rigSignaling) << "no source: the environment's";
+
+  rig.dir.write("etc/vexel.conf",
+                "[server]\nsignaling_url=wss://etc.example.test/v1/ws\napi_url=https://etc.example.test/v1\n");
+  auto c = rig.start();
+  EXPECT_EQ(c->server().signalingUrl, "wss://etc.example.test/v1/ws");
+  EXPECT_EQ(rig.connector->last().url(), "wss://etc.example.test/v1/ws");
+
+  provision(Json{{"signaling_url", "wss://prov.example.test/v1/ws"},
+                 {"api_url", "https://prov.example.test/v1"},
+                 {"certificate_sha256", std::string(64, 'a')},
+                 {"email", "a@example.test"},
+                 {"password", "pw"}});
+  c = rig.start();
+  EXPECT_EQ(c->settings().server.signalingUrl, "wss://prov.example.test/v1/ws");
+  EXPECT_EQ(c->server().apiUrl, "https://prov.example.test/v1");
+  EXPECT_EQ(rig.connector->last().url(), "wss://prov.example.test/v1/ws");
+  ASSERT_FALSE(rig.http->requests().empty());
+  EXPECT_EQ(rig.http->requests().back().url, "https://prov.example.test/v1/auth/login");
+
+  // The settings' choice wins over a later provisioning file.
+  auto chosen = c->settings().copyWith(
+      [](AppSettings& s) { s.server = {"wss://mine.example.test/v1/ws", "https://mine.example.test/v1", ""}; });
+  rig.run(c->updateSettings(chosen));
+  EXPECT_EQ(rig.connector->last().url(), "wss://mine.example.test/v1/ws") << "moves at once";
+  provision(Json{{"signaling_url", "wss://other.example.test/v1/ws"}, {"api_url", "https://other.example.test/v1"}});
+  c = rig.start();
+  EXPECT_EQ(c->server().signalingUrl, "wss://mine.example.test/v1/ws");
+  EXPECT_EQ(c->serverWithoutSettings().signalingUrl, "wss://etc.example.test/v1/ws");
 }
 
 }  // namespace

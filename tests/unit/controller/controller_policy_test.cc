@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The access policy for incoming requests: refusals by settings, lists,
 // lock-out and load; starting without asking; accepting, declining and
 // expiry; the session password; the compact host window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Outgoing sessions, following sessions through their phases, and the
 // history, connection log, counters and screen lock when a session ends.
 #include <gtest/gtest.h>

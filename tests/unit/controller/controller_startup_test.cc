@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller's start-up, derived values, registration handling and
 // disposal, with every seam faked.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base64: the RFC 4648 vectors both ways, the lenient decoder's tolerance
 // and the strict decoder's refusals.
 #include "base/base64.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real scheduler on the GLib main loop: timers fire in order, posted work
 // runs after the current callback, and work posted from another thread lands
 // on the main thread.

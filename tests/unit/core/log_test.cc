@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log levels: the names an operator writes, and lines below the least level
 // never reaching the sink.
 #include "base/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -32,6 +36,35 @@ TEST(LogTest, DropsLinesBelowTheLeastLevel) {
   setLogLevel(before);
   setLogSink(std::move(previous));
   EXPECT_EQ(seen, (std::vector<std::string>{"w", "e", "d2"}));
+}
+
+TEST(LogTest, LinesForTheJournalCarryTheirPriority) {
+  const std::vector<std::pair<LogLevel, const char*>> cases = {
+      {LogLevel::kDebug, "<7>x"}, {LogLevel::kInfo, "<6>x"}, {LogLevel::kWarning, "<4>x"}, {LogLevel::kError, "<3>x"}};
+  for (const auto& [level, expected] : cases) {
+    EXPECT_EQ(formatLogLine(level, "x", true), expected);
+    EXPECT_EQ(formatLogLine(level, "x", false), "x");
+  }
+}
+
+// systemd names the journal's stream by device and inode; only the file
+// open on the descriptor matches.
+TEST(LogTest, TheJournalIsRecognisedByTheDeviceAndInodeOfTheDescriptor) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const int fd = fileno(file);
+  struct stat st{};
+  ASSERT_EQ(fstat(fd, &st), 0);
+  const std::string dev = std::to_string(st.st_dev);
+  const std::string ino = std::to_string(st.st_ino);
+  EXPECT_TRUE(isJournalStream((dev + ":" + ino).c_str(), fd));
+  const std::vector<std::string> others = {dev + ":" + std::to_string(st.st_ino + 1), dev, "", "x:y",
+                                           dev + ":" + ino + "x"};
+  for (const std::string& other : others) {
+    EXPECT_FALSE(isJournalStream(other.c_str(), fd)) << other;
+  }
+  EXPECT_FALSE(isJournalStream(nullptr, fd));
+  std::fclose(file);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main-thread check: silent on the main thread, and stopping the program
 // with the caller's name when a main-thread-only entry point (the scheduler,
 // a timer, a listener) is used from another thread.

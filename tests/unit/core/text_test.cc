@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared text helpers: hexadecimal digits, white-space trimming and the
 // text of a carried failure.
 #include "base/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/crypto/crypto_primitives.h"
 
 #include <gtest/gtest.h>

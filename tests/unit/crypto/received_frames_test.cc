@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReceivedFrames: one channel's view of the peer's frames. Authentic frames
 // in counter order pass; replays, reordered frames and this side's own
 // frames sent back do not, and a forged frame never moves the counter.

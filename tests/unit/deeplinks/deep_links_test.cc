@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deep links: which links name a device, and how targets are published from
 // the link facility.
 #include "app/services/desktop/deep_links.h"
@@ -61,6 +62,35 @@ TEST(DeepLinksParse, WebDomainsAreSettings) {
 TEST(DeepLinksBuild, InvitationIsTheSchemeAndTheDigits) {
   EXPECT_EQ(DeepLinks::build("123 456 782"), "vexel://123456782");
   EXPECT_EQ(DeepLinks::parse(DeepLinks::build("123456782"))->identifier, "123456782");
+  EXPECT_FALSE(DeepLinks::parse(DeepLinks::build("123456782"))->server);
+}
+
+// A device on a self-hosted server invites with "server=HOST[:PORT]"; only a
+// host with an optional port is taken (a link never names a path, a user,
+// a plain scheme or a pin).
+TEST(DeepLinksServer, InvitationsCarryTheServerAndOnlyAHostAndPortIsTaken) {
+  const std::string link = DeepLinks::build("123456782", "vexel.example.org:8443");
+  EXPECT_EQ(link, "vexel://123456782?server=vexel.example.org:8443");
+  EXPECT_EQ(DeepLinks::parse(link)->server, "vexel.example.org:8443");
+  struct Case {
+    const char* link;
+    std::optional<std::string> server;
+  };
+  const std::vector<Case> cases = {
+      {"vexel://123456782?pw=x&server=VX.Example.org", "vx.example.org"},
+      {"https://vexel.app/c/123456782?server=vx.example.org", "vx.example.org"},
+      {"vexel://123456782?server=vx.example.org/evil", std::nullopt},
+      {"vexel://123456782?server=user%40vx.example.org", std::nullopt},
+      {"vexel://123456782?server=ws://vx.example.org", std::nullopt},
+      {"vexel://123456782?server=vx.example.org:99999x", std::nullopt},
+      {"vexel://123456782?server=", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    auto target = DeepLinks::parse(c.link);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->server, c.server);
+  }
 }
 
 class DeepLinksInit : public ::testing::Test {

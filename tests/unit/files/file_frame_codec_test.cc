@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/files/file_frame_codec.h"
 
 #include <gtest/gtest.h>

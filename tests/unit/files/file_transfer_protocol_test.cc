@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One FileTransferService against a raw peer that speaks the frame format
 // from the test: the service's answers, limits, time-outs and its handling
 // of bad input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two FileTransferServices talking through a fake channel pair with real
 // session ciphers: the client browses, downloads and uploads; the host
 // serves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // InputInjector over a fake channel: the argument maps it sends, the domain
 // values it builds from the answers, and every channel failure turned into
 // the null, empty or all-false answer; wrongly typed answers and failed calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layering of docs/architecture.md, checked against every include of the
 // tree: the table "Layers" names each layer's folders and the layers it uses;
 // a file may include headers of its own layer and of every layer reachable

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/models/app_settings.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ constexpr const char* kDefaultText =
     R"("run_in_background":true,"hide_dock_icon":false,"launch_at_login":false,)"
     R"("floating_session_tools":false,"show_session_stats":false,"mini_when_hosted":true,)"
     R"("touch_pointer_mode":"","trust_account_devices_opt_in":false,)"
-    R"("auto_accept_session_password":false})";
+    R"("auto_accept_session_password":false,"signaling_url":"","api_url":"","certificate_sha256":""})";
 
 // Every field away from its default.
 AppSettings changed() {
@@ -39,6 +40,7 @@ AppSettings changed() {
   s.touchPointerMode = "direct";
   s.trustAccountDevices = true;
   s.autoAcceptSessionPassword = true;
+  s.server = {"wss://vexel.example.org/v1/ws", "https://vexel.example.org/v1", "ab:cd"};
   return s;
 }
 

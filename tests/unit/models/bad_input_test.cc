@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile or broken input: malformed text, huge numbers, invalid UTF-8.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values derived from records: key text, permission state, request validity.
 #include <gtest/gtest.h>
 

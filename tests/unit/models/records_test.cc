@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JSON forms of the history, account, log, screen and file-entry records.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets the process time zone (TZ) for the life of a test and restores it.
 #pragma once
 

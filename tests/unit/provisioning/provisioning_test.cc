@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/identity/provisioning.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,10 @@ TEST_F(ProvisioningFile, ReadsEveryKeyWithItsRule) {
        {.password = "pw"}},
       {"null counts as absent", R"({"email": null, "accepts_incoming": null})", {}},
       {"unknown keys are ignored", R"({"server": 5, "launch_at_login": true})", {.launchAtLogin = true}},
+      {"server keys, trimmed",
+       R"({"signaling_url": " wss://vx.example.org/v1/ws ", "api_url": "https://vx.example.org/v1",
+           "certificate_sha256": "  "})",
+       {.server = {"wss://vx.example.org/v1/ws", "https://vx.example.org/v1", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The messenger between the app and the shell: calls and replies are
 // delivered later on the main loop, in order, as copies; a channel without a
 // handler answers NoHandler; every answer kind travels unchanged.

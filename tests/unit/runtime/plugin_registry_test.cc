@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin registry: facilities are found by their type, plugins register
 // in order through short-lived registrars that carry the program's
 // arguments and messenger.

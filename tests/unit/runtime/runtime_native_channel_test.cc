@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's side of a native channel over the real messenger: answers come
 // back as Task results, and a missing handler or a missing messenger is a
 // NoHandler answer rather than an exception or a hang.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account service's sign-in side through the real router: registration,
 // e-mail normalisation, password storage, two-factor sign-in, token
 // rotation and reuse, expiry, password change and failure limits.

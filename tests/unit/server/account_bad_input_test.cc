@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile and broken requests against every kind of account route: each is
 // answered with a clear JSON error and leaves the database exactly as it was.
 #include "tests/unit/server/account_service_fixture.h"

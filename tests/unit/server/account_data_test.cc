@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an account keeps, through the real router: contacts, session
 // records, access lists, linked devices and their trusted mark, and the
 // anonymous usage totals. Each account sees only its own.

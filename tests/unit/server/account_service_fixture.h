@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account service in-process for unit tests: an in-memory database with
 // the signaling device table, the cheapest password hashing, the virtual
 // clock, and requests dispatched through the real router. Records the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-address limits: which key a client address counts under (IPv6 per
 // /64), the counter the network core bounds sockets with, and the hub's
 // bound on new devices from one address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The REST router: which handler a request reaches, what it captures, and
 // the error answers when none fits or a handler fails.
 #include <gtest/gtest.h>

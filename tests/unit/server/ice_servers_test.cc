@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time-limited TURN credentials: the shared-secret scheme a relay checks
 // (coturn's use-auth-secret), per device, and their renewal before expiry
 // through a fresh "registered".

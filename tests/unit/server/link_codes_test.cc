@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One-time link codes: a code links its device once, within its lifetime,
 // and a device holds only a few live codes.
 #include "server/link_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rate limiter on the virtual clock: bursts, the steady rate after them,
 // the wait it reports and keys that do not share a budget.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of vexel-server: addresses, ICE servers and limits as
 // typed by an operator, and the mistakes it refuses; the same flags read
 // from a configuration file.

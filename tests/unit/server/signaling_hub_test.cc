@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signaling hub with recording peers on the virtual clock: time-outs,
 // throttling and request lifetimes, exactly and without waiting.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Account trust on the signaling side: what "registered" reports for each
 // state of a device, when it is sent again, and which "connect" requests of
 // kind "trusted" reach their host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account tables on an in-memory SQLite database, held to the contract
 // every account store keeps (tests/support/account_store_contract.h).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device table in a real SQLite file: what goes in comes back, IDs stay
 // unique, values never become SQL, and a reopened file keeps everything.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two-factor codes: the RFC 6238 reference values (SHA-1 key
 // "12345678901234567890"; the six-digit code is the last six digits of the
 // eight-digit reference), the one-step drift window, and what is refused.

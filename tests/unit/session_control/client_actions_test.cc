@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client's side of the control channel: the operations the screens call
 // (and when they send nothing), and how each message from the host updates
 // the session state: rights and view-only, cursor, chat, clipboard,

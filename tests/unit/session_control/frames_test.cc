@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control channel's frames: frames before the session key, frames that
 // do not decrypt or parse, the send path's failures, and the strict Base64
 // of images.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's side of the control channel, with a real client SessionControl
 // (or hand-made client messages) on the other end: which messages reach the
 // injector under which rights, pointer coalescing, the engine actions, the

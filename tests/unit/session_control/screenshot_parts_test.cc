@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots larger than one data-channel message travel in parts: the
 // split, the bounds of each encrypted message, and the joining rules.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app channel "com.vexel/app" through the real messenger, against a
 // private XDG configuration directory whose path holds spaces and a single
 // quote. The written autostart entry is read back with GKeyFile, and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One device runs once: the application id follows the configuration
 // directory, so the user's own device keeps "com.vexel.vexel" and any other
 // directory gets an id of its own that is a valid bus name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cursor pixels: XFixes gives premultiplied ARGB, the image carries straight
 // RGBA bytes.
 #include "shell/cursor_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID usage table: exactly the 106 usages of the keyboard page that a
 // viewer sends, each on the keycode the Linux kernel gives that key.
 #include "shell/hid_keycode.h"

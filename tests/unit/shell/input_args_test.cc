@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a call's arguments: only from a map, defaults for missing keys and
 // other types, numbers as doubles, integers truncated toward zero, and no
 // undefined conversion for NaN, infinities or huge values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Malformed calls against the real X server: wrong argument types, missing
 // keys, non-finite and huge numbers. Each one answers as a well-formed call
 // with the defaults would, and nothing crashes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input channel where the desktop cannot be reached (no DISPLAY, a
 // Wayland session, a display that does not open): every method still
 // answers, as success with its empty value, and nothing crashes. Commands and

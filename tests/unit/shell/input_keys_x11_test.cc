@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard injection against the real X server (a US keymap under Xvfb):
 // held keys, repeats, the Shift level, typing by keysym, the scratch keycode,
 // dead keys and Ctrl+Alt+Del, read back as events of a test window.

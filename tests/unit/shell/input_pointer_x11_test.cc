@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pointer injection against the real X server: positions read back with
 // XQueryPointer, buttons and wheel clicks read as events of a test window.
 #include "tests/unit/shell/x11_test_client.h"

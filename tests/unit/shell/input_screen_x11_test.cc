@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop facts of the input channel against the real X server: the
 // monitor list and its 3 s cache, the screenshot of the selected monitor, the
 // cursor image with its serial logic, and the permission summary.

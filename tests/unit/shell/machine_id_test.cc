@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine identifier: the first line of the system file, else of D-Bus's
 // copy, else empty; the line as it is, without its line break.
 #include "shell/machine_id.h"

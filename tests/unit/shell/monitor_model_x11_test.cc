@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One monitor list for input, capture and screenshots: against the real X
 // server, the input channel's screens, the capture's screens and the shared
 // reading agree on every monitor's index and rectangle, with two XRandR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title-bar rule: a header bar exactly under GNOME Shell or off X11.
 #include "shell/title_bar.h"
 

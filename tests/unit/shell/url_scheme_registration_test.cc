@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registering the link schemes with the user's desktop: a hidden entry for
 // the running executable and the defaults in mimeapps.list, only for schemes
 // nobody else handles; xdg-mime (what xdg-open asks) then names the entry.

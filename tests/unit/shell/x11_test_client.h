@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small X client for tests of the input channel against the real X server
 // named by DISPLAY: a full-screen window that receives the injected pointer
 // and key events, helpers to read them, optional two-monitor layout through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LibsecretStore against real D-Bus endpoints that fail: no bus at all, and
 // a bus socket that accepts the connection but never answers. (A working
 // Secret Service is not part of the test machine; values found in a keyring

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LocalStore's non-secret items over an in-memory preferences store.
 #include "app/services/storage/local_store.h"
 

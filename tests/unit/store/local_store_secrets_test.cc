@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LocalStore's secrets: the private file, the earlier product's file, the
 // "fallback." preference entries and the desktop keyring. Secret values are
 // compared without printing them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address book's and the settings screen's rules that draw nothing:
 // search, listing order, tags, the edited contact, the allow and block
 // list editing, the profile's initials and the permanent password's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings of SDP text around webrtcbin: the offered H.264 payload type and
 // the mid <-> m-line index mapping used for trickled candidates.
 #include "app/services/webrtc/gst/gst_sdp_tools.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mapping from webrtcbin's statistics to the standard report names,
 // fed with a reply structure built like webrtcbin 1.22 builds it.
 #include "app/services/webrtc/gst/gst_stats_mapper.h"

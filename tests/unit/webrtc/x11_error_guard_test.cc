@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X error guard: an X protocol error no longer ends the process, and a
 // handler that was there before (the toolkit's) still gets every error.
 #include "app/services/webrtc/gst/x11_error_guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's side of the app channel: setLaunchAtLogin sends {"enabled": b}
 // as "setLaunchAtLogin"; a missing shell handler, an error and
 // not-implemented answers are quiet; a failing call reaches the caller. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Snapping a floating control to the nearest edge of its area with a
 // 12-unit margin, keeping its place along that edge.
 #include "app/services/desktop/dock_snapper.h"

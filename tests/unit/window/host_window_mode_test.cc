@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compact host window: entering shrinks the window to a 400x76
 // always-on-top strip in the bottom-right corner without taking the focus,
 // leaving restores it as it was (bounds, maximised, hidden); failures of the

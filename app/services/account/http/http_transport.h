@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HttpTransport: the seam between the account service clients (the API client
 // and the usage counters) and the network. One request in, one complete
 // answer out; any HTTP status is an answer, only a failure to get an answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/account/http/soup_http_transport.h"
 
 #include <memory>
@@ -48,7 +49,8 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
     if (!body) {
       const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-      std::string text = error ? error->message : "request failed";
+      auto refusal = CertificatePin::refusalText(G_OBJECT(call->message.get()));
+      std::string text = refusal ? *refusal : error ? error->message : "request failed";
       g_clear_error(&error);
       if (cancelled || !call->owner.alive()) {
         call->result.fail(CancelledError());
@@ -67,9 +69,10 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-SoupHttpTransport::SoupHttpTransport()
+SoupHttpTransport::SoupHttpTransport(std::shared_ptr<CertificatePin> pin)
     : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())),
-      cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {}
+      cancellable_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())),
+      pin_(std::move(pin)) {}
 
 SoupHttpTransport::~SoupHttpTransport() { dispose(); }
 
@@ -87,6 +90,7 @@ Task<HttpResponse> SoupHttpTransport::send(HttpRequest request) {
   }
   auto message = GObjectPtr<SoupMessage>::adopt(soup_message_new(request.method.c_str(), request.url.c_str()));
   if (!message) throw NetworkError("invalid request URL");
+  if (pin_) CertificatePin::attach(pin_, G_OBJECT(message.get()));
 
   SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
   for (const auto& [name, value] : request.headers) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SoupHttpTransport: HttpTransport on one libsoup 3 session, reused for every
 // request (connections are kept alive between them). Certificates are checked
 // by the session's TLS backend; plain http is refused unless the host is this
@@ -8,6 +9,7 @@
 #include <libsoup/soup.h>
 
 #include "app/services/account/http/http_transport.h"
+#include "base/certificate_pin.h"
 #include "base/gobject_ptr.h"
 #include "base/lifetime.h"
 
@@ -15,7 +17,8 @@ namespace vx {
 
 class SoupHttpTransport : public HttpTransport {
  public:
-  SoupHttpTransport();
+  // `pin`, when given, is the certificate pin of the device's server.
+  explicit SoupHttpTransport(std::shared_ptr<CertificatePin> pin = {});
   ~SoupHttpTransport() override;
   SoupHttpTransport(const SoupHttpTransport&) = delete;
   SoupHttpTransport& operator=(const SoupHttpTransport&) = delete;
@@ -26,6 +29,7 @@ class SoupHttpTransport : public HttpTransport {
  private:
   GObjectPtr<SoupSession> session_;
   GObjectPtr<GCancellable> cancellable_;
+  std::shared_ptr<CertificatePin> pin_;
   Lifetime lifetime_;
   bool disposed_ = false;
 };

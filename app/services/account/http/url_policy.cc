@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/account/http/url_policy.h"
 
 #include <gio/gio.h>
 
 #include <memory>
 
+#include "base/certificate_pin.h"
 #include "base/gobject_ptr.h"
 
 namespace vx {
@@ -33,6 +35,31 @@ std::string serviceUrlProblem(std::string_view url) {
     return std::string("plain ") + scheme + " is only allowed to this machine";
   }
   return std::string("unsupported URL scheme ") + scheme;
+}
+
+namespace {
+
+std::string schemeOf(std::string_view url) {
+  std::string text(url);
+  char* scheme = g_uri_parse_scheme(text.c_str());
+  std::string out = scheme ? g_ascii_strdown(scheme, -1) : "";
+  g_free(scheme);
+  return out;
+}
+
+}  // namespace
+
+std::string serverAddressProblem(const ServerAddress& address) {
+  const std::string ws = schemeOf(address.signalingUrl);
+  if (ws != "ws" && ws != "wss") return "the signaling address must start with wss://";
+  if (auto problem = serviceUrlProblem(address.signalingUrl); !problem.empty()) return "signaling address: " + problem;
+  const std::string http = schemeOf(address.apiUrl);
+  if (http != "http" && http != "https") return "the account address must start with https://";
+  if (auto problem = serviceUrlProblem(address.apiUrl); !problem.empty()) return "account address: " + problem;
+  if (!address.certificateSha256.empty() && !CertificatePin::normalize(address.certificateSha256)) {
+    return "the certificate fingerprint is not a SHA-256 fingerprint";
+  }
+  return {};
 }
 
 }  // namespace vx

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client's side of the control channel: how each message from the host
 // updates the session state. The client checks no rights: the host decides
 // what it sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's side of the control channel: what each message from the client
 // does here. Input needs the control right; a message without the right it
 // needs is ignored silently. Every action that waits checks the disposed

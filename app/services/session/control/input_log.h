@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // InputLog: the host's diagnostic trace of the viewer's input. Every input
 // message counts, whether or not the rights let it through (so a log shows
 // input that was refused), and a line is written on the first one and then

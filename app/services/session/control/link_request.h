@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinkRequest: the client's one pending request for the host's device token
 // (used to link the host to the client's account). A new request replaces
 // the earlier one; an answer settles the pending request at most once and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PointerCoalescer: the host's queue of pointer positions waiting for the
 // injector. It holds at most one position (a newer one replaces it) and a
 // flag for the one injection in flight, so that a fast stream of moves costs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/session/control/screenshot_parts.h"
 
 #include "app/services/crypto/session_cipher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots on the control channel. A PNG whose "screenshot_data" message
 // fits in one data-channel message travels as before: {"t":
 // "screenshot_data","png":<Base64>}. A larger one (a busy full-HD screen)

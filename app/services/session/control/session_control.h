@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionControl: the control-channel protocol of one session, on either
 // side. It turns the screens' requests into encrypted JSON messages on the
 // "control" data channel, and each received frame into the host's action

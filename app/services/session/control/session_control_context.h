@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionControlContext: what the control-channel protocol (SessionControl)
 // needs from the session engine that owns it. The engine implements it; the
 // protocol keeps its own state (chat, cursor, privacy, link request, ...) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/signaling/net/soup_web_socket_channel.h"
 
 #include "base/log.h"
@@ -9,10 +10,13 @@ struct SoupWebSocketChannel::Box {
   static void destroy(gpointer data, GClosure*) { delete static_cast<Box*>(data); }
 };
 
-std::shared_ptr<SoupWebSocketChannel> SoupWebSocketChannel::open(SoupSession* session, const std::string& url) {
+std::shared_ptr<SoupWebSocketChannel> SoupWebSocketChannel::open(SoupSession* session, const std::string& url,
+                                                                 const std::shared_ptr<CertificatePin>& pin) {
   auto msg = GObjectPtr<SoupMessage>::adopt(soup_message_new("GET", url.c_str()));
   if (!msg) throw WebSocketError("invalid WebSocket URL");
+  if (pin) CertificatePin::attach(pin, G_OBJECT(msg.get()));
   std::shared_ptr<SoupWebSocketChannel> ch(new SoupWebSocketChannel());
+  ch->handshake_ = msg;
   ch->session_ = GObjectPtr<SoupSession>::addRef(session);
   ch->cancellable_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   soup_session_websocket_connect_async(session, msg.get(), /*origin=*/nullptr,
@@ -46,7 +50,10 @@ void SoupWebSocketChannel::onHandshakeDone(GObject* source, GAsyncResult* result
 void SoupWebSocketChannel::handshakeDone(SoupWebsocketConnection* conn, GError* error) {
   if (state_ != State::opening) return;  // closed meanwhile: quiet end
   if (!conn) {
-    errors_.emit(WebSocketError(error ? error->message : "WebSocket handshake failed"));
+    // A refused certificate says which one it was rather than libsoup's
+    // "Unacceptable TLS certificate".
+    auto refusal = CertificatePin::refusalText(G_OBJECT(handshake_.get()));
+    errors_.emit(WebSocketError(refusal ? *refusal : error ? error->message : "WebSocket handshake failed"));
     finish();
     return;
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A client WebSocket on libsoup 3 (SoupSession + SoupWebsocketConnection).
 // Created opening by SoupWebSocketConnector; queues text until the handshake
 // completes, then passes frames, errors and the close through the channel's
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/services/signaling/net/web_socket_channel.h"
+#include "base/certificate_pin.h"
 #include "base/completer.h"
 #include "base/gobject_ptr.h"
 
@@ -28,7 +30,10 @@ class SoupWebSocketChannel : public WebSocketChannel, public std::enable_shared_
   static constexpr guint64 kMaxIncomingPayload = 1024 * 1024;
 
   // Starts the handshake; `url` must already have been checked.
-  static std::shared_ptr<SoupWebSocketChannel> open(SoupSession* session, const std::string& url);
+  // `pin`, when given, is consulted for a certificate that fails
+  // verification.
+  static std::shared_ptr<SoupWebSocketChannel> open(SoupSession* session, const std::string& url,
+                                                    const std::shared_ptr<CertificatePin>& pin = {});
   ~SoupWebSocketChannel() override;
 
   void send(const std::string& text) override;
@@ -58,6 +63,7 @@ class SoupWebSocketChannel : public WebSocketChannel, public std::enable_shared_
   State state_ = State::opening;
   GObjectPtr<SoupSession> session_;
   GObjectPtr<GCancellable> cancellable_;
+  GObjectPtr<SoupMessage> handshake_;  // the upgrade request, for its refusal text
   GObjectPtr<SoupWebsocketConnection> conn_;
   std::vector<gulong> handlers_;
   std::vector<std::string> queued_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/signaling/net/soup_web_socket_connector.h"
 
 #include <gio/gio.h>
@@ -16,7 +17,8 @@ bool isLoopbackHost(const char* host) {
 
 }  // namespace
 
-SoupWebSocketConnector::SoupWebSocketConnector() : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {}
+SoupWebSocketConnector::SoupWebSocketConnector(std::shared_ptr<CertificatePin> pin)
+    : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())), pin_(std::move(pin)) {}
 
 void SoupWebSocketConnector::checkUrl(const std::string& url) {
   GError* error = nullptr;
@@ -42,7 +44,7 @@ void SoupWebSocketConnector::checkUrl(const std::string& url) {
 
 std::shared_ptr<WebSocketChannel> SoupWebSocketConnector::connect(const std::string& url) {
   checkUrl(url);
-  return SoupWebSocketChannel::open(session_.get(), url);
+  return SoupWebSocketChannel::open(session_.get(), url, pin_);
 }
 
 }  // namespace vx

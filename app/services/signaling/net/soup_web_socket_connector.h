@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real WebSocketConnector, on one libsoup 3 session. It refuses plain
 // ws:// to anything but a loopback host, so signaling traffic only ever
 // leaves the machine over TLS; wss:// uses the session's default TLS
@@ -10,13 +11,15 @@
 #include <string>
 
 #include "app/services/signaling/net/web_socket_connector.h"
+#include "base/certificate_pin.h"
 #include "base/gobject_ptr.h"
 
 namespace vx {
 
 class SoupWebSocketConnector : public WebSocketConnector {
  public:
-  SoupWebSocketConnector();
+  // `pin`, when given, is the certificate pin of the device's server.
+  explicit SoupWebSocketConnector(std::shared_ptr<CertificatePin> pin = {});
 
   std::shared_ptr<WebSocketChannel> connect(const std::string& url) override;
 
@@ -26,6 +29,7 @@ class SoupWebSocketConnector : public WebSocketConnector {
 
  private:
   GObjectPtr<SoupSession> session_;
+  std::shared_ptr<CertificatePin> pin_;
 };
 
 }  // namespace vx

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One client WebSocket as its users see it: text frames out, frames in, and
 // the end of the connection. A channel is returned by a WebSocketConnector
 // while it is still opening; frames sent before it is open are queued and go

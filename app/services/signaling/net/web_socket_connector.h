@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens client WebSockets. The seam between the signaling client and the
 // network: the real implementation runs on libsoup, tests use a fake that
 // records what was sent. Main thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the local source tracks: the X screen (ximagesrc), the camera
 // (v4l2src) and the microphone or the desktop's sound (pulsesrc), each as a
 // source bin wrapped in a GstLocalTrack. Raises when the device or the

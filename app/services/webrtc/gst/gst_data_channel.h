@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A data channel on webrtcbin (GstWebRTCDataChannel). Signals from the
 // channel (open, close, messages, buffered-amount-low) arrive on webrtcbin's
 // threads; each copies its data and hops to the main loop, where the state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-over point between a decoding thread and the main loop for one
 // video track: the appsink callback pushes each decoded frame; only the
 // newest is kept, and at most one hop to the main loop is pending at a time,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning holders for the GStreamer handles that are not plain GObjects
 // (caps, structures, promises, session descriptions, SDP messages), plus the
 // GstObject form that sinks a floating reference. Any thread, like the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GstLinkWatch: tells whether packets still arrive from the peer. webrtcbin
 // 1.22 keeps reporting "connected" while the network between the peers is
 // cut (libnice sends keepalives without expecting answers), so a dead link

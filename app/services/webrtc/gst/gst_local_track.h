@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A track produced on this machine (screen, camera or microphone): a source
 // bin with one "src" ghost pad, built before any peer connection exists and
 // moved into a peer connection's pipeline by the sender that carries it.

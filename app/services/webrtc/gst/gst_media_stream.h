@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A group of tracks (local capture or remote media), as the session keeps
 // it. Main thread.
 #pragma once

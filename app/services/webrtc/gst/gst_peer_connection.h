@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A peer connection on one GStreamer pipeline holding a webrtcbin. The
 // pipeline runs from creation (webrtcbin must be at READY or above before a
 // data channel can be created). Negotiation calls go through webrtcbin's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns webrtcbin's GstPromise replies into awaitable results on the main
 // loop. The promise's change function runs on a webrtcbin thread: it copies
 // the reply and hops to the main loop, where the pending Completer of that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoding branch behind one webrtcbin source pad. Video H.264 goes
 // rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! BGRx appsink, whose
 // frames land in a GstFrameSlot; a probe after the decoder counts decoded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A track received from the peer. Video tracks carry the frame slot their
 // decoding branch feeds, which renderers read. Main thread.
 #pragma once

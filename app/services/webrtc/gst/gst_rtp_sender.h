@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carries one local track into webrtcbin: the encoding branch
 // (queue ! videorate ! videoconvertscale ! capsfilter ! x264enc ! rtph264pay,
 // or queue ! audioconvert ! audioresample ! opusenc ! rtpopuspay) linked to a

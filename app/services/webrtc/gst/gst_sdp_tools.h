@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small readings of SDP text that the stack needs around webrtcbin: the
 // payload type a peer gave H.264 in its video section, and the mid of an
 // m-line by index (webrtcbin reports trickled candidates by index only).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns webrtcbin's "get-stats" reply into statistics reports with the
 // standard field names. webrtcbin names fields with hyphens, swaps the types
 // of local and remote candidates, gives candidate pairs no round-trip time

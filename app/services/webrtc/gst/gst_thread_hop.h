@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for GStreamer callbacks: a heap weak reference handed to a C signal
 // as its user data (freed by the closure's destroy notify, on whatever thread
 // drops the signal), and the hop from a streaming thread to the main loop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the first video track of a stream received through this stack: it
 // follows the track's frame slot, keeps the current frame, and notifies its
 // listeners once per delivered frame (the slot already coalesces frames to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebRTC stack on GStreamer 1.22: peer connections on webrtcbin, screen
 // capture with ximagesrc (or, on GNOME Wayland, pipewiresrc on a screen cast
 // of the compositor's), camera and microphone through v4l2src and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/webrtc/gst/x11_error_guard.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // installX11ErrorGuard: keeps an X protocol error from ending the program.
 // Xlib's default error handler exits the process; the screen capture talks
 // to the X server over a connection of its own and can draw an error while

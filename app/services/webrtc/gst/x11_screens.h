@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the X screen's size and its monitors, for display capture and the
 // list of desktop sources, through the reading input and screenshots share
 // (runtime/x11_monitors.h), so that source "screen:N" is the input channel's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray facility on libayatana-appindicator3 under Xvfb, where no tray
 // host runs: the menu it builds, the keys its items report, and the icon
 // asset the build installs beside the app library.
@@ -108,11 +109,12 @@ TEST_F(AyatanaTrayTest, ActivatingAnItemReportsItsKeyOnceAndCheckboxesKeepTheGiv
   EXPECT_EQ(clicks, (std::vector<std::string>{"incoming"})) << "no listener, no report";
 }
 
-TEST_F(AyatanaTrayTest, TheIconAssetIsInstalledBesideTheAppAndShownOnceThereIsAMenu) {
-  tray.setIcon("assets/tray/tray_iconTemplate@2x.png");
-  const std::string path = VX_BIN_DIR "/lib/assets/tray/tray_iconTemplate@2x.png";
-  EXPECT_EQ(tray.iconPath(), path);
-  EXPECT_STREQ(app_indicator_get_icon(tray.indicator()), path.c_str());
+TEST_F(AyatanaTrayTest, TheThemeIconIsFoundBesideTheAppAndShownOnceThereIsAMenu) {
+  tray.setIcon("vexel-tray");
+  EXPECT_EQ(tray.iconPath(), "vexel-tray");
+  EXPECT_STREQ(app_indicator_get_icon(tray.indicator()), "vexel-tray");
+  EXPECT_STREQ(app_indicator_get_icon_theme_path(tray.indicator()), VX_BIN_DIR "/lib/icons");
+  const std::string path = VX_BIN_DIR "/lib/icons/hicolor/22x22@2/status/vexel-tray.png";
   EXPECT_EQ(app_indicator_get_status(tray.indicator()), APP_INDICATOR_STATUS_PASSIVE) << "no menu yet";
 
   GError* error = nullptr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray facility as a desktop's tray host sees it: a private session bus
 // with a stand-in StatusNotifierWatcher, to which the indicator registers
 // its item; the item's icon and status and the exported menu (labels,
@@ -151,7 +152,7 @@ TEST_F(AyatanaTrayWatcher, RegistersItsItemAndExportsTheMenuThatAHostClicks) {
   AyatanaTray tray("vexel-watcher-test", VX_BIN_DIR "/lib");
   std::vector<std::string> clicks;
   auto listening = tray.onMenuItemClick([&](const std::string& key) { clicks.push_back(key); });
-  tray.setIcon("assets/tray/tray_iconTemplate@2x.png");
+  tray.setIcon("vexel-tray");
   tray.setContextMenu({
       {"status", "Ready to receive connections", Kind::Normal, false, true},
       {"", "", Kind::Separator, false, true},
@@ -162,7 +163,8 @@ TEST_F(AyatanaTrayWatcher, RegistersItsItemAndExportsTheMenuThatAHostClicks) {
 
   // The item registers by object path (or by its bus name, then at the usual path).
   std::string path = watcher_.item[0] == '/' ? watcher_.item : "/StatusNotifierItem";
-  EXPECT_EQ(itemProperty(path, "IconName"), VX_BIN_DIR "/lib/assets/tray/tray_iconTemplate@2x.png");
+  EXPECT_EQ(itemProperty(path, "IconName"), "vexel-tray");
+  EXPECT_EQ(itemProperty(path, "IconThemePath"), VX_BIN_DIR "/lib/icons");
   EXPECT_EQ(itemProperty(path, "Status"), "Active");
   std::string menuPath;
   {

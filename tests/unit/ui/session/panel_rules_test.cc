@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the session panels that need no window: remote paths, the
 // transfer list's words and bar, the statistics lines and where the
 // floating control's pieces go.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remote view's input rules on the virtual clock: coalescing of moves
 // and wheel deltas, buttons in order and at once, keys only with focus and
 // control, and the release of held buttons when the view goes away.
