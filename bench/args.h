@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmarks' command-line options: "--name=value" and "--name".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_file_transfer_distance: throughput across a shaped link between
 // network namespaces (tests/support/shaped_link.h: a vde hub and a
 // wirefilter, no loss unless asked, no bandwidth limit), at each round trip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_recording: what recording a session costs the client. Two peer
 // connections of the GStreamer stack in one process, on the X server named
 // by $DISPLAY, stream the busy screen (rectangles of changing colours drawn

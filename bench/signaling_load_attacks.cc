@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_signaling_load_attacks: a normal device's ping round trip on one
 // vexel-server while another address or account attacks it, one attack at
 // a time, all on loopback with the built server's default limits: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StdinLines: each line of this program's standard input (without its line
 // end) handed to a function on the main loop, until the input ends; the
 // benchmarks' child roles take their orders this way. Main thread.

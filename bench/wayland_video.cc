@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_wayland_video: the screen video of a GNOME Wayland host. It starts a
 // Wayland desktop of its own (private bus, PipeWire, WirePlumber, headless
 // mutter with software rendering; tests/support/wayland_desktop.h), a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes what Debian wants in every package's documentation folder, at
 # install time (so the changelog follows the commits without reconfiguring):
 #   share/doc/<package>/copyright      the machine-readable copyright file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which kind of desktop session the program runs in, so that the host picks
 // its capture, input and clipboard: an X11 session (ximagesrc, XTest), a
 // GNOME Wayland session (mutter's RemoteDesktop and ScreenCast D-Bus

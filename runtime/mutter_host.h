@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MutterHost: the GNOME Wayland desktop as the host side sees it, shared by
 // the capture (which opens a remote-desktop session per captured stream) and
 // the input channel (which sends the viewer's input into the session whose

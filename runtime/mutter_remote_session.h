@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MutterRemoteSession: one remote-desktop session of a GNOME Wayland
 // compositor, through mutter's own D-Bus interfaces: a
 // org.gnome.Mutter.RemoteDesktop session with a linked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MutterSelection: the clipboard of one mutter remote-desktop session
 // (EnableClipboard, SelectionOwnerChanged, SelectionRead, SetSelection,
 // SelectionTransfer, SelectionWrite): it reads the desktop's clipboard text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input channel on GNOME Wayland: the viewer's pointer and keys go into
 // the compositor's remote-desktop session whose stream shows the monitor
 // being shared (rt::MutterHost), as absolute motion on that stream, evdev

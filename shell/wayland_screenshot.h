@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PNG of one monitor of a GNOME Wayland desktop, from a screen cast of its
 // own (never from a hosted session's stream: a consumer that leaves a stream
 // makes its later consumers lose frames): the first frame of the stream

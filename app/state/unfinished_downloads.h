@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UnfinishedDownloads: the downloads a client session left unfinished, by
 // the peer's ID, so that the next session to the same peer asks for them
 // again and they resume from their partial files without a click. Kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FailureTimes: the times of recent failed attempts per key over a sliding
 // window, at most `keep` per key (older ones matter no more to whoever
 // reads them). The record that FailureLimiter and GrowingDelay each read in

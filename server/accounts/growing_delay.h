@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GrowingDelay: failed attempts per key (an account) over a sliding window,
 // from any address. The first `free` failures cost nothing; after that each
 // attempt must wait, from the latest failure, a delay that doubles with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Admission: which accepted TCP connections the network core keeps, decided
 // at accept before a byte is read. One address (an IPv6 address counted with
 // its /64) may hold a bounded number of connections and open new ones at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DistantSession: a real session across a shaped link (shaped_link.h): the
 // signaling server (TLS, with a certificate made here for the link's near
 // address, trusted by this process) and the client engine on the near side,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeMediaRecorder: a recorder that writes nothing. The test decides
 // whether start() raises, sees what was started and stopped, and makes the
 // recorder fail as a full disk would. Main thread only.

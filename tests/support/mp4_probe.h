@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mp4Probe: what a recorded MP4 file holds, read back the way a player would:
 // demuxed and decoded to frames by GStreamer (frame count, last frame's time,
 // picture size), and its header's duration as gst-discoverer-1.0 reports it.

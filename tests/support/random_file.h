@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Payload files for transfer tests and benchmarks: pseudo-random bytes (a
 // repeating pattern would hide a chunk landing at the wrong offset) and
 // their SHA-256.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShapedLink: two test hosts joined by a link with a chosen round trip,
 // jitter, loss and bandwidth, built from network namespaces, a vde hub and a
 // wirefilter (this kernel has no netem):

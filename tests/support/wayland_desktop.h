@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WaylandDesktop: a GNOME Wayland desktop of its own for the host tests: a
 // private D-Bus session bus and runtime folder, PipeWire and WirePlumber, and
 // a headless mutter or GNOME Shell (software rendering, virtual monitors), as a GNOME

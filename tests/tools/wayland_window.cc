@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Wayland client for the GNOME Wayland host tests: a full-screen GTK 3
 // window painted in one solid colour (the first argument, "#rrggbb"), that
 // reports on its standard output what reached it, one line each:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/desktop/mutter_clipboard.h"
 
 #include "base/completer.h"

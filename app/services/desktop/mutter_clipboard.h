@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MutterClipboard: the clipboard of a GNOME Wayland host. While a hosted
 // session runs, the desktop's clipboard is read and written through that
 // session's remote-desktop session (rt::MutterSelection): a Wayland client

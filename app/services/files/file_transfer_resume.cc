@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileTransferService: this side's own transfers going on by themselves
 // after a lost frame, a stall or a refusal that passes (resumption), and
 // again when the user asks (retry).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinkEstimator: what the host's video may send, from the receiver's
 // feedback once a second. webrtcbin 1.22 has no congestion controller and no
 // transport-wide feedback; what it exposes is the RTCP receiver reports'

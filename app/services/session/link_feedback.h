@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's feedback on the host's video, as the statistics reports
 // carry it: the loss fraction and round trip of the RTCP receiver reports
 // (remote-inbound-rtp; webrtcbin reports the round trip in seconds) and the

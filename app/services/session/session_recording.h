@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionRecording: the client's recording of the host's screen. It asks the
 // WebRTC stack for a recorder of the received video, tells the host before
 // the first frame is written ("record" on) and when the recording ends by

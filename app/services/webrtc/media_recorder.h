@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MediaRecorder: writes a received video track to MP4 files as it arrives,
 // without decoding or encoding it again. The files are fragmented, so a
 // process that dies mid-recording leaves every fragment written so far

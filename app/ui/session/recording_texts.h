@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RecordingTexts: what the supporter reads when a recording cannot start or
 // stops by itself, in words, from the recorder's short code. Pure; main
 // thread (the L10n instances are immutable).

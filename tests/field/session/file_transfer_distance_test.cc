@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A download across distance: the host (test_host_peer) in a network
 // namespace at the far end of a shaped link (round trip, 1 % loss each way;
 // tests/support/shaped_link.h), the signaling server and the client engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shaped link itself: its delay and its cut act on real packets, a far
 // host behind its NAT is reached only through the router's address, and
 // nothing of a link (namespaces, devices, processes) outlives it, nor the

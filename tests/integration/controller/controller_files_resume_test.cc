@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two controllers on the real vexel-server with the real GStreamer stack: a
 // download cut short by the end of its session resumes from its partial
 // file in the next session to the same peer, without anyone asking again,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One account flooding its history against the real server: its writes are
 // refused past the write rate, its history stays at its bound, its reads
 // come in pages, and a device elsewhere registers and pings meanwhile.

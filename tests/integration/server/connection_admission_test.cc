@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connections are admitted at accept, before anything is read: one address
 // holding many idle connections, or opening them fast, is refused past its
 // limits while a device from another address registers and pings, and the

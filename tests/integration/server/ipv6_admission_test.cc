@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-address limits count an IPv6 client with its whole /64, tried for real:
 // the server runs in a network namespace of the test whose loopback holds
 // addresses of two /64s; connections from two addresses of one /64 share

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RawConnection: a plain blocking TCP connection to the server from a chosen
 // source address (IPv4 or IPv6) (127.0.0.2 is another client than 127.0.0.1 to the
 // server), for tests that play an attacker holding idle connections or

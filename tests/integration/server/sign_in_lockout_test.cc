@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wrong passwords sent to the real server from one address lock out that
 // address, not the account: its owner signs in from another address (the
 // loopback network gives each test client an address of its own).

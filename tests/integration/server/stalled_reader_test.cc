@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device that stops reading cannot keep a socket the server is done with:
 // replaced by a newer socket of the same device, or timed out, its socket is
 // gone from the server's descriptors (read back from /proc) although it

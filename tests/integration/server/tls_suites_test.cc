@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The suites the server's TLS 1.2 accepts, tried with openssl s_client
 // against the binary with an RSA certificate (the key type that static RSA
 // key exchange would need): only forward-secret AEAD suites are agreed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording a real session on the client: two engines over the real
 // GStreamer stack and vexel-server on loopback, the host capturing Xvfb. The
 // client with the record right writes the received H.264 to an MP4 file that

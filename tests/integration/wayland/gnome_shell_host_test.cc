@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host under GNOME Shell rather than mutter alone (the compositor of a
 // GNOME session, with its overview, panel and screen-sharing indicator):
 // headless GNOME Shell on a desktop of its own (tests/support/

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host on a GNOME Wayland desktop of its own (tests/support/
 // wayland_desktop.h: private bus, PipeWire, WirePlumber, headless mutter with
 // a 1280 x 720 virtual monitor and an 800 x 600 one to its right), started

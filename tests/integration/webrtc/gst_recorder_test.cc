@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GStreamer recorder over a synthetic H.264 stream (videotestsrc through
 // x264enc and the parser the received video passes): a process killed while
 // recording leaves a file that plays up to its last fragment, a new picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host whose peer never completes ICE: its capture runs into an encoding
 // branch that webrtcbin never opens. Stopping the capture and closing the
 // peer connection must not block the main loop, again and again, and the

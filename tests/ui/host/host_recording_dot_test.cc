@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helped person's side of a recording, in both languages: the host
 // banner shows its dot (with its meaning as a tooltip) from the client's
 // "record" message on, and a snack says when the recording starts and when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real `vexel` program hosting on GNOME Wayland, as a supporter meets
 // it: the host runs in the background on a headless mutter desktop of its own
 // (tests/support/wayland_desktop.h) with a red full-screen Wayland window,

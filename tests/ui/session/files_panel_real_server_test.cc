@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files panel over a real session (two engines, the real vexel-server,
 // GStreamer data channels): the refresh tool lists the folder again, a file
 // sent into the folder shown appears in it without a click, and a transfer

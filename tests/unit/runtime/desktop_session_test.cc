@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which desktop the host runs on (the environment, and on Wayland mutter's
 // interfaces), and the compositor's monitor layout read from its
 // DisplayConfig state.

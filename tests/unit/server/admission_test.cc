@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Admission at accept: per address key (an IPv6 /64 as one), a bound on open
 // connections and on their rate, a server-wide budget whose last places go
 // to addresses holding few, and places given back with the ticket.

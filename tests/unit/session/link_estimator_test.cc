@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's send rate from receiver feedback: traces of reports (loss
 // fraction, round trip) against the rate, frame rate and scale they lead to.
 #include "app/services/session/link_estimator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GNOME Wayland input path without a compositor: where a normalised
 // position lands on the stream, and that nothing is sent or kept while no
 // remote-desktop session runs.

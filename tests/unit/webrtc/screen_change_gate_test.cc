@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which frames of a screen capture go on to the encoder: a trace of frames
 // (time, screen changed, key frame asked for) against the expected verdicts.
 #include "app/services/webrtc/gst/screen_change_gate.h"

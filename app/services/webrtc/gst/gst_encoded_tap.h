@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GstEncodedTap: the received H.264 after the parser and before the decoder,
 // offered to a recorder. A buffer probe on the parser's source pad hands each
 // buffer (a reference, not a copy) and the pad's caps to the attached sink;

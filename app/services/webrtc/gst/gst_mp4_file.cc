@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/webrtc/gst/gst_mp4_file.h"
 
 #include <gst/app/gstappsrc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GstMp4File: one MP4 file being written from parsed H.264 buffers:
 // appsrc ! h264parse ! mp4mux (fragmented, a fragment a second) ! filesink,
 // on a pipeline of its own, so that a full disk or a failing muxer never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GstRecorder: the MediaRecorder of a received H.264 track. It takes the
 // parsed buffers from the track's GstEncodedTap and writes them into
 // GstMp4File after GstMp4File: the first file is the path given to start(),

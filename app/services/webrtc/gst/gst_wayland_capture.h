@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen of a GNOME Wayland session as a local track: a remote-desktop
 // session of its own (rt::MutterHost) records the monitor, and pipewiresrc
 // reads its PipeWire stream. The track's source bin holds the session, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScreenChangeGate: lets a screen capture's frames on to the encoder only
 // while the screen changes, so that a still desktop costs neither pixel work
 // nor bits. The X server's damage reports (and, where the cursor is drawn
