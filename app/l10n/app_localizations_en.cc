@@ -272,6 +272,15 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::hostExpandWindow), "Expand the window"},
       {std::string(k::hostCameraCaption), "{name}'s camera"},
       {std::string(k::rightRecording), "Recording"},
+      // The supporter's journey: connect sheet, session screen and toolbar.
+      {std::string(k::lockedOutPrefix), "Too many wrong passwords: this device refuses connections for "},
+      {std::string(k::lockedOutSecondsSuffix), " s. Try again then."},
+      {std::string(k::lockedOutMinutesSuffix), " min. Try again then."},
+      {std::string(k::wrongPasswordTryAgain), "Wrong password. Type it again."},
+      {std::string(k::sessionConfirmRebootTitle), "Restart the remote device?"},
+      {std::string(k::sessionConfirmShutdownTitle), "Shut down the remote device?"},
+      {std::string(k::sessionConfirmPowerBody),
+       "Programs open on it close and unsaved work there may be lost. The session ends."},
   };
   return table;
 }

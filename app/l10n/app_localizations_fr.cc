@@ -277,6 +277,15 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::hostExpandWindow), "Agrandir la fenêtre"},
       {std::string(k::hostCameraCaption), "Caméra de {name}"},
       {std::string(k::rightRecording), "Enregistrement"},
+      // The supporter's journey: connect sheet, session screen and toolbar.
+      {std::string(k::lockedOutPrefix), "Trop de mots de passe erronés : cet appareil refuse les connexions pendant "},
+      {std::string(k::lockedOutSecondsSuffix), " s. Réessayez ensuite."},
+      {std::string(k::lockedOutMinutesSuffix), " min. Réessayez ensuite."},
+      {std::string(k::wrongPasswordTryAgain), "Mot de passe incorrect. Saisissez-le à nouveau."},
+      {std::string(k::sessionConfirmRebootTitle), "Redémarrer l'appareil distant ?"},
+      {std::string(k::sessionConfirmShutdownTitle), "Éteindre l'appareil distant ?"},
+      {std::string(k::sessionConfirmPowerBody),
+       "Les programmes ouverts s'y fermeront et le travail non enregistré peut être perdu. La session prendra fin."},
   };
   return table;
 }

@@ -276,6 +276,14 @@ inline constexpr std::string_view hostExpandWindow = "hostExpandWindow";
 // "{name}" stands for the peer's display name.
 inline constexpr std::string_view hostCameraCaption = "hostCameraCaption";
 inline constexpr std::string_view rightRecording = "rightRecording";
+// The supporter's journey: connect sheet, session screen and toolbar.
+inline constexpr std::string_view lockedOutPrefix = "lockedOutPrefix";
+inline constexpr std::string_view lockedOutSecondsSuffix = "lockedOutSecondsSuffix";
+inline constexpr std::string_view lockedOutMinutesSuffix = "lockedOutMinutesSuffix";
+inline constexpr std::string_view wrongPasswordTryAgain = "wrongPasswordTryAgain";
+inline constexpr std::string_view sessionConfirmRebootTitle = "sessionConfirmRebootTitle";
+inline constexpr std::string_view sessionConfirmShutdownTitle = "sessionConfirmShutdownTitle";
+inline constexpr std::string_view sessionConfirmPowerBody = "sessionConfirmPowerBody";
 
 inline constexpr std::array all = {
     appTitle,
@@ -525,6 +533,13 @@ inline constexpr std::array all = {
     hostExpandWindow,
     hostCameraCaption,
     rightRecording,
+    lockedOutPrefix,
+    lockedOutSecondsSuffix,
+    lockedOutMinutesSuffix,
+    wrongPasswordTryAgain,
+    sessionConfirmRebootTitle,
+    sessionConfirmShutdownTitle,
+    sessionConfirmPowerBody,
 };
 
 }  // namespace vx::L10nKey

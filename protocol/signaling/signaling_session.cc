@@ -1,5 +1,7 @@
 #include "protocol/signaling/signaling_session.h"
 
+#include <algorithm>
+
 #include "base/json_read.h"
 #include "base/json_write.h"
 
@@ -56,6 +58,7 @@ Json AnswerMessage::toJson() const {
   j["rights"] = rightsToJson(rights);
   j["reason"] = reason ? Json(validUtf8(*reason)) : Json(nullptr);
   if (hostPubkey) j["host_pubkey"] = validUtf8(*hostPubkey);
+  if (retryAfter > 0) j["retry_after"] = retryAfter;
   return j;
 }
 
@@ -67,6 +70,8 @@ AnswerMessage AnswerMessage::fromJson(const Json& obj) {
   m.rights = readRights(obj, "rights");
   m.reason = readOptionalString(obj, "reason");
   m.hostPubkey = readOptionalString(obj, "host_pubkey");
+  // A day at most: the value is the host's, shown to the user.
+  m.retryAfter = std::clamp<std::int64_t>(readInt(obj, "retry_after", 0), 0, 86400);
   return m;
 }
 

@@ -156,7 +156,7 @@ class SessionEngine : public Observable,
   Task<ProofResult> verifyIncoming(IncomingMessage incoming, std::optional<std::string> permanentHash,
                                    std::string sessionPassword);
   // Host: answers a request with a refusal.
-  void refuse(const IncomingMessage& incoming, const std::string& reason);
+  void refuse(const IncomingMessage& incoming, const std::string& reason, std::int64_t retryAfter = 0);
   // Ends the session: with notifyRemote the control message "end" (awaited)
   // and a "bye"; then phase ended and the whole clean-up. Does nothing once
   // ended or failed.

@@ -4,7 +4,8 @@
 // when the sheet opens, Enter connects) with the "Remember the password"
 // switch; then a full-width "Connect" button that shows the busy flag.
 // Connecting hands the field's text and the remember flag to `submit`; the
-// sheet's flow decides what happens. Main thread only; lives inside the
+// sheet's flow decides what happens. A refusal the supporter can act on (a
+// wrong password, a lock-out) is shown in place above the button. Main thread only; lives inside the
 // sheet.
 #pragma once
 
@@ -42,6 +43,9 @@ class ConnectSheetPanel : public Gtk::Box {
   void setBusy(bool busy) { connect_.setBusy(busy); }
   bool busy() const { return connect_.busy(); }
   bool remember() const { return remember_ && remember_->get_active(); }
+  // Shows why the host refused; with `retype`, the password field is
+  // emptied and focused for the next try. Typing hides the text again.
+  void showRefusal(const std::string& text, bool retype);
   // A weak token for callbacks that may outlive the panel.
   WeakToken token() const { return lifetime_.token(); }
 
@@ -50,6 +54,8 @@ class ConnectSheetPanel : public Gtk::Box {
   // Null on the trusted path.
   Gtk::Entry* passwordEntry() { return password_.get(); }
   Gtk::Switch* rememberSwitch() { return remember_.get(); }
+  // Hidden until a refusal.
+  Gtk::Label& refusalLabel() { return refusal_; }
   VxPrimaryButton& connectButton() { return connect_; }
 
  protected:
@@ -69,6 +75,7 @@ class ConnectSheetPanel : public Gtk::Box {
   std::unique_ptr<Gtk::Label> rememberLabel_;
   std::unique_ptr<Gtk::Label> rememberNote_;
   std::unique_ptr<Gtk::Switch> remember_;
+  Gtk::Label refusal_;
   VxPrimaryButton connect_;
   Lifetime lifetime_;
 };

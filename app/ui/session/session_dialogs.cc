@@ -7,6 +7,9 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/theme/vx_presentation.h"
+#include "app/ui/common/vx_danger_button.h"
+#include "app/ui/common/vx_dialog_panel.h"
+#include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_icon.h"
 #include "app/ui/common/vx_primary_button.h"
 
@@ -84,7 +87,50 @@ class FingerprintPanel : public Gtk::Box {
   VxPrimaryButton ok_;
 };
 
+class ConfirmPanel : public VxDialogPanel {
+ public:
+  ConfirmPanel(const L10n& l10n, const std::string& title, const std::string& body, const std::string& confirmLabel,
+               const VxDialogHandle& handle)
+      : VxDialogPanel(title, 380),
+        cancel_(l10n[L10nKey::cancel], [handle] { handle.close(0); }),
+        confirm_(confirmLabel, [handle] { handle.close(1); }) {
+    set_name("vx-confirm-dialog");
+    body_.set_text(body);
+    body_.get_style_context()->add_class("vx-dialog-content");
+    body_.set_xalign(0);
+    body_.set_line_wrap(true);
+    body_.set_max_width_chars(44);
+    content().pack_start(body_, Gtk::PACK_SHRINK);
+    addAction(cancel_);
+    addAction(confirm_);
+    show_all();
+  }
+  VxGhostButton& cancelButton() { return cancel_; }
+
+ protected:
+  void on_map() override {
+    VxDialogPanel::on_map();
+    // The safe answer has the keyboard: Enter alone does not shut down.
+    cancel_.button().grab_focus();
+  }
+
+ private:
+  Gtk::Label body_;
+  VxGhostButton cancel_;
+  VxDangerButton confirm_;
+};
+
 }  // namespace
+
+Task<bool> showConfirmDialog(Gtk::Window& window, const L10n& l10n, std::string title, std::string body,
+                             std::string confirmLabel, OnDialogOpen onOpen) {
+  VxDialogBuilder build = [&l10n, title = std::move(title), body = std::move(body),
+                           confirmLabel = std::move(confirmLabel), onOpen](const VxDialogHandle& handle) {
+    if (onOpen) onOpen(handle);
+    return std::make_unique<ConfirmPanel>(l10n, title, body, confirmLabel, handle);
+  };
+  co_return co_await showVxDialog(window, std::move(build)) == 1;
+}
 
 Task<std::optional<std::size_t>> showSessionMenu(Gtk::Window& window, std::vector<std::string> entries,
                                                  OnDialogOpen onOpen) {

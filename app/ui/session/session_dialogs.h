@@ -24,6 +24,10 @@ using OnDialogOpen = std::function<void(const VxDialogHandle&)>;
 // The position of the chosen entry, or none.
 Task<std::optional<std::size_t>> showSessionMenu(Gtk::Window& window, std::vector<std::string> entries,
                                                  OnDialogOpen onOpen = {});
+// Asks before an action that cannot be undone from here: true only when the
+// user pressed `confirmLabel` (not Cancel, Escape or a click outside).
+Task<bool> showConfirmDialog(Gtk::Window& window, const L10n& l10n, std::string title, std::string body,
+                             std::string confirmLabel, OnDialogOpen onOpen = {});
 Task<void> showFingerprintDialog(Gtk::Window& window, const L10n& l10n, std::string fingerprint,
                                  OnDialogOpen onOpen = {});
 

@@ -114,14 +114,22 @@ Task<void> SessionScreen::pickQuality(WeakToken alive) {
 Task<void> SessionScreen::pickAction(WeakToken alive) {
   auto* window = shownWindow();
   if (!window) co_return;
-  const auto actions = session_texts::actions(l10n());
+  const auto actions = session_texts::actions(l10n(), engine_->remotePlatform());
   std::vector<std::string> entries;
   for (const auto& a : actions) entries.push_back(a.label);
   auto engine = engine_;
   OnDialogOpen keep = keepDialog();
   auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
   if (!alive.alive() || !chosen) co_return;
-  engine->keyCombo(actions[*chosen].key);
+  const auto& action = actions[*chosen];
+  if (!action.confirmTitle.empty()) {
+    window = shownWindow();
+    if (!window) co_return;
+    const bool sure = co_await showConfirmDialog(*window, l10n(), action.confirmTitle,
+                                                 l10n()[k::sessionConfirmPowerBody], action.label, keepDialog());
+    if (!alive.alive() || !sure) co_return;
+  }
+  engine->keyCombo(action.key);
 }
 
 Task<void> SessionScreen::toggleMedia(bool camera, WeakToken alive) {

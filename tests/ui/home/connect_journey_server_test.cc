@@ -50,6 +50,15 @@ class ConnectJourneyServerTest : public test::ControllerServerTest {
     return test::runLoopUntil([&] { return entry.has_focus() && w.window.has_toplevel_focus(); }, 10s);
   }
 
+  // What the X server shows of the window (the sheet included), as a PNG
+  // in the artefact directory.
+  static void saveShown(DeviceWindow& w, const std::string& name) {
+    test::runLoopFor(100ms);
+    auto gdk = w.window.get_window();
+    auto pixels = Gdk::Pixbuf::create(gdk, 0, 0, gdk->get_width(), gdk->get_height());
+    if (pixels) pixels->save(test::artifactDir() + "/" + name + ".png", "png");
+  }
+
   static std::shared_ptr<SessionEngine> latest(Device& d) {
     return d->sessions().clientSessions().empty() ? nullptr : d->sessions().clientSessions().back();
   }
@@ -123,6 +132,72 @@ TEST_F(ConnectJourneyServerTest, TheIdTypedKeyByKeyCorrectedAndPastedConnectsWit
   ASSERT_TRUE(engine->remotePeer().has_value());
   EXPECT_EQ(engine->remotePeer()->vxId, id);
   EXPECT_EQ(w.shell->sessionPages().size(), 1u);
+}
+
+TEST_F(ConnectJourneyServerTest, AWrongPasswordAsksAgainInPlaceAndALockOutSaysHowLongToWait) {
+  Device helper("helper", server);
+  Device helped("helped", server);
+  test::await(helped->updateSettings(helped->settings().copyWith([](AppSettings& s) {
+    s.autoAcceptSessionPassword = true;
+    s.miniWhenHosted = false;
+  })));
+  DeviceWindow w(helper, "en");
+  const std::string id = helped->identity().vxId();
+  w.home().controlCard().idField().setText(id);
+  w.home().controlCard().connectButton().button().clicked();
+  ASSERT_TRUE(w.waitFor<ConnectSheetPanel>(1));
+  auto* sheet = w.all<ConnectSheetPanel>()[0];
+  Gtk::Entry& password = *sheet->passwordEntry();
+  auto attempt = [&](const std::string& typed) {
+    password.set_text(typed);
+    sheet->connectButton().button().clicked();
+    return test::runLoopUntil([&] { return !sheet->busy() || w.all<ConnectSheetPanel>().empty(); }, 20s);
+  };
+
+  ASSERT_TRUE(attempt("wrong1"));
+  ASSERT_EQ(w.all<ConnectSheetPanel>().size(), 1u) << "the sheet stays";
+  EXPECT_TRUE(sheet->refusalLabel().get_visible());
+  EXPECT_EQ(sheet->refusalLabel().get_text(), "Wrong password. Type it again.");
+  EXPECT_EQ(password.get_text(), "");
+  EXPECT_TRUE(password.is_focus());
+  EXPECT_TRUE(w.shell->sessionPages().empty()) << "no session screen for a refused password";
+  EXPECT_TRUE(helper->sessions().clientSessions().empty()) << "the refused attempt is not kept";
+  saveShown(w, "connect_sheet_wrong_password_en_light");
+
+  // Typing hides the reason; the right password connects from the same sheet.
+  password.set_text(helped->incoming().sessionPassword());
+  EXPECT_FALSE(sheet->refusalLabel().get_visible());
+  sheet->connectButton().button().clicked();
+  ASSERT_TRUE(test::runLoopUntil([&] { return latest(helper) != nullptr; }, 10s));
+  auto engine = latest(helper);
+  ASSERT_TRUE(linkPeers(helper, helped));
+  ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
+  ASSERT_TRUE(w.waitFor<ConnectSheetPanel>(0)) << "closed once accepted";
+  EXPECT_EQ(w.shell->sessionPages().size(), 1u);
+  test::await(engine->end("ended_by_client"));
+  helper->sessions().removeSession(engine);
+
+  // Five wrong passwords lock the helper out: the sixth try, even with the
+  // right password, is told to wait, and for how long.
+  w.home().controlCard().connectButton().button().clicked();
+  ASSERT_TRUE(w.waitFor<ConnectSheetPanel>(1));
+  sheet = w.all<ConnectSheetPanel>()[0];
+  for (int i = 0; i < 5; ++i) {
+    Gtk::Entry& field = *sheet->passwordEntry();
+    field.set_text("wrong-" + std::to_string(i));
+    sheet->connectButton().button().clicked();
+    ASSERT_TRUE(test::runLoopUntil([&] { return sheet->refusalLabel().get_visible() && !sheet->busy(); }, 20s)) << i;
+    EXPECT_EQ(sheet->refusalLabel().get_text(), "Wrong password. Type it again.") << i;
+  }
+  ASSERT_TRUE(helped->incoming().lockedUntil());
+  sheet->passwordEntry()->set_text(helped->incoming().sessionPassword());
+  sheet->connectButton().button().clicked();
+  ASSERT_TRUE(test::runLoopUntil([&] { return sheet->refusalLabel().get_visible() && !sheet->busy(); }, 20s));
+  EXPECT_EQ(sheet->refusalLabel().get_text(),
+            "Too many wrong passwords: this device refuses connections for 1 min. Try again then.");
+  EXPECT_EQ(sheet->passwordEntry()->get_text(), helped->incoming().sessionPassword()) << "kept for the next try";
+  EXPECT_EQ(w.all<ConnectSheetPanel>().size(), 1u);
+  saveShown(w, "connect_sheet_locked_out_en_light");
 }
 
 }  // namespace

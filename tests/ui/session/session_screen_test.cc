@@ -9,6 +9,7 @@
 #include "app/services/session/session_engine.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
+#include "app/ui/common/vx_button.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "app/ui/session/session_screen.h"
 #include "base/virtual_scheduler.h"
@@ -368,6 +369,65 @@ TEST_P(SessionScreenTest, ChatFromTheHostCountsUnreadUntilTheChatPanelOpens) {
   EXPECT_TRUE(screen->toolbar().button(SessionCommand::chat)->active());
   fromHost({{"t", "chat"}, {"text", "still here"}, {"ts", 3}});
   EXPECT_EQ(screen->toolbar().button(SessionCommand::chat)->badge(), 0) << "no badge while the chat is open";
+}
+
+// Restart and shut down are asked about first (Cancel has the keyboard);
+// only a confirmation sends them. A Linux host is offered no safe-mode
+// restart, which it would not carry out.
+TEST_P(SessionScreenTest, RestartAndShutDownAskFirstAndOnlyWhatTheHostDoesIsOffered) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  fromHost({{"t", "host_info"}, {"platform", "linux"}});
+  pumpUntil([&] { return named("vx-fingerprint-dialog") != nullptr; });
+  for (auto* b : test::findAll<VxPrimaryButton>(*named("vx-fingerprint-dialog"))) b->button().clicked();
+  pumpUntil([&] { return named("vx-fingerprint-dialog") == nullptr; });
+  auto combos = [&] { return rig.controlMessages(*rig.stack->pc().channel("control"), "key_combo"); };
+  auto menuEntries = [&] {
+    std::vector<Gtk::Button*> out;
+    if (auto* menu = named("vx-session-menu"))
+      for (auto* b : test::findAll<Gtk::Button>(*menu)) out.push_back(b);
+    return out;
+  };
+  auto choose = [&](const std::string& label) {
+    screen->run(SessionCommand::actions);
+    pumpUntil([&] { return !menuEntries().empty(); });
+    std::vector<std::string> labels;
+    for (auto* b : menuEntries()) labels.push_back(b->get_label());
+    EXPECT_EQ(labels,
+              en() ? (std::vector<std::string>{"Lock", "Task manager", "Restart", "Shut down"})
+                   : (std::vector<std::string>{"Verrouiller", "Gestionnaire de tâches", "Redémarrer", "Éteindre"}));
+    for (auto* b : menuEntries())
+      if (b->get_label() == label) b->clicked();
+    pumpUntil([&] { return named("vx-confirm-dialog") != nullptr; });
+  };
+  auto dialogButton = [&](const std::string& label) -> Gtk::Button* {
+    for (auto* b : test::findAll<VxButton>(*named("vx-confirm-dialog")))
+      if (b->label() == label) return &b->button();
+    return nullptr;
+  };
+
+  choose(en() ? "Restart" : "Redémarrer");
+  ASSERT_NE(named("vx-confirm-dialog"), nullptr) << "asked first";
+  shot("confirm_restart");
+  EXPECT_TRUE(combos().empty()) << "nothing sent before the answer";
+  Gtk::Button* cancel = dialogButton(en() ? "Cancel" : "Annuler");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_TRUE(cancel->is_focus()) << "the safe answer has the keyboard";
+  cancel->clicked();
+  pumpUntil([&] { return named("vx-confirm-dialog") == nullptr; });
+  EXPECT_TRUE(combos().empty()) << "cancelled: nothing sent";
+
+  choose(en() ? "Shut down" : "Éteindre");
+  ASSERT_NE(named("vx-confirm-dialog"), nullptr);
+  Gtk::Button* confirm = dialogButton(en() ? "Shut down" : "Éteindre");
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
+  pumpUntil([&] { return !combos().empty(); });
+  ASSERT_EQ(combos().size(), 1u);
+  EXPECT_EQ(combos()[0].value("name", ""), "shutdown");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SessionScreenTest, ::testing::Values("en", "fr"),

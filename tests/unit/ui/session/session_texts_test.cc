@@ -52,6 +52,28 @@ TEST(SessionTexts, EveryReasonHasItsWordsInBothLanguages) {
   }
 }
 
+TEST(SessionTexts, ALockOutSaysHowLongToWaitInSecondsThenWholeMinutes) {
+  struct Case {
+    std::int64_t retryAfter;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {
+      {0, "Too many wrong passwords: this device refuses connections for 1 s. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 1 s. Réessayez ensuite."},
+      {42, "Too many wrong passwords: this device refuses connections for 42 s. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 42 s. Réessayez ensuite."},
+      {60, "Too many wrong passwords: this device refuses connections for 1 min. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 1 min. Réessayez ensuite."},
+      {241, "Too many wrong passwords: this device refuses connections for 5 min. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 5 min. Réessayez ensuite."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session_texts::errorText(en(), std::string("locked_out"), {}, c.retryAfter), c.english);
+    EXPECT_EQ(session_texts::errorText(fr(), std::string("locked_out"), {}, c.retryAfter), c.french);
+  }
+}
+
 TEST(SessionTexts, TheStatusChipSaysHowTheSessionIsConnected) {
   EXPECT_EQ(session_texts::statusChip(en(), false, Transport::relay, 30), "Connecting");
   EXPECT_EQ(session_texts::statusChip(en(), true, Transport::relay, 30), "Via relay, 30 ms");
@@ -86,12 +108,32 @@ TEST(SessionTexts, TitleScreenAndQualityLabels) {
   EXPECT_EQ(session_texts::quality(en(), QualityMode::fluid), "Smooth");
   EXPECT_EQ(session_texts::quality(fr(), QualityMode::balanced), "Équilibré");
   EXPECT_EQ(session_texts::quality(fr(), QualityMode::quality), "Qualité");
-  const auto actions = session_texts::actions(fr());
-  ASSERT_EQ(actions.size(), 5u);
-  EXPECT_EQ(actions[0].key, "lock");
-  EXPECT_EQ(actions[3].key, "reboot_safe");
+}
+
+// Only what the host carries out is offered; what cannot be undone from here
+// asks first.
+TEST(SessionTexts, TheActionsMenuOffersWhatTheHostDoesAndNamesWhatItAsksAbout) {
+  struct Case {
+    const char* platform;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"linux", {"lock", "task_manager", "reboot", "shutdown"}},
+      {"", {"lock", "task_manager", "reboot", "shutdown"}},
+      {"windows", {"lock", "task_manager", "reboot", "reboot_safe", "shutdown"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> keys;
+    for (const auto& a : session_texts::actions(fr(), c.platform)) keys.push_back(a.key);
+    EXPECT_EQ(keys, c.keys) << c.platform;
+  }
+  const auto actions = session_texts::actions(fr(), "windows");
   EXPECT_EQ(actions[3].label, "Redémarrer en mode sans échec");
   EXPECT_EQ(actions[4].label, "Éteindre");
+  for (std::size_t i : {0u, 1u}) EXPECT_EQ(actions[i].confirmTitle, "") << actions[i].key;
+  EXPECT_EQ(actions[2].confirmTitle, "Redémarrer l'appareil distant ?");
+  EXPECT_EQ(actions[4].confirmTitle, "Éteindre l'appareil distant ?");
+  EXPECT_EQ(session_texts::actions(en(), "linux")[3].confirmTitle, "Shut down the remote device?");
 }
 
 }  // namespace
