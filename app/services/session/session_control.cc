@@ -125,6 +125,7 @@ void SessionEngine::sendClipboard(std::string text) { control_->sendClipboard(st
 bool SessionEngine::privacyOn() const { return control_->privacyOn(); }
 bool SessionEngine::remoteRecording() const { return control_->remoteRecording(); }
 const std::vector<ChatMessage>& SessionEngine::chatMessages() const { return control_->chatMessages(); }
+std::int64_t SessionEngine::chatDropped() const { return control_->chatDropped(); }
 std::int64_t SessionEngine::unreadChat() const { return control_->unreadChat(); }
 const std::optional<RemoteCursor>& SessionEngine::remoteCursor() const { return control_->remoteCursor(); }
 const std::string& SessionEngine::remotePlatform() const { return control_->remotePlatform(); }

@@ -243,7 +243,10 @@ class SessionEngine : public Observable,
   bool privacyOn() const;
   bool recording() const { return state_.recording; }
   bool remoteRecording() const;
+  // The newest messages (at most SessionControl::kMaxChatMessages), and how
+  // many older ones were dropped before them.
   const std::vector<ChatMessage>& chatMessages() const;
+  std::int64_t chatDropped() const;
   std::int64_t unreadChat() const;
   const std::optional<RemoteCursor>& remoteCursor() const;
   const std::string& remotePlatform() const;

@@ -6,11 +6,13 @@
 #include <gtkmm/window.h>
 
 #include "app/l10n/locale_state.h"
+#include "app/services/session/control/session_control.h"
 #include "app/services/session/session_engine.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
 #include "app/ui/common/vx_button.h"
 #include "app/ui/common/vx_primary_button.h"
+#include "app/ui/session/chat_panel.h"
 #include "app/ui/session/session_screen.h"
 #include "base/virtual_scheduler.h"
 #include "tests/support/session_test_rig.h"
@@ -335,6 +337,14 @@ TEST_P(SessionScreenTest, AScreenshotFromTheHostIsSavedAndAnnounced) {
   state(S::connected);
   openControl();
   const Bytes png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  // Sent unasked, it is not kept.
+  fromHost({{"t", "screenshot_data"}, {"png", "iVBORwECAw=="}});
+  pump();
+  GDir* before = g_dir_open(out.path().c_str(), 0, nullptr);
+  EXPECT_EQ(before ? g_dir_read_name(before) : nullptr, nullptr) << "nothing saved unasked";
+  if (before) g_dir_close(before);
+  screen->run(SessionCommand::screenshot);
+  pump();
   fromHost({{"t", "screenshot_data"}, {"png", "iVBORwECAw=="}});
   std::string saved;
   pumpUntil([&] {
@@ -369,6 +379,13 @@ TEST_P(SessionScreenTest, ChatFromTheHostCountsUnreadUntilTheChatPanelOpens) {
   EXPECT_TRUE(screen->toolbar().button(SessionCommand::chat)->active());
   fromHost({{"t", "chat"}, {"text", "still here"}, {"ts", 3}});
   EXPECT_EQ(screen->toolbar().button(SessionCommand::chat)->badge(), 0) << "no badge while the chat is open";
+  // A flood: the panel shows what the session keeps, the newest.
+  ChatPanel panel(engine, locale.l10n());
+  EXPECT_EQ(panel.bubbleCount(), 3u);
+  for (int i = 0; i < 520; ++i) fromHost({{"t", "chat"}, {"text", "flood " + std::to_string(i)}, {"ts", 4}});
+  EXPECT_EQ(panel.bubbleCount(), SessionControl::kMaxChatMessages);
+  EXPECT_EQ(panel.bubble(0).get_text(), "flood 20");
+  EXPECT_EQ(panel.bubble(panel.bubbleCount() - 1).get_text(), "flood 519");
 }
 
 // Restart and shut down are asked about first (Cancel has the keyboard);
