@@ -281,6 +281,7 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::sessionConfirmShutdownTitle), "Shut down the remote device?"},
       {std::string(k::sessionConfirmPowerBody),
        "Programs open on it close and unsaved work there may be lost. The session ends."},
+      {std::string(k::sessionToolMore), "More"},
   };
   return table;
 }

@@ -286,6 +286,7 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::sessionConfirmShutdownTitle), "Éteindre l'appareil distant ?"},
       {std::string(k::sessionConfirmPowerBody),
        "Les programmes ouverts s'y fermeront et le travail non enregistré peut être perdu. La session prendra fin."},
+      {std::string(k::sessionToolMore), "Plus"},
   };
   return table;
 }

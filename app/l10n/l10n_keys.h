@@ -284,6 +284,7 @@ inline constexpr std::string_view wrongPasswordTryAgain = "wrongPasswordTryAgain
 inline constexpr std::string_view sessionConfirmRebootTitle = "sessionConfirmRebootTitle";
 inline constexpr std::string_view sessionConfirmShutdownTitle = "sessionConfirmShutdownTitle";
 inline constexpr std::string_view sessionConfirmPowerBody = "sessionConfirmPowerBody";
+inline constexpr std::string_view sessionToolMore = "sessionToolMore";
 
 inline constexpr std::array all = {
     appTitle,
@@ -540,6 +541,7 @@ inline constexpr std::array all = {
     sessionConfirmRebootTitle,
     sessionConfirmShutdownTitle,
     sessionConfirmPowerBody,
+    sessionToolMore,
 };
 
 }  // namespace vx::L10nKey

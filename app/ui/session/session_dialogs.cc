@@ -1,5 +1,6 @@
 #include "app/ui/session/session_dialogs.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -21,7 +22,7 @@ namespace {
 class MenuList : public Gtk::Box {
  public:
   MenuList(const std::vector<std::string>& entries, const VxDialogHandle& handle)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2) {
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), handle_(handle) {
     set_name("vx-session-menu");
     property_margin() = 8;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -37,7 +38,23 @@ class MenuList : public Gtk::Box {
     show_all();
   }
 
+ protected:
+  // The keyboard starts on the first entry; the arrows and Tab move, Enter
+  // chooses, Escape closes without a choice.
+  void on_map() override {
+    Gtk::Box::on_map();
+    if (!rows_.empty()) rows_.front()->grab_focus();
+  }
+  bool on_key_press_event(GdkEventKey* event) override {
+    if (event->keyval == GDK_KEY_Escape) {
+      handle_.close(-1);
+      return true;
+    }
+    return Gtk::Box::on_key_press_event(event);
+  }
+
  private:
+  VxDialogHandle handle_;
   std::vector<std::unique_ptr<Gtk::Button>> rows_;
 };
 
@@ -92,6 +109,7 @@ class ConfirmPanel : public VxDialogPanel {
   ConfirmPanel(const L10n& l10n, const std::string& title, const std::string& body, const std::string& confirmLabel,
                const VxDialogHandle& handle)
       : VxDialogPanel(title, 380),
+        handle_(handle),
         cancel_(l10n[L10nKey::cancel], [handle] { handle.close(0); }),
         confirm_(confirmLabel, [handle] { handle.close(1); }) {
     set_name("vx-confirm-dialog");
@@ -113,8 +131,16 @@ class ConfirmPanel : public VxDialogPanel {
     // The safe answer has the keyboard: Enter alone does not shut down.
     cancel_.button().grab_focus();
   }
+  bool on_key_press_event(GdkEventKey* event) override {
+    if (event->keyval == GDK_KEY_Escape) {
+      handle_.close(0);
+      return true;
+    }
+    return VxDialogPanel::on_key_press_event(event);
+  }
 
  private:
+  VxDialogHandle handle_;
   Gtk::Label body_;
   VxGhostButton cancel_;
   VxDangerButton confirm_;

@@ -71,7 +71,10 @@ SessionScreen::SessionScreen(std::shared_ptr<SessionEngine> engine, std::shared_
       leave_(std::move(leave)),
       parts_(std::move(parts)),
       outputDir_(defaultOutputDirectory()),
-      toolbar_([this](SessionCommand c) { run(c); }, [this] { endSession(); }) {
+      toolbar_([this](SessionCommand c) { run(c); }, [this] { endSession(); },
+               [this](std::vector<SessionTool> tools) {
+                 spawn(pickOverflow(lifetime_.token(), std::move(tools)), "more menu failed: ");
+               }) {
   set_name("vx-session-screen");
   get_style_context()->add_class("vx-session-screen");
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::KEY_PRESS_MASK);
@@ -149,6 +152,7 @@ void SessionScreen::refresh() {
     toolbar_.setTools(session_tools::toolbar(t, facts()));
   }
   toolbar_.setEndLabel(t[narrow_ ? k::sessionEndShort : k::endSession]);
+  toolbar_.setMoreLabel(t[k::sessionToolMore]);
 
   if (isFinal(phase) && fingerprintDialog_) {
     fingerprintDialog_->close(kVxDialogDismissed);

@@ -109,6 +109,8 @@ class SessionScreen : public Gtk::Box {
   Task<void> pickScreen(WeakToken alive);
   Task<void> pickQuality(WeakToken alive);
   Task<void> pickAction(WeakToken alive);
+  // The More menu: the tools the toolbar had no room for.
+  Task<void> pickOverflow(WeakToken alive, std::vector<SessionTool> tools);
   Task<void> toggleMedia(bool camera, WeakToken alive);
   Task<void> toggleRecording(WeakToken alive);
   Task<void> linkHost(WeakToken alive);

@@ -111,6 +111,17 @@ Task<void> SessionScreen::pickQuality(WeakToken alive) {
   engine->setQuality(kModes[*chosen]);
 }
 
+Task<void> SessionScreen::pickOverflow(WeakToken alive, std::vector<SessionTool> tools) {
+  auto* window = shownWindow();
+  if (!window || tools.empty()) co_return;
+  std::vector<std::string> entries;
+  for (const auto& t : tools) entries.push_back(t.label);
+  OnDialogOpen keep = keepDialog();
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  if (!alive.alive() || !chosen) co_return;
+  run(tools[*chosen].command);
+}
+
 Task<void> SessionScreen::pickAction(WeakToken alive) {
   auto* window = shownWindow();
   if (!window) co_return;

@@ -447,6 +447,88 @@ TEST_P(SessionScreenTest, RestartAndShutDownAskFirstAndOnlyWhatTheHostDoesIsOffe
   EXPECT_EQ(combos()[0].value("name", ""), "shutdown");
 }
 
+// At every width from 800 up each tool is either shown whole in the row or
+// listed behind More, in order; More's menu runs the tool chosen, and
+// Escape closes it.
+TEST_P(SessionScreenTest, EveryToolIsReachableAtEveryWidthAndNoLabelIsCut) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  fromHost({{"t", "screens"},
+            {"items", Json::array({Json{{"index", 0}, {"name", "A"}, {"width", 1920}, {"height", 1080}},
+                                   Json{{"index", 1}, {"name", "B"}, {"width", 1280}, {"height", 720}}})}});
+  pumpUntil([&] { return named("vx-fingerprint-dialog") != nullptr; });
+  for (auto* b : test::findAll<VxPrimaryButton>(*named("vx-fingerprint-dialog"))) b->button().clicked();
+  pumpUntil([&] { return named("vx-fingerprint-dialog") == nullptr; });
+  auto& bar = screen->toolbar();
+  std::vector<SessionCommand> all;
+  for (const auto& b : bar.buttons()) all.push_back(b->command());
+  ASSERT_GE(all.size(), 10u);
+  for (int width : {800, 1000, 1280, 1600}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 700);
+    pumpUntil([&] { return screen->get_allocated_width() == width; });
+    ASSERT_EQ(screen->get_allocated_width(), width);
+    shot("toolbar_" + std::to_string(width));
+    std::vector<SessionCommand> reached;
+    for (const auto& b : bar.buttons()) {
+      if (!b->get_child_visible()) continue;
+      reached.push_back(b->command());
+      int min = 0;
+      int nat = 0;
+      b->get_preferred_width(min, nat);
+      EXPECT_GE(b->get_allocated_width(), nat) << b->labelText() << " is cut";
+    }
+    const auto hidden = bar.overflow();
+    for (const auto& t : hidden) reached.push_back(t.command);
+    EXPECT_EQ(reached, all) << "each tool once, shown or behind More, in order";
+    EXPECT_EQ(bar.moreButton().get_child_visible(), !hidden.empty());
+    int rowRight = 0;
+    for (const auto& b : bar.buttons())
+      if (b->get_child_visible()) rowRight = std::max(rowRight, b->get_allocation().get_x() + b->get_allocated_width());
+    if (!hidden.empty()) rowRight = bar.moreButton().get_allocation().get_x() + bar.moreButton().get_allocated_width();
+    EXPECT_LE(rowRight, bar.endButton().get_allocation().get_x()) << "nothing under the End button";
+    if (hidden.empty()) continue;
+
+    // More lists the hidden tools; Escape closes it, a choice runs the tool.
+    EXPECT_EQ(bar.moreButton().labelText(), en() ? "More" : "Plus");
+    bar.moreButton().clicked();
+    pumpUntil([&] { return named("vx-session-menu") != nullptr; });
+    ASSERT_NE(named("vx-session-menu"), nullptr);
+    std::vector<std::string> entries;
+    for (auto* b : test::findAll<Gtk::Button>(*named("vx-session-menu"))) entries.push_back(b->get_label());
+    std::vector<std::string> expected;
+    for (const auto& t : hidden) expected.push_back(t.label);
+    EXPECT_EQ(entries, expected);
+    Gtk::Widget* focus = window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->is_ancestor(*named("vx-session-menu"))) << "the keyboard is in the menu";
+    GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
+    escape->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    escape->key.keyval = GDK_KEY_Escape;
+    gtk_window_propagate_key_event(window.gobj(), &escape->key);
+    gdk_event_free(escape);
+    pumpUntil([&] { return named("vx-session-menu") == nullptr; });
+    EXPECT_EQ(named("vx-session-menu"), nullptr) << "Escape closed the menu";
+  }
+  // Chosen from More at the narrowest width: the last tool runs.
+  window.resize(800, 700);
+  pumpUntil([&] { return screen->get_allocated_width() == 800; });
+  const auto hidden = bar.overflow();
+  ASSERT_FALSE(hidden.empty());
+  ASSERT_EQ(hidden.back().command, SessionCommand::clipboard);
+  bar.moreButton().clicked();
+  pumpUntil([&] { return named("vx-session-menu") != nullptr; });
+  auto entries = test::findAll<Gtk::Button>(*named("vx-session-menu"));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_FALSE(engine->clipboardSharing());
+  entries.back()->clicked();
+  pumpUntil([&] { return engine->clipboardSharing(); });
+  EXPECT_TRUE(engine->clipboardSharing());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, SessionScreenTest, ::testing::Values("en", "fr"),
                          [](const auto& info) { return info.param; });
 
