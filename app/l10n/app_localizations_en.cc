@@ -217,7 +217,7 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::sessionClipboardSynced), "Clipboard synced"},
       {std::string(k::sessionTransfers), "Transfers"},
       {std::string(k::sessionTransferDone), "Done"},
-      {std::string(k::sessionControlDenied), "View only: this device is already controlled by someone else."},
+      {std::string(k::sessionControlDenied), "View only: the remote device did not give control."},
       {std::string(k::sessionFingerprintTitle), "Security fingerprint"},
       {std::string(k::sessionFingerprintText), "Check that this fingerprint is identical on the remote device."},
       {std::string(k::sessionEncrypted), "End-to-end encrypted"},
@@ -282,6 +282,13 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::sessionConfirmPowerBody),
        "Programs open on it close and unsaved work there may be lost. The session ends."},
       {std::string(k::sessionToolMore), "More"},
+      {std::string(k::sessionReconnecting), "Reconnecting"},
+      {std::string(k::sessionReconnectingNotice), "Connection lost, reconnecting…"},
+      {std::string(k::sessionNoCamera), "No camera found on this device."},
+      {std::string(k::sessionNoMicrophone), "No microphone found on this device."},
+      {std::string(k::sessionMediaNotConnected), "The session is not connected yet."},
+      {std::string(k::sessionCameraFailed), "The camera could not be started."},
+      {std::string(k::sessionMicrophoneFailed), "The microphone could not be started."},
   };
   return table;
 }

@@ -222,7 +222,7 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::sessionClipboardSynced), "Presse-papiers synchronisé"},
       {std::string(k::sessionTransfers), "Transferts"},
       {std::string(k::sessionTransferDone), "Terminé"},
-      {std::string(k::sessionControlDenied), "Observation seule : cet appareil est déjà contrôlé par un autre."},
+      {std::string(k::sessionControlDenied), "Affichage seulement : l'appareil distant n'a pas donné le contrôle."},
       {std::string(k::sessionFingerprintTitle), "Empreinte de sécurité"},
       {std::string(k::sessionFingerprintText), "Vérifiez que cette empreinte est identique sur l'appareil distant."},
       {std::string(k::sessionEncrypted), "Chiffré de bout en bout"},
@@ -287,6 +287,13 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::sessionConfirmPowerBody),
        "Les programmes ouverts s'y fermeront et le travail non enregistré peut être perdu. La session prendra fin."},
       {std::string(k::sessionToolMore), "Plus"},
+      {std::string(k::sessionReconnecting), "Reconnexion"},
+      {std::string(k::sessionReconnectingNotice), "Connexion perdue, reconnexion en cours…"},
+      {std::string(k::sessionNoCamera), "Aucune caméra trouvée sur cet appareil."},
+      {std::string(k::sessionNoMicrophone), "Aucun micro trouvé sur cet appareil."},
+      {std::string(k::sessionMediaNotConnected), "La session n'est pas encore connectée."},
+      {std::string(k::sessionCameraFailed), "La caméra n'a pas pu démarrer."},
+      {std::string(k::sessionMicrophoneFailed), "Le micro n'a pas pu démarrer."},
   };
   return table;
 }

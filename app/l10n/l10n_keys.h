@@ -285,6 +285,13 @@ inline constexpr std::string_view sessionConfirmRebootTitle = "sessionConfirmReb
 inline constexpr std::string_view sessionConfirmShutdownTitle = "sessionConfirmShutdownTitle";
 inline constexpr std::string_view sessionConfirmPowerBody = "sessionConfirmPowerBody";
 inline constexpr std::string_view sessionToolMore = "sessionToolMore";
+inline constexpr std::string_view sessionReconnecting = "sessionReconnecting";
+inline constexpr std::string_view sessionReconnectingNotice = "sessionReconnectingNotice";
+inline constexpr std::string_view sessionNoCamera = "sessionNoCamera";
+inline constexpr std::string_view sessionNoMicrophone = "sessionNoMicrophone";
+inline constexpr std::string_view sessionMediaNotConnected = "sessionMediaNotConnected";
+inline constexpr std::string_view sessionCameraFailed = "sessionCameraFailed";
+inline constexpr std::string_view sessionMicrophoneFailed = "sessionMicrophoneFailed";
 
 inline constexpr std::array all = {
     appTitle,
@@ -542,6 +549,13 @@ inline constexpr std::array all = {
     sessionConfirmShutdownTitle,
     sessionConfirmPowerBody,
     sessionToolMore,
+    sessionReconnecting,
+    sessionReconnectingNotice,
+    sessionNoCamera,
+    sessionNoMicrophone,
+    sessionMediaNotConnected,
+    sessionCameraFailed,
+    sessionMicrophoneFailed,
 };
 
 }  // namespace vx::L10nKey

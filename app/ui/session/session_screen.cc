@@ -145,7 +145,9 @@ void SessionScreen::refresh() {
   const auto& t = l10n();
   const bool connected = phase == SessionPhase::connected;
   toolbar_.setStatus(connected,
-                     session_texts::statusChip(t, connected, engine_->stats().transport, engine_->stats().rttMs));
+                     phase == SessionPhase::reconnecting
+                         ? t[k::sessionReconnecting]
+                         : session_texts::statusChip(t, connected, engine_->stats().transport, engine_->stats().rttMs));
   if (context_->floatingSessionTools()) {
     toolbar_.setTitle(session_texts::title(engine_->remotePeer()));
   } else {
@@ -229,7 +231,7 @@ void SessionScreen::updateLive() {
   // Top centre: the reconnecting notice, else control unavailable.
   std::optional<std::string> notice;
   if (engine_->phase() == SessionPhase::reconnecting) {
-    notice = t[k::statusOffline];
+    notice = t[k::sessionReconnectingNotice];
   } else if (engine_->controlUnavailable()) {
     notice = t[k::sessionControlUnavailable];
   }

@@ -154,7 +154,7 @@ Task<void> SessionScreen::toggleMedia(bool camera, WeakToken alive) {
   if (!alive.alive()) co_return;
   const auto& t = l10n();
   if (error) {
-    snack(t[k::sessionMediaUnavailable]);
+    snack(session_texts::mediaError(t, camera, *error));
   } else if (camera) {
     snack(t[engine->cameraOn() ? k::sessionCameraOn : k::sessionCameraOff]);
   } else {

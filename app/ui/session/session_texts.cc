@@ -50,6 +50,13 @@ std::string lockedOut(const L10n& l10n, std::int64_t retryAfter) {
   return l10n[k::lockedOutPrefix] + std::to_string((retryAfter + 59) / 60) + l10n[k::lockedOutMinutesSuffix];
 }
 
+std::string mediaError(const L10n& l10n, bool camera, const std::string& code) {
+  if (code == "no_camera") return l10n[k::sessionNoCamera];
+  if (code == "no_microphone") return l10n[k::sessionNoMicrophone];
+  if (code == "not_connected") return l10n[k::sessionMediaNotConnected];
+  return l10n[camera ? k::sessionCameraFailed : k::sessionMicrophoneFailed];
+}
+
 std::string statusChip(const L10n& l10n, bool connected, Transport transport, int rttMs) {
   if (!connected) return l10n[k::sessionConnecting];
   const auto prefix = transport == Transport::relay ? k::sessionViaRelayPrefix : k::sessionDirectPrefix;

@@ -31,6 +31,9 @@ std::string errorText(const L10n& l10n, const std::optional<std::string>& reason
 // The host's lock-out after wrong passwords and the time to wait: seconds
 // under a minute, else whole minutes rounded up.
 std::string lockedOut(const L10n& l10n, std::int64_t retryAfter);
+// Why the camera or the microphone did not start, from the engine's code
+// ("no_camera", "no_microphone", "not_connected", "media_failed").
+std::string mediaError(const L10n& l10n, bool camera, const std::string& code);
 std::string statusChip(const L10n& l10n, bool connected, Transport transport, int rttMs);
 // "Session with <grouped ID>, <m> min", m the whole seconds rounded up to minutes.
 std::string sessionWith(const L10n& l10n, const std::string& vxId, std::chrono::microseconds elapsed);

@@ -257,8 +257,9 @@ TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenRecon
   state(S::disconnected);
   ASSERT_EQ(engine->phase(), SessionPhase::reconnecting);
   ASSERT_NE(screen->noticeBadge(), nullptr);
-  EXPECT_EQ(screen->noticeBadge()->get_text(), en() ? "Offline, retrying" : "Hors ligne, nouvelle tentative");
-  EXPECT_EQ(screen->toolbar().statusText(), en() ? "Connecting" : "Connexion");
+  EXPECT_EQ(screen->noticeBadge()->get_text(),
+            en() ? "Connection lost, reconnecting…" : "Connexion perdue, reconnexion en cours…");
+  EXPECT_EQ(screen->toolbar().statusText(), en() ? "Reconnecting" : "Reconnexion") << "not a first connection";
   shot("reconnecting");
 
   // Back while reconnecting ends the session.
@@ -304,8 +305,8 @@ TEST_P(SessionScreenTest, AHostThatRefusedControlGivesTheViewOnlySnackOnce) {
   ASSERT_TRUE(engine->controlDenied());
   pumpUntil([&] { return !snacks().empty(); });
   EXPECT_EQ(snacks(),
-            (std::vector<std::string>{en() ? "View only: this device is already controlled by someone else."
-                                           : "Observation seule : cet appareil est déjà contrôlé par un autre."}));
+            (std::vector<std::string>{en() ? "View only: the remote device did not give control."
+                                           : "Affichage seulement : l'appareil distant n'a pas donné le contrôle."}));
   EXPECT_EQ(screen->toolbar().button(SessionCommand::viewControl), nullptr);
   state(S::disconnected);
   state(S::connected);

@@ -74,6 +74,27 @@ TEST(SessionTexts, ALockOutSaysHowLongToWaitInSecondsThenWholeMinutes) {
   }
 }
 
+TEST(SessionTexts, CameraAndMicrophoneFailuresSayWhy) {
+  struct Case {
+    bool camera;
+    const char* code;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {
+      {true, "no_camera", "No camera found on this device.", "Aucune caméra trouvée sur cet appareil."},
+      {false, "no_microphone", "No microphone found on this device.", "Aucun micro trouvé sur cet appareil."},
+      {true, "not_connected", "The session is not connected yet.", "La session n'est pas encore connectée."},
+      {true, "media_failed", "The camera could not be started.", "La caméra n'a pas pu démarrer."},
+      {false, "media_failed", "The microphone could not be started.", "Le micro n'a pas pu démarrer."},
+      {false, "something_new", "The microphone could not be started.", "Le micro n'a pas pu démarrer."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session_texts::mediaError(en(), c.camera, c.code), c.english) << c.code;
+    EXPECT_EQ(session_texts::mediaError(fr(), c.camera, c.code), c.french) << c.code;
+  }
+}
+
 TEST(SessionTexts, TheStatusChipSaysHowTheSessionIsConnected) {
   EXPECT_EQ(session_texts::statusChip(en(), false, Transport::relay, 30), "Connecting");
   EXPECT_EQ(session_texts::statusChip(en(), true, Transport::relay, 30), "Via relay, 30 ms");
