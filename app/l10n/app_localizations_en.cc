@@ -289,6 +289,8 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::sessionMediaNotConnected), "The session is not connected yet."},
       {std::string(k::sessionCameraFailed), "The camera could not be started."},
       {std::string(k::sessionMicrophoneFailed), "The microphone could not be started."},
+      {std::string(k::homeRecentTitle), "Recent connections"},
+      {std::string(k::homeRecentSubtitle), "The devices you controlled last: one click to connect again."},
   };
   return table;
 }

@@ -294,6 +294,8 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::sessionMediaNotConnected), "La session n'est pas encore connectée."},
       {std::string(k::sessionCameraFailed), "La caméra n'a pas pu démarrer."},
       {std::string(k::sessionMicrophoneFailed), "Le micro n'a pas pu démarrer."},
+      {std::string(k::homeRecentTitle), "Connexions récentes"},
+      {std::string(k::homeRecentSubtitle), "Les derniers appareils contrôlés : un clic pour vous reconnecter."},
   };
   return table;
 }

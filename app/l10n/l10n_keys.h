@@ -292,6 +292,8 @@ inline constexpr std::string_view sessionNoMicrophone = "sessionNoMicrophone";
 inline constexpr std::string_view sessionMediaNotConnected = "sessionMediaNotConnected";
 inline constexpr std::string_view sessionCameraFailed = "sessionCameraFailed";
 inline constexpr std::string_view sessionMicrophoneFailed = "sessionMicrophoneFailed";
+inline constexpr std::string_view homeRecentTitle = "homeRecentTitle";
+inline constexpr std::string_view homeRecentSubtitle = "homeRecentSubtitle";
 
 inline constexpr std::array all = {
     appTitle,
@@ -556,6 +558,8 @@ inline constexpr std::array all = {
     sessionMediaNotConnected,
     sessionCameraFailed,
     sessionMicrophoneFailed,
+    homeRecentTitle,
+    homeRecentSubtitle,
 };
 
 }  // namespace vx::L10nKey

@@ -132,6 +132,21 @@ TEST_F(ConnectJourneyServerTest, TheIdTypedKeyByKeyCorrectedAndPastedConnectsWit
   ASSERT_TRUE(engine->remotePeer().has_value());
   EXPECT_EQ(engine->remotePeer()->vxId, id);
   EXPECT_EQ(w.shell->sessionPages().size(), 1u);
+
+  // Ended, the device is among the recent connections of the home screen;
+  // one click there opens the connect sheet for it again.
+  test::await(engine->end("ended_by_client"));
+  auto& recent = w.home().recentCard();
+  ASSERT_TRUE(test::runLoopUntil([&] { return !recent.rows().empty(); }, 15s)) << "not in the recent connections";
+  EXPECT_TRUE(recent.get_visible());
+  ASSERT_EQ(recent.rows().size(), 1u);
+  EXPECT_EQ(recent.rows()[0].vxId, id);
+  EXPECT_EQ(recent.rows()[0].meta->get_text().substr(0, 12), grouped + ",");
+  helper->sessions().removeSession(engine);
+  test::runLoopFor(100ms);
+  recent.rows()[0].button->clicked();
+  ASSERT_TRUE(w.waitFor<ConnectSheetPanel>(1)) << "one click opens the sheet";
+  EXPECT_EQ(w.all<ConnectSheetPanel>()[0]->idLabel().text(), grouped);
 }
 
 TEST_F(ConnectJourneyServerTest, AWrongPasswordAsksAgainInPlaceAndALockOutSaysHowLongToWait) {
