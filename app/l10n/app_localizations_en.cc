@@ -291,6 +291,9 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::sessionMicrophoneFailed), "The microphone could not be started."},
       {std::string(k::homeRecentTitle), "Recent connections"},
       {std::string(k::homeRecentSubtitle), "The devices you controlled last: one click to connect again."},
+      {std::string(k::sessionToolActualSize), "Actual size"},
+      {std::string(k::sessionToolFullscreen), "Full screen"},
+      {std::string(k::sessionToolExitFullscreen), "Exit full screen"},
   };
   return table;
 }

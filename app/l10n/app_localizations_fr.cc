@@ -296,6 +296,9 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::sessionMicrophoneFailed), "Le micro n'a pas pu démarrer."},
       {std::string(k::homeRecentTitle), "Connexions récentes"},
       {std::string(k::homeRecentSubtitle), "Les derniers appareils contrôlés : un clic pour vous reconnecter."},
+      {std::string(k::sessionToolActualSize), "Taille réelle"},
+      {std::string(k::sessionToolFullscreen), "Plein écran"},
+      {std::string(k::sessionToolExitFullscreen), "Quitter le plein écran"},
   };
   return table;
 }

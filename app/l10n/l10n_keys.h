@@ -294,6 +294,9 @@ inline constexpr std::string_view sessionCameraFailed = "sessionCameraFailed";
 inline constexpr std::string_view sessionMicrophoneFailed = "sessionMicrophoneFailed";
 inline constexpr std::string_view homeRecentTitle = "homeRecentTitle";
 inline constexpr std::string_view homeRecentSubtitle = "homeRecentSubtitle";
+inline constexpr std::string_view sessionToolActualSize = "sessionToolActualSize";
+inline constexpr std::string_view sessionToolFullscreen = "sessionToolFullscreen";
+inline constexpr std::string_view sessionToolExitFullscreen = "sessionToolExitFullscreen";
 
 inline constexpr std::array all = {
     appTitle,
@@ -560,6 +563,9 @@ inline constexpr std::array all = {
     sessionMicrophoneFailed,
     homeRecentTitle,
     homeRecentSubtitle,
+    sessionToolActualSize,
+    sessionToolFullscreen,
+    sessionToolExitFullscreen,
 };
 
 }  // namespace vx::L10nKey

@@ -106,6 +106,10 @@ SessionScreen::~SessionScreen() {
   floatingChat_.reset();
   // The remote view releases any button still held while the engine lives.
   remoteView_.reset();
+  viewScroller_.reset();
+  // A session that goes leaves the window as it found it.
+  if (fullscreen_)
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unfullscreen();
 }
 
 SessionFacts SessionScreen::facts() const {
@@ -127,6 +131,8 @@ SessionFacts SessionScreen::facts() const {
   f.peerTrusted = e.remotePeer() && context_->trustedDevice(e.remotePeer()->vxId);
   f.panel = panel_;
   f.floatingChatOpen = floatingChatOpen_;
+  f.actualSize = actualSize_;
+  f.fullscreen = fullscreen_;
   return f;
 }
 
@@ -186,6 +192,7 @@ void SessionScreen::showContent(Content kind) {
     recordingBadge_.reset();
     statsOverlay_.reset();
     remoteView_.reset();
+    viewScroller_.reset();
     live_.reset();
   }
   content_ = kind;
@@ -202,7 +209,11 @@ void SessionScreen::showContent(Content kind) {
         live_->set_hexpand(true);
         live_->set_vexpand(true);
         remoteView_ = std::make_unique<RemoteView>(engine_);
-        live_->add(*remoteView_);
+        remoteView_->setActualSize(actualSize_);
+        viewScroller_ = std::make_unique<Gtk::ScrolledWindow>();
+        viewScroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+        viewScroller_->add(*remoteView_);
+        live_->add(*viewScroller_);
         body_.pack_start(*live_, Gtk::PACK_EXPAND_WIDGET);
         live_->show_all();
       }
@@ -413,6 +424,11 @@ bool SessionScreen::on_key_press_event(GdkEventKey* event) {
   // Alt+Left, the desktop's "back", when the remote view did not take it.
   if (event->keyval == GDK_KEY_Left && (event->state & GDK_MOD1_MASK)) {
     navigateBack();
+    return true;
+  }
+  // F11: full screen (the remote view leaves it).
+  if (event->keyval == GDK_KEY_F11) {
+    toggleFullscreen();
     return true;
   }
   return false;

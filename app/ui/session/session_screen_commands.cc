@@ -1,5 +1,6 @@
 // SessionScreen, continued: the commands of the toolbar and the floating
 // control, the engine's events and screenshots, the fingerprint dialog.
+#include <gdk/gdkkeysyms.h>
 #include <glib.h>
 
 #include <chrono>
@@ -76,6 +77,14 @@ void SessionScreen::run(SessionCommand command) {
     case SessionCommand::screenshot:
       engine_->requestScreenshot();
       break;
+    case SessionCommand::actualSize:
+      actualSize_ = !actualSize_;
+      if (remoteView_) remoteView_->setActualSize(actualSize_);
+      refresh();
+      break;
+    case SessionCommand::fullscreen:
+      toggleFullscreen();
+      break;
     case SessionCommand::lock:
       engine_->keyCombo("lock");
       break;
@@ -109,6 +118,18 @@ Task<void> SessionScreen::pickQuality(WeakToken alive) {
   auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
   if (!alive.alive() || !chosen) co_return;
   engine->setQuality(kModes[*chosen]);
+}
+
+void SessionScreen::toggleFullscreen() {
+  auto* window = shownWindow();
+  if (!window) return;
+  fullscreen_ = !fullscreen_;
+  if (fullscreen_) {
+    window->fullscreen();
+  } else {
+    window->unfullscreen();
+  }
+  refresh();
 }
 
 Task<void> SessionScreen::pickOverflow(WeakToken alive, std::vector<SessionTool> tools) {

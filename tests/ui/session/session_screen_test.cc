@@ -220,7 +220,8 @@ TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenRecon
             (std::vector<SessionCommand>{SessionCommand::viewControl, SessionCommand::quality, SessionCommand::files,
                                          SessionCommand::chat, SessionCommand::microphone, SessionCommand::camera,
                                          SessionCommand::ctrlAltDel, SessionCommand::privacy, SessionCommand::actions,
-                                         SessionCommand::screenshot, SessionCommand::clipboard}));
+                                         SessionCommand::screenshot, SessionCommand::clipboard,
+                                         SessionCommand::actualSize, SessionCommand::fullscreen}));
   // The supporter's clipboard stays here until they share it for this session.
   EXPECT_FALSE(engine->clipboardSharing());
   screen->run(SessionCommand::clipboard);
@@ -519,15 +520,66 @@ TEST_P(SessionScreenTest, EveryToolIsReachableAtEveryWidthAndNoLabelIsCut) {
   pumpUntil([&] { return screen->get_allocated_width() == 800; });
   const auto hidden = bar.overflow();
   ASSERT_FALSE(hidden.empty());
-  ASSERT_EQ(hidden.back().command, SessionCommand::clipboard);
+  const std::string clipboardLabel = en() ? "Share my clipboard" : "Partager mon presse-papiers";
+  ASSERT_TRUE(std::any_of(hidden.begin(), hidden.end(),
+                          [](const SessionTool& t) { return t.command == SessionCommand::clipboard; }));
   bar.moreButton().clicked();
   pumpUntil([&] { return named("vx-session-menu") != nullptr; });
-  auto entries = test::findAll<Gtk::Button>(*named("vx-session-menu"));
-  ASSERT_FALSE(entries.empty());
+  Gtk::Button* entry = nullptr;
+  for (auto* b : test::findAll<Gtk::Button>(*named("vx-session-menu")))
+    if (b->get_label() == clipboardLabel) entry = b;
+  ASSERT_NE(entry, nullptr);
   EXPECT_FALSE(engine->clipboardSharing());
-  entries.back()->clicked();
+  entry->clicked();
   pumpUntil([&] { return engine->clipboardSharing(); });
   EXPECT_TRUE(engine->clipboardSharing());
+}
+
+// Actual size puts the view in a scrolled window at the video's size; F11
+// (left by the remote view, never sent to the host) and the tool switch
+// full screen, and the tools say which mode is on.
+TEST_P(SessionScreenTest, ActualSizeAndFullScreenAreToolsAndF11SwitchesFullScreen) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  auto& bar = screen->toolbar();
+  ASSERT_NE(bar.button(SessionCommand::actualSize), nullptr);
+  EXPECT_FALSE(bar.button(SessionCommand::actualSize)->active());
+  ASSERT_NE(screen->remoteView(), nullptr);
+  EXPECT_FALSE(screen->remoteView()->actualSize());
+  screen->run(SessionCommand::actualSize);
+  pump();
+  EXPECT_TRUE(screen->remoteView()->actualSize());
+  EXPECT_TRUE(bar.button(SessionCommand::actualSize)->active());
+  EXPECT_NE(dynamic_cast<Gtk::ScrolledWindow*>(screen->remoteView()->get_parent()->get_parent()), nullptr)
+      << "the view scrolls";
+  screen->run(SessionCommand::actualSize);
+  pump();
+  EXPECT_FALSE(screen->remoteView()->actualSize());
+
+  EXPECT_EQ(bar.button(SessionCommand::fullscreen)->labelText(), en() ? "Full screen" : "Plein écran");
+  GdkEvent* f11 = gdk_event_new(GDK_KEY_PRESS);
+  f11->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  f11->key.keyval = GDK_KEY_F11;
+  screen->remoteView()->grab_focus();
+  gtk_window_propagate_key_event(window.gobj(), &f11->key);
+  pump();
+  EXPECT_TRUE(bar.button(SessionCommand::fullscreen)->active()) << "F11 went up to the screen";
+  EXPECT_EQ(bar.button(SessionCommand::fullscreen)->labelText(), en() ? "Exit full screen" : "Quitter le plein écran");
+  EXPECT_TRUE(rig.controlMessages(*rig.stack->pc().channel("control"), "key_down").empty())
+      << "F11 is not sent to the host";
+  gtk_window_propagate_key_event(window.gobj(), &f11->key);
+  gdk_event_free(f11);
+  pump();
+  EXPECT_FALSE(bar.button(SessionCommand::fullscreen)->active());
+  screen->run(SessionCommand::fullscreen);
+  pump();
+  EXPECT_TRUE(bar.button(SessionCommand::fullscreen)->active());
+  shot("fullscreen");
+  screen->run(SessionCommand::fullscreen);
+  pump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SessionScreenTest, ::testing::Values("en", "fr"),
