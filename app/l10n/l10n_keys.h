@@ -298,7 +298,9 @@ inline constexpr std::string_view sessionToolActualSize = "sessionToolActualSize
 inline constexpr std::string_view sessionToolFullscreen = "sessionToolFullscreen";
 inline constexpr std::string_view sessionToolExitFullscreen = "sessionToolExitFullscreen";
 
-inline constexpr std::array all = {
+// std::to_array: a braced list this long is past what deducing the
+// array's type from it allows (a fold over every element).
+inline constexpr auto all = std::to_array<std::string_view>({
     appTitle,
     navHome,
     navAddressBook,
@@ -566,6 +568,6 @@ inline constexpr std::array all = {
     sessionToolActualSize,
     sessionToolFullscreen,
     sessionToolExitFullscreen,
-};
+});
 
 }  // namespace vx::L10nKey
