@@ -99,7 +99,7 @@ Task<void> SessionScreen::pickScreen(WeakToken alive) {
   if (!window) co_return;
   std::vector<std::string> entries;
   const auto screens = engine_->screens();
-  for (std::size_t i = 0; i < screens.size(); ++i) entries.push_back(session_texts::screenEntry(i, screens[i]));
+  for (std::size_t i = 0; i < screens.size(); ++i) entries.push_back(session_texts::screenEntry(l10n(), i, screens[i]));
   auto engine = engine_;
   OnDialogOpen keep = keepDialog();
   auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);

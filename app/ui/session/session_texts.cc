@@ -91,6 +91,21 @@ std::string screenEntry(std::size_t position, const ScreenInfo& screen) {
   return out;
 }
 
+std::string screenEntry(const L10n& l10n, std::size_t position, const ScreenInfo& screen) {
+  ScreenInfo shown = screen;
+  for (std::string_view generic : {"Ecran ",
+                                   "\xC3\x89"
+                                   "cran ",
+                                   "Screen "}) {
+    const std::string_view name = screen.name;
+    if (!name.starts_with(generic) || name.size() == generic.size()) continue;
+    const std::string_view number = name.substr(generic.size());
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      shown.name = l10n[k::sessionScreenPrefix] + std::string(number);
+  }
+  return screenEntry(position, shown);
+}
+
 std::string viewControlTool(const L10n& l10n, bool viewOnly) {
   return l10n[viewOnly ? k::sessionToolView : k::sessionToolControl];
 }

@@ -41,6 +41,9 @@ std::string quality(const L10n& l10n, QualityMode mode);
 std::string screenTool(const L10n& l10n, std::int64_t index, std::size_t count);
 // "<position + 1>. <name>", then " (<w> x <h>)" when the width is known.
 std::string screenEntry(std::size_t position, const ScreenInfo& screen);
+// The same with a host's generic name ("Ecran 2", "Screen 2": a number and
+// no monitor name) said in this side's language ("Écran 2").
+std::string screenEntry(const L10n& l10n, std::size_t position, const ScreenInfo& screen);
 std::string viewControlTool(const L10n& l10n, bool viewOnly);
 std::string recordTool(const L10n& l10n, bool recording);
 

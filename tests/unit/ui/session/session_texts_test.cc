@@ -126,6 +126,24 @@ TEST(SessionTexts, TitleScreenAndQualityLabels) {
   s.width = 1920;
   s.height = 1080;
   EXPECT_EQ(session_texts::screenEntry(0, s), "1. HDMI-1 (1920 x 1080)");
+  // A host's generic names are said in this side's language; real monitor
+  // names are kept.
+  struct Named {
+    const char* name;
+    const char* english;
+    const char* french;
+  };
+  const Named names[] = {{"Ecran 2", "1. Screen 2 (1920 x 1080)", "1. Écran 2 (1920 x 1080)"},
+                         {"Screen 10", "1. Screen 10 (1920 x 1080)", "1. Écran 10 (1920 x 1080)"},
+                         {"Écran 3", "1. Screen 3 (1920 x 1080)", "1. Écran 3 (1920 x 1080)"},
+                         {"HDMI-1", "1. HDMI-1 (1920 x 1080)", "1. HDMI-1 (1920 x 1080)"},
+                         {"Screen 2b", "1. Screen 2b (1920 x 1080)", "1. Screen 2b (1920 x 1080)"},
+                         {"Ecran ", "1. Ecran  (1920 x 1080)", "1. Ecran  (1920 x 1080)"}};
+  for (const auto& n : names) {
+    s.name = n.name;
+    EXPECT_EQ(session_texts::screenEntry(en(), 0, s), n.english) << n.name;
+    EXPECT_EQ(session_texts::screenEntry(fr(), 0, s), n.french) << n.name;
+  }
   EXPECT_EQ(session_texts::quality(en(), QualityMode::fluid), "Smooth");
   EXPECT_EQ(session_texts::quality(fr(), QualityMode::balanced), "Équilibré");
   EXPECT_EQ(session_texts::quality(fr(), QualityMode::quality), "Qualité");
