@@ -21,12 +21,19 @@ namespace {
 // The menu's list: one flat row per entry.
 class MenuList : public Gtk::Box {
  public:
-  MenuList(const std::vector<std::string>& entries, const VxDialogHandle& handle)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), handle_(handle) {
+  MenuList(const std::vector<std::string>& entries, const VxDialogHandle& handle, std::optional<std::size_t> current)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), handle_(handle), current_(current) {
     set_name("vx-session-menu");
     property_margin() = 8;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      // The mark keeps the label's text the entry's own.
       auto row = std::make_unique<Gtk::Button>(entries[i]);
+      if (current == i) {
+        row->get_style_context()->add_class("vx-current");
+        row->set_image(*Gtk::manage(new VxIcon(VxIconKind::check, 14)));
+        row->set_image_position(Gtk::POS_RIGHT);
+        row->set_always_show_image(true);
+      }
       row->set_relief(Gtk::RELIEF_NONE);
       row->get_style_context()->add_class("vx-list-tile");
       row->get_style_context()->add_class("vx-menu-entry");
@@ -43,7 +50,11 @@ class MenuList : public Gtk::Box {
   // chooses, Escape closes without a choice.
   void on_map() override {
     Gtk::Box::on_map();
-    if (!rows_.empty()) rows_.front()->grab_focus();
+    if (current_ && *current_ < rows_.size()) {
+      rows_[*current_]->grab_focus();
+    } else if (!rows_.empty()) {
+      rows_.front()->grab_focus();
+    }
   }
   bool on_key_press_event(GdkEventKey* event) override {
     if (event->keyval == GDK_KEY_Escape) {
@@ -55,6 +66,7 @@ class MenuList : public Gtk::Box {
 
  private:
   VxDialogHandle handle_;
+  std::optional<std::size_t> current_;
   std::vector<std::unique_ptr<Gtk::Button>> rows_;
 };
 
@@ -159,10 +171,10 @@ Task<bool> showConfirmDialog(Gtk::Window& window, const L10n& l10n, std::string 
 }
 
 Task<std::optional<std::size_t>> showSessionMenu(Gtk::Window& window, std::vector<std::string> entries,
-                                                 OnDialogOpen onOpen) {
-  VxDialogBuilder build = [entries = std::move(entries), onOpen](const VxDialogHandle& handle) {
+                                                 OnDialogOpen onOpen, std::optional<std::size_t> current) {
+  VxDialogBuilder build = [entries = std::move(entries), onOpen, current](const VxDialogHandle& handle) {
     if (onOpen) onOpen(handle);
-    return std::make_unique<MenuList>(entries, handle);
+    return std::make_unique<MenuList>(entries, handle, current);
   };
   const int chosen = co_await showVxSheet(window, std::move(build));
   if (chosen < 0) co_return std::nullopt;

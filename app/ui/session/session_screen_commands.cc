@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/l10n/app_localizations.h"
@@ -102,7 +103,8 @@ Task<void> SessionScreen::pickScreen(WeakToken alive) {
   for (std::size_t i = 0; i < screens.size(); ++i) entries.push_back(session_texts::screenEntry(l10n(), i, screens[i]));
   auto engine = engine_;
   OnDialogOpen keep = keepDialog();
-  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  const auto current = static_cast<std::size_t>(std::max<std::int64_t>(engine->screenIndex(), 0));
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep, current);
   if (!alive.alive() || !chosen) co_return;
   engine->selectScreen(static_cast<std::int64_t>(*chosen));
 }
@@ -115,7 +117,10 @@ Task<void> SessionScreen::pickQuality(WeakToken alive) {
   for (auto m : kModes) entries.push_back(session_texts::quality(l10n(), m));
   auto engine = engine_;
   OnDialogOpen keep = keepDialog();
-  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  std::optional<std::size_t> current;
+  for (std::size_t i = 0; i < std::size(kModes); ++i)
+    if (kModes[i] == engine->quality()) current = i;
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep, current);
   if (!alive.alive() || !chosen) co_return;
   engine->setQuality(kModes[*chosen]);
 }

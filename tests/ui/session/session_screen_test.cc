@@ -580,6 +580,18 @@ TEST_P(SessionScreenTest, ActualSizeAndFullScreenAreToolsAndF11SwitchesFullScree
   shot("fullscreen");
   screen->run(SessionCommand::fullscreen);
   pump();
+
+  // The quality menu marks the mode in force and starts the keyboard on it.
+  screen->run(SessionCommand::quality);
+  pumpUntil([&] { return named("vx-session-menu") != nullptr; });
+  ASSERT_NE(named("vx-session-menu"), nullptr);
+  std::vector<std::string> marked;
+  for (auto* b : test::findAll<Gtk::Button>(*named("vx-session-menu")))
+    if (b->get_style_context()->has_class("vx-current")) {
+      marked.push_back(b->get_label());
+      EXPECT_TRUE(b->is_focus());
+    }
+  EXPECT_EQ(marked, std::vector<std::string>{en() ? "Balanced" : "Équilibré"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SessionScreenTest, ::testing::Values("en", "fr"),
