@@ -95,11 +95,14 @@ Task<void> ConnectSheet::openSheet(ConnectSheet* self, WeakToken alive, ConnectS
     auto onRefused = [raw, panelAlive](const std::string& text, bool retype) {
       if (panelAlive.alive()) raw->showRefusal(text, retype);
     };
+    auto onWaiting = [raw, panelAlive](const std::string& text) {
+      if (panelAlive.alive()) raw->showWaiting(text);
+    };
     // Set after the panel exists so that the busy reporter can name it.
-    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy, onRefused](
+    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy, onRefused, onWaiting](
                                            const std::string& password, bool remember) {
       if (!alive.alive()) return;
-      spawn(go(self, alive, Attempt{id, password, rights, trusted, remember, handle, onBusy, onRefused}),
+      spawn(go(self, alive, Attempt{id, password, rights, trusted, remember, handle, onBusy, onRefused, onWaiting}),
             "connect failed: ");
     };
     panel->setSubmit(std::move(submit));
@@ -142,6 +145,7 @@ Task<void> ConnectSheet::go(ConnectSheet* self, WeakToken alive, Attempt attempt
     if (open) open(engine);
     co_return;
   }
+  if (attempt.onWaiting) attempt.onWaiting(locale.l10n()[k::sessionWaitingAcceptance]);
   std::weak_ptr<SessionEngine> weak = engine;
   SessionOutcomeWatch::start(
       engine,

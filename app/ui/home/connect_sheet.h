@@ -70,6 +70,8 @@ class ConnectSheet {
     std::function<void(bool)> onBusy;
     // Shows in the sheet a refusal the supporter can act on.
     std::function<void(const std::string& text, bool retype)> onRefused;
+    // Says in the sheet that the host is deciding.
+    std::function<void(const std::string& text)> onWaiting;
   };
 
   static Task<void> run(ConnectSheet* self, WeakToken alive, ConnectSheetRequest request);

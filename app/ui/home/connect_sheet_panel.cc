@@ -100,11 +100,23 @@ ConnectSheetPanel::ConnectSheetPanel(Model model, const L10n& l10n, Submit submi
   refusal_.set_no_show_all(true);
 }
 
+void ConnectSheetPanel::showWaiting(const std::string& text) {
+  refusal_.get_style_context()->remove_class("vx-sheet-refusal");
+  refusal_.get_style_context()->add_class("vx-sheet-waiting");
+  showNote(text);
+}
+
 void ConnectSheetPanel::showRefusal(const std::string& text, bool retype) {
   if (retype && password_) {
     password_->set_text("");
     password_->grab_focus();
   }
+  refusal_.get_style_context()->remove_class("vx-sheet-waiting");
+  refusal_.get_style_context()->add_class("vx-sheet-refusal");
+  showNote(text);
+}
+
+void ConnectSheetPanel::showNote(const std::string& text) {
   refusal_.set_text(text);
   refusal_.show();
   // The sheet took its height from the content it had: grow it to the new

@@ -46,6 +46,8 @@ class ConnectSheetPanel : public Gtk::Box {
   // Shows why the host refused; with `retype`, the password field is
   // emptied and focused for the next try. Typing hides the text again.
   void showRefusal(const std::string& text, bool retype);
+  // Shows, in the same place and muted, that the host is deciding.
+  void showWaiting(const std::string& text);
   // A weak token for callbacks that may outlive the panel.
   WeakToken token() const { return lifetime_.token(); }
 
@@ -63,6 +65,7 @@ class ConnectSheetPanel : public Gtk::Box {
 
  private:
   void submit();
+  void showNote(const std::string& text);
 
   Submit submit_;
   Gtk::Label title_;

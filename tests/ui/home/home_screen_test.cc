@@ -150,6 +150,8 @@ TEST_F(HomeScreenTest, AnInvalidOrOwnIdIsRefusedWithASnackAndAValidOneOpensTheSh
   EXPECT_EQ(rightsOf(connects[0]), (std::vector<std::string>{"control", "files", "clipboard", "audio"}));
   EXPECT_EQ(sheets(v).size(), 1u) << "the sheet waits for the host's answer";
   EXPECT_TRUE(sheets(v)[0]->busy());
+  EXPECT_TRUE(sheets(v)[0]->refusalLabel().get_visible());
+  EXPECT_EQ(sheets(v)[0]->refusalLabel().get_text(), "Waiting for acceptance on the remote device");
   acceptLatest(v);
   EXPECT_TRUE(sheets(v).empty()) << "the sheet closes once the host accepts";
   EXPECT_EQ(v.shell->sessionPages().size(), 1u) << "and the session opens";
