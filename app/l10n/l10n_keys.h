@@ -326,6 +326,30 @@ inline constexpr std::string_view connectAskRecording = "connectAskRecording";
 
 // std::to_array rather than a deduced std::array: the deduction guide is a
 // fold expression, which clang refuses past 256 elements.
+// The supporter's journey: connect sheet, session screen and toolbar.
+inline constexpr std::string_view lockedOutPrefix = "lockedOutPrefix";
+inline constexpr std::string_view lockedOutSecondsSuffix = "lockedOutSecondsSuffix";
+inline constexpr std::string_view lockedOutMinutesSuffix = "lockedOutMinutesSuffix";
+inline constexpr std::string_view wrongPasswordTryAgain = "wrongPasswordTryAgain";
+inline constexpr std::string_view sessionConfirmRebootTitle = "sessionConfirmRebootTitle";
+inline constexpr std::string_view sessionConfirmShutdownTitle = "sessionConfirmShutdownTitle";
+inline constexpr std::string_view sessionConfirmPowerBody = "sessionConfirmPowerBody";
+inline constexpr std::string_view sessionToolMore = "sessionToolMore";
+inline constexpr std::string_view sessionReconnecting = "sessionReconnecting";
+inline constexpr std::string_view sessionReconnectingNotice = "sessionReconnectingNotice";
+inline constexpr std::string_view sessionNoCamera = "sessionNoCamera";
+inline constexpr std::string_view sessionNoMicrophone = "sessionNoMicrophone";
+inline constexpr std::string_view sessionMediaNotConnected = "sessionMediaNotConnected";
+inline constexpr std::string_view sessionCameraFailed = "sessionCameraFailed";
+inline constexpr std::string_view sessionMicrophoneFailed = "sessionMicrophoneFailed";
+inline constexpr std::string_view homeRecentTitle = "homeRecentTitle";
+inline constexpr std::string_view homeRecentSubtitle = "homeRecentSubtitle";
+inline constexpr std::string_view sessionToolActualSize = "sessionToolActualSize";
+inline constexpr std::string_view sessionToolFullscreen = "sessionToolFullscreen";
+inline constexpr std::string_view sessionToolExitFullscreen = "sessionToolExitFullscreen";
+
+// std::to_array: a braced list this long is past what deducing the
+// array's type from it allows (a fold over every element).
 inline constexpr auto all = std::to_array<std::string_view>({
     appTitle,
     navHome,
@@ -619,6 +643,26 @@ inline constexpr auto all = std::to_array<std::string_view>({
     hostRecordingOn,
     hostRecordingOff,
     connectAskRecording,
+    lockedOutPrefix,
+    lockedOutSecondsSuffix,
+    lockedOutMinutesSuffix,
+    wrongPasswordTryAgain,
+    sessionConfirmRebootTitle,
+    sessionConfirmShutdownTitle,
+    sessionConfirmPowerBody,
+    sessionToolMore,
+    sessionReconnecting,
+    sessionReconnectingNotice,
+    sessionNoCamera,
+    sessionNoMicrophone,
+    sessionMediaNotConnected,
+    sessionCameraFailed,
+    sessionMicrophoneFailed,
+    homeRecentTitle,
+    homeRecentSubtitle,
+    sessionToolActualSize,
+    sessionToolFullscreen,
+    sessionToolExitFullscreen,
 });
 
 }  // namespace vx::L10nKey

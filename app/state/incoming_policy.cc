@@ -41,10 +41,10 @@ void IncomingPolicy::dispose() {
   keepOnTopTimer_.cancel();
 }
 
-void IncomingPolicy::refuseWith(const IncomingMessage& message, const std::string& reason,
-                                const std::string& logDetail) {
+void IncomingPolicy::refuseWith(const IncomingMessage& message, const std::string& reason, const std::string& logDetail,
+                                std::int64_t retryAfter) {
   auto engine = sessions_.makeHostEngine();
-  engine->refuse(message, reason);
+  engine->refuse(message, reason, retryAfter);
   engine->dispose();
   core_.logConnection(log_event::refused, message.from.vxId, logDetail);
 }
@@ -68,9 +68,13 @@ Task<void> IncomingPolicy::handleIncoming(IncomingMessage message) {
   }
   // A device's own failures lock it out; everybody's together lock out all
   // but the account's vouched devices, which prove nothing by password.
-  const ProofFailures::Lock lock = failures_.lockFor(requester, DateTime::now());
+  // The refusal says so, with the time left: told "wrong password", the
+  // supporter would type the right one again and again in vain. The proof
+  // is not looked at, so this tells a guesser nothing about the password.
+  const DateTime now = DateTime::now();
+  const ProofFailures::Lock lock = failures_.lockFor(requester, now);
   if (lock == ProofFailures::Lock::device || (lock == ProofFailures::Lock::global && !account_.vouchesFor(message))) {
-    refuseWith(message, "bad_password", "locked_after_failures");
+    refuseWith(message, "locked_out", "locked_after_failures", failures_.secondsLeft(lock, requester, now));
     co_return;
   }
   if (!SessionEngine::isWellFormedRequest(message)) {

@@ -74,7 +74,8 @@ class IncomingPolicy {
 
  private:
   // Answers a request through a throwaway engine and logs the refusal.
-  void refuseWith(const IncomingMessage& message, const std::string& reason, const std::string& logDetail);
+  void refuseWith(const IncomingMessage& message, const std::string& reason, const std::string& logDetail,
+                  std::int64_t retryAfter = 0);
   void sweep();
   void removeRequest(const std::string& requestId);
   Task<void> bringWindowForward();

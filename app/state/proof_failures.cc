@@ -31,6 +31,14 @@ ProofFailures::Lock ProofFailures::lockFor(const std::string& requester, const D
   return Lock::none;
 }
 
+std::int64_t ProofFailures::secondsLeft(Lock lock, const std::string& requester, const DateTime& now) const {
+  const Count* count = nullptr;
+  if (lock == Lock::global) count = &global_;
+  if (auto it = devices_.find(requester); lock == Lock::device && it != devices_.end()) count = &it->second;
+  if (!count || !count->locked(now)) return 0;
+  return (count->lockedUntil->micros() - now.micros() + 999'999) / 1'000'000;
+}
+
 void ProofFailures::recordFailure(const std::string& requester, const DateTime& now) {
   global_.fail(now);
   if (!devices_.count(requester)) makeRoom(now);

@@ -41,6 +41,9 @@ class ProofFailures {
   // The lock-out that refuses `requester` at `now`: its own first, then the
   // global one.
   Lock lockFor(const std::string& requester, const DateTime& now) const;
+  // Whole seconds (rounded up) until `lock` of `requester` ends; 0 when it
+  // is not in force.
+  std::int64_t secondsLeft(Lock lock, const std::string& requester, const DateTime& now) const;
 
   // A failed proof from `requester`.
   void recordFailure(const std::string& requester, const DateTime& now);

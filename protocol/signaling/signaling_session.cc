@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/signaling/signaling_session.h"
 
+#include <algorithm>
+
 #include "base/json_read.h"
 #include "base/json_write.h"
 
@@ -57,6 +59,7 @@ Json AnswerMessage::toJson() const {
   j["rights"] = rightsToJson(rights);
   j["reason"] = reason ? Json(validUtf8(*reason)) : Json(nullptr);
   if (hostPubkey) j["host_pubkey"] = validUtf8(*hostPubkey);
+  if (retryAfter > 0) j["retry_after"] = retryAfter;
   return j;
 }
 
@@ -68,6 +71,8 @@ AnswerMessage AnswerMessage::fromJson(const Json& obj) {
   m.rights = readRights(obj, "rights");
   m.reason = readOptionalString(obj, "reason");
   m.hostPubkey = readOptionalString(obj, "host_pubkey");
+  // A day at most: the value is the host's, shown to the user.
+  m.retryAfter = std::clamp<std::int64_t>(readInt(obj, "retry_after", 0), 0, 86400);
   return m;
 }
 

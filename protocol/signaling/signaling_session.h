@@ -56,6 +56,9 @@ struct AnswerMessage {
   std::vector<SessionRight> rights;       // granted; empty when refused
   std::optional<std::string> reason;      // always written, null when none
   std::optional<std::string> hostPubkey;  // written only when set
+  // Seconds before asking again makes sense (a lock-out's time left);
+  // written only when above 0.
+  std::int64_t retryAfter = 0;
 
   Json toJson() const;
   static AnswerMessage fromJson(const Json& obj);

@@ -72,6 +72,7 @@ Task<void> SessionEngine::startAsClient(std::string authKind, std::string hostId
   peerLink_->answerSettled();
   if (stopped()) co_return;
   if (!answer.accepted) {
+    state_.retryAfter = answer.retryAfter;
     fail(answer.reason.value_or("declined"));
     co_return;
   }

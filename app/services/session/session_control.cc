@@ -132,6 +132,7 @@ bool SessionEngine::wasRecorded() const {
   return state_.role == SessionRole::host ? control_->everRecorded() : !recording_->files().empty();
 }
 const std::vector<ChatMessage>& SessionEngine::chatMessages() const { return control_->chatMessages(); }
+std::int64_t SessionEngine::chatDropped() const { return control_->chatDropped(); }
 std::int64_t SessionEngine::unreadChat() const { return control_->unreadChat(); }
 const std::optional<RemoteCursor>& SessionEngine::remoteCursor() const { return control_->remoteCursor(); }
 const std::string& SessionEngine::remotePlatform() const { return control_->remotePlatform(); }

@@ -151,8 +151,8 @@ Task<ProofResult> SessionEngine::verifyIncoming(IncomingMessage incoming, std::o
   co_return ProofResult::invalid;
 }
 
-void SessionEngine::refuse(const IncomingMessage& incoming, const std::string& reason) {
-  signaling_->send(AnswerMessage{incoming.req, false, {}, reason, std::nullopt});
+void SessionEngine::refuse(const IncomingMessage& incoming, const std::string& reason, std::int64_t retryAfter) {
+  signaling_->send(AnswerMessage{incoming.req, false, {}, reason, std::nullopt, retryAfter});
 }
 
 void SessionEngine::dispose() {

@@ -158,7 +158,7 @@ class SessionEngine : public Observable,
   Task<ProofResult> verifyIncoming(IncomingMessage incoming, std::optional<std::string> permanentHash,
                                    std::string sessionPassword);
   // Host: answers a request with a refusal.
-  void refuse(const IncomingMessage& incoming, const std::string& reason);
+  void refuse(const IncomingMessage& incoming, const std::string& reason, std::int64_t retryAfter = 0);
   // Ends the session: with notifyRemote the control message "end" (awaited)
   // and a "bye"; then phase ended and the whole clean-up. Does nothing once
   // ended or failed.
@@ -252,7 +252,10 @@ class SessionEngine : public Observable,
   bool privacyOn() const;
   bool recording() const { return state_.recording; }
   bool remoteRecording() const;
+  // The newest messages (at most SessionControl::kMaxChatMessages), and how
+  // many older ones were dropped before them.
   const std::vector<ChatMessage>& chatMessages() const;
+  std::int64_t chatDropped() const;
   std::int64_t unreadChat() const;
   const std::optional<RemoteCursor>& remoteCursor() const;
   const std::string& remotePlatform() const;

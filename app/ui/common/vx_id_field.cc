@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/common/vx_id_field.h"
 
-#include <glibmm/main.h>
-
 #include "app/ui/common/id_input.h"
 
 namespace vx {
@@ -15,7 +13,12 @@ VxIdField::VxIdField(std::function<void()> submit, Gtk::Widget* trailing)
   entry_.set_placeholder_text(kHint);
   entry_.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
   entry_.set_hexpand(true);
-  entry_.signal_changed().connect([this] { reformat(); });
+  // Before the entry's own handlers: reformatting after them (on "changed")
+  // let the entry put the caret back where its own insertion ended, behind
+  // each group space the formatter had just added.
+  entry_.signal_insert_text().connect([this](const Glib::ustring& typed, int* position) { onInsert(typed, position); },
+                                      false);
+  entry_.signal_delete_text().connect([this](int start, int end) { onDelete(start, end); }, false);
   entry_.signal_activate().connect([this] {
     if (submit_) submit_();
   });
@@ -26,17 +29,30 @@ VxIdField::VxIdField(std::function<void()> submit, Gtk::Widget* trailing)
 
 void VxIdField::setText(const std::string& text) { entry_.set_text(text); }
 
-void VxIdField::reformat() {
+void VxIdField::onInsert(const Glib::ustring& typed, int* position) {
   if (formatting_) return;
-  const auto edit = VxIdInputFormatter::format(entry_.get_text().raw());
-  if (edit.text == entry_.get_text().raw()) {
-    entry_.set_position(edit.caret);
-    return;
-  }
-  formatting_ = true;
-  entry_.set_text(edit.text);
-  formatting_ = false;
+  const auto edit = VxIdInputFormatter::insert(entry_.get_text().raw(), *position, typed.raw());
+  apply(edit.text, "insert-text");
+  // The entry moves its caret to this position once the signal returns.
+  *position = edit.caret;
   entry_.set_position(edit.caret);
+}
+
+void VxIdField::onDelete(int start, int end) {
+  if (formatting_) return;
+  const std::string shown = entry_.get_text().raw();
+  if (end < 0) end = static_cast<int>(shown.size());
+  const auto edit = VxIdInputFormatter::erase(shown, start, end, entry_.get_position());
+  apply(edit.text, "delete-text");
+  entry_.set_position(edit.caret);
+}
+
+void VxIdField::apply(const std::string& text, const char* signal) {
+  g_signal_stop_emission_by_name(entry_.gobj(), signal);
+  if (text == entry_.get_text().raw()) return;
+  formatting_ = true;
+  entry_.set_text(text);
+  formatting_ = false;
 }
 
 }  // namespace vx

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // VxIdField: the identifier input. Shows its text in Sora 18 semibold with
 // letter spacing 2, the hint "___ ___ ___", asks for a numeric keyboard, and
-// runs the submit action on Enter. Every edit passes through
-// VxIdInputFormatter (digits only, at most nine, grouped by threes, caret at
-// the end). An optional trailing view sits at the right. Main thread only.
+// runs the submit action on Enter. Every insertion and deletion (typing,
+// pasting, Backspace, Delete, a selection replaced) is taken over before the
+// entry applies it and goes through VxIdInputFormatter, so the text is always
+// grouped and the caret stays after the digit just typed whatever the pace of
+// typing. An optional trailing view sits at the right. Main thread only.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -25,7 +27,10 @@ class VxIdField : public Gtk::Box {
   void setText(const std::string& text);
 
  private:
-  void reformat();
+  void onInsert(const Glib::ustring& typed, int* position);
+  void onDelete(int start, int end);
+  // Shows the formatter's answer in place of the entry's own edit.
+  void apply(const std::string& text, const char* signal);
 
   Gtk::Entry entry_;
   std::function<void()> submit_;

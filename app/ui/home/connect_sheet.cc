@@ -5,6 +5,9 @@
 #include "app/state/app_controller.h"
 #include "app/ui/home/connect_sheet_panel.h"
 #include "app/ui/home/connect_trackers.h"
+#include "app/ui/home/session_outcome_watch.h"
+#include "app/ui/session/session_texts.h"
+#include "base/scheduler.h"
 #include "protocol/vx_ids.h"
 
 namespace vx {
@@ -19,6 +22,12 @@ std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(space);
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// Ends an attempt the supporter gave up and forgets it.
+Task<void> abandon(std::shared_ptr<AppController> controller, std::shared_ptr<SessionEngine> engine) {
+  if (!isFinal(engine->phase())) co_await engine->end("ended_by_client");
+  controller->sessions().removeSession(engine);
 }
 
 }  // namespace
@@ -84,16 +93,23 @@ Task<void> ConnectSheet::openSheet(ConnectSheet* self, WeakToken alive, ConnectS
     auto onBusy = [raw, panelAlive](bool busy) {
       if (panelAlive.alive()) raw->setBusy(busy);
     };
+    auto onRefused = [raw, panelAlive](const std::string& text, bool retype) {
+      if (panelAlive.alive()) raw->showRefusal(text, retype);
+    };
+    auto onWaiting = [raw, panelAlive](const std::string& text) {
+      if (panelAlive.alive()) raw->showWaiting(text);
+    };
     // Set after the panel exists so that the busy reporter can name it.
-    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy, raw, panelAlive](
-                                           const std::string& password, bool remember) {
+    ConnectSheetPanel::Submit submit = [self, alive, id, rights, trusted, handle, onBusy, onRefused, onWaiting, raw,
+                                        panelAlive](const std::string& password, bool remember) {
       if (!alive.alive()) return;
       auto asked = rights;
       if (panelAlive.alive() && raw->askRecording()) {
         if (!asked) asked = SessionDirectory::defaultRights();
         asked->push_back(SessionRight::record);
       }
-      spawn(go(self, alive, Attempt{id, password, asked, trusted, remember, handle, onBusy}), "connect failed: ");
+      spawn(go(self, alive, Attempt{id, password, asked, trusted, remember, handle, onBusy, onRefused, onWaiting}),
+            "connect failed: ");
     };
     panel->setSubmit(std::move(submit));
     return panel;
@@ -131,8 +147,49 @@ Task<void> ConnectSheet::go(ConnectSheet* self, WeakToken alive, Attempt attempt
   if (!attempt.trusted && attempt.remember) trackRememberedPassword(controller, engine, attempt.id, password);
   if (attempt.trusted) trackTrustedRefusal(controller, engine, attempt.id);
   if (!alive.alive()) co_return;
-  if (attempt.sheet) attempt.sheet->close(1);
-  if (open) open(engine);
+  if (!attempt.sheet) {
+    if (open) open(engine);
+    co_return;
+  }
+  if (attempt.onWaiting) attempt.onWaiting(locale.l10n()[k::sessionWaitingAcceptance]);
+  std::weak_ptr<SessionEngine> weak = engine;
+  SessionOutcomeWatch::start(
+      engine,
+      [self, alive, attempt, weak](SessionOutcomeWatch::Outcome outcome, const SessionEngine&) {
+        // Decided inside the engine's notification: acted on once it is
+        // over, holding the engine (the shell drops ended sessions that no
+        // page shows meanwhile).
+        currentScheduler()->post([self, alive, attempt, engine = weak.lock(), outcome] {
+          if (engine && alive.alive())
+            onAnswer(self, attempt, engine, outcome == SessionOutcomeWatch::Outcome::connected);
+        });
+      },
+      /*acceptedCounts=*/true);
+}
+
+void ConnectSheet::onAnswer(ConnectSheet* self, const Attempt& attempt, const std::shared_ptr<SessionEngine>& engine,
+                            bool accepted) {
+  auto controller = self->controller_;
+  if (!attempt.sheet->open()) {
+    // The sheet was closed while the host was deciding: abandoned.
+    spawn(abandon(controller, engine), "connect abandon failed: ");
+    return;
+  }
+  if (accepted) {
+    attempt.sheet->close(1);
+    if (self->openSession_) self->openSession_(engine);
+    return;
+  }
+  // Refused or failed before the host accepted: said in the sheet, which
+  // keeps its inputs for another try.
+  const L10n& l10n = self->locale_.l10n();
+  const bool wrongPassword = engine->reason() == std::optional<std::string>("bad_password") && !attempt.trusted;
+  const std::string text =
+      wrongPassword ? l10n[k::wrongPasswordTryAgain]
+                    : session_texts::errorText(l10n, engine->reason(), engine->errorCode(), engine->retryAfter());
+  controller->sessions().removeSession(engine);
+  if (attempt.onBusy) attempt.onBusy(false);
+  if (attempt.onRefused) attempt.onRefused(text, wrongPassword);
 }
 
 }  // namespace vx

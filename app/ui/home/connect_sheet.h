@@ -7,6 +7,12 @@
 //      account trusts the device, or with the password remembered for it;
 //   4. otherwise opens the sheet (ConnectSheetPanel) and waits until it
 //      closes.
+// A connection started from the sheet keeps it open (busy) until the host
+// answers: a wrong password asks again in place (the field emptied and
+// focused, the reason shown); any other refusal or failure before the host
+// accepted is said in the sheet too (a lock-out with the time to wait); an
+// accepting answer closes the sheet and shows the session.
+// Closing the sheet meanwhile abandons the attempt.
 // A connection started here is followed to its first outcome: a remembered
 // password is kept only once it worked and forgotten when refused; a refused
 // trusted path clears the device's trusted access. A failure to start
@@ -59,13 +65,21 @@ class ConnectSheet {
     std::optional<std::vector<SessionRight>> rights;
     bool trusted = false;
     bool remember = false;
-    // Set when the sheet asked: it is closed on success.
+    // Set when the sheet asked: it stays open until the host answers, and is
+    // closed once it accepts.
     std::optional<VxDialogHandle> sheet;
     std::function<void(bool)> onBusy;
+    // Shows in the sheet a refusal the supporter can act on.
+    std::function<void(const std::string& text, bool retype)> onRefused;
+    // Says in the sheet that the host is deciding.
+    std::function<void(const std::string& text)> onWaiting;
   };
 
   static Task<void> run(ConnectSheet* self, WeakToken alive, ConnectSheetRequest request);
   static Task<void> go(ConnectSheet* self, WeakToken alive, Attempt attempt);
+  // The host's answer to an attempt from the sheet.
+  static void onAnswer(ConnectSheet* self, const Attempt& attempt, const std::shared_ptr<SessionEngine>& engine,
+                       bool accepted);
   static Task<void> openSheet(ConnectSheet* self, WeakToken alive, ConnectSheetRequest request, bool trusted);
 
   std::shared_ptr<AppController> controller_;

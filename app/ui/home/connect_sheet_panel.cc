@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/home/connect_sheet_panel.h"
 
+#include <gtkmm/scrolledwindow.h>
+
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
+#include "app/theme/vx_presentation.h"
 #include "app/ui/home/home_style.h"
 
 namespace vx {
@@ -62,6 +65,9 @@ ConnectSheetPanel::ConnectSheetPanel(Model model, const L10n& l10n, Submit submi
     password_->set_text(model.initialPassword);
     password_->set_margin_top(10);
     password_->signal_activate().connect([this] { this->submit(); });
+    password_->signal_changed().connect([this] {
+      if (!password_->get_text().empty()) refusal_.hide();
+    });
 
     rememberRow_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     rememberRow_->get_style_context()->add_class("vx-dense-switch");
@@ -90,9 +96,41 @@ ConnectSheetPanel::ConnectSheetPanel(Model model, const L10n& l10n, Submit submi
   askRecording_.set_margin_top(12);
   pack_start(askRecording_, Gtk::PACK_SHRINK);
 
+  styleLabel(refusal_, "vx-sheet-refusal");
+  refusal_.set_margin_top(12);
+  pack_start(refusal_, Gtk::PACK_SHRINK);
   connect_.set_margin_top(20);
   pack_start(connect_, Gtk::PACK_SHRINK);
   show_all();
+  refusal_.hide();
+  refusal_.set_no_show_all(true);
+}
+
+void ConnectSheetPanel::showWaiting(const std::string& text) {
+  refusal_.get_style_context()->remove_class("vx-sheet-refusal");
+  refusal_.get_style_context()->add_class("vx-sheet-waiting");
+  showNote(text);
+}
+
+void ConnectSheetPanel::showRefusal(const std::string& text, bool retype) {
+  if (retype && password_) {
+    password_->set_text("");
+    password_->grab_focus();
+  }
+  refusal_.get_style_context()->remove_class("vx-sheet-waiting");
+  refusal_.get_style_context()->add_class("vx-sheet-refusal");
+  showNote(text);
+}
+
+void ConnectSheetPanel::showNote(const std::string& text) {
+  refusal_.set_text(text);
+  refusal_.show();
+  // The sheet took its height from the content it had: grow it to the new
+  // line rather than cut the button.
+  Gtk::Widget* up = get_parent();
+  while (up && !dynamic_cast<Gtk::ScrolledWindow*>(up)) up = up->get_parent();
+  if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up))
+    fitScrolledHeight(*scroller, scroller->get_allocated_width(), scroller->get_max_content_height());
 }
 
 void ConnectSheetPanel::on_map() {

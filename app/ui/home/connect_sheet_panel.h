@@ -6,7 +6,8 @@
 // switch; the choice to ask for the right to record the session (off);
 // then a full-width "Connect" button that shows the busy flag.
 // Connecting hands the field's text and the remember flag to `submit`; the
-// sheet's flow decides what happens. Main thread only; lives inside the
+// sheet's flow decides what happens. A refusal the supporter can act on (a
+// wrong password, a lock-out) is shown in place above the button. Main thread only; lives inside the
 // sheet.
 #pragma once
 
@@ -47,6 +48,11 @@ class ConnectSheetPanel : public Gtk::Box {
   bool remember() const { return remember_ && remember_->get_active(); }
   bool askRecording() const { return askRecording_.get_active(); }
   Gtk::CheckButton& recordingChoice() { return askRecording_; }
+  // Shows why the host refused; with `retype`, the password field is
+  // emptied and focused for the next try. Typing hides the text again.
+  void showRefusal(const std::string& text, bool retype);
+  // Shows, in the same place and muted, that the host is deciding.
+  void showWaiting(const std::string& text);
   // A weak token for callbacks that may outlive the panel.
   WeakToken token() const { return lifetime_.token(); }
 
@@ -55,6 +61,8 @@ class ConnectSheetPanel : public Gtk::Box {
   // Null on the trusted path.
   Gtk::Entry* passwordEntry() { return password_.get(); }
   Gtk::Switch* rememberSwitch() { return remember_.get(); }
+  // Hidden until a refusal.
+  Gtk::Label& refusalLabel() { return refusal_; }
   VxPrimaryButton& connectButton() { return connect_; }
 
  protected:
@@ -62,6 +70,7 @@ class ConnectSheetPanel : public Gtk::Box {
 
  private:
   void submit();
+  void showNote(const std::string& text);
 
   Submit submit_;
   Gtk::Label title_;
@@ -75,6 +84,7 @@ class ConnectSheetPanel : public Gtk::Box {
   std::unique_ptr<Gtk::Label> rememberNote_;
   std::unique_ptr<Gtk::Switch> remember_;
   Gtk::CheckButton askRecording_;
+  Gtk::Label refusal_;
   VxPrimaryButton connect_;
   Lifetime lifetime_;
 };

@@ -41,7 +41,11 @@ HomeScreen::HomeScreen(std::shared_ptr<AppController> controller, LocaleState& l
           },
           [this, alive = lifetime_.token()](std::shared_ptr<SessionEngine> engine) {
             if (alive.alive() && actions_.openSession) actions_.openSession(std::move(engine));
-          }) {
+          }),
+      recent_(locale.l10n(), [this, alive = lifetime_.token()](const std::string& vxId) {
+        if (alive.alive() && actions_.showConnectSheet)
+          actions_.showConnectSheet(ConnectSheetRequest{vxId, std::nullopt, std::nullopt, std::nullopt});
+      }) {
   HomeStyle::install();
   set_name("vx-home-screen");
   get_style_context()->add_class("vx-page");
@@ -59,6 +63,7 @@ HomeScreen::HomeScreen(std::shared_ptr<AppController> controller, LocaleState& l
   top_.pack_start(device_, Gtk::PACK_EXPAND_WIDGET);
   top_.pack_start(control_, Gtk::PACK_EXPAND_WIDGET);
   page_.pack_start(top_, Gtk::PACK_SHRINK);
+  page_.pack_start(recent_, Gtk::PACK_SHRINK);
   page_.pack_start(addressBook_, Gtk::PACK_SHRINK);
   add(page_);
   show_all();
@@ -91,6 +96,7 @@ void HomeScreen::refresh() {
     control_.set_no_show_all(false);
     control_.show();
   }
+  recent_.update(*controller_, l10n);
   addressBook_.update(*controller_, l10n);
   layout(pageWidth() >= kSideBySideWidth);
 }

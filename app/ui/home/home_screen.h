@@ -22,6 +22,7 @@
 #include "app/ui/home/connect_sheet_request.h"
 #include "app/ui/home/control_card.h"
 #include "app/ui/home/device_card.h"
+#include "app/ui/home/recent_connections_card.h"
 #include "app/ui/host/hosted_session_card.h"
 #include "base/lifetime.h"
 #include "base/stream.h"
@@ -50,6 +51,7 @@ class HomeScreen : public Gtk::ScrolledWindow {
   ControlCard& controlCard() { return control_; }
   HostedSessionCard* hostedCard() { return hosted_.get(); }
   AddressBookCard& addressBookCard() { return addressBook_; }
+  RecentConnectionsCard& recentCard() { return recent_; }
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -72,6 +74,7 @@ class HomeScreen : public Gtk::ScrolledWindow {
   ControlCard control_;
   std::unique_ptr<HostedSessionCard> hosted_;
   AddressBookCard addressBook_;
+  RecentConnectionsCard recent_;
   bool sideBySide_ = true;
   bool layoutKnown_ = false;
   Subscription controllerSub_;

@@ -19,6 +19,8 @@ button.vx-text-button:disabled, button.vx-text-button:disabled label { color: @v
 .vx-sheet-content { background-color: transparent; }
 .vx-sheet-id { font-family: "Sora", sans-serif; font-size: 18px; font-weight: 700; color: @vx_id_text; }
 entry.vx-sheet-password { font-family: "Sora", sans-serif; font-size: 18px; font-weight: 600; letter-spacing: 3px; }
+.vx-sheet-refusal { font-size: 12px; color: @vx_danger_red; }
+.vx-sheet-waiting { font-size: 12px; color: @vx_text_muted; }
 .vx-switch-note { font-size: 11px; color: @vx_text_muted; }
 .vx-dense-switch switch { min-height: 20px; min-width: 36px; }
 .vx-dense-switch switch slider { min-height: 16px; min-width: 16px; }

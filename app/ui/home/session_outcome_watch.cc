@@ -5,9 +5,11 @@
 
 namespace vx {
 
-void SessionOutcomeWatch::start(const std::shared_ptr<SessionEngine>& engine, OnOutcome onOutcome) {
+void SessionOutcomeWatch::start(const std::shared_ptr<SessionEngine>& engine, OnOutcome onOutcome,
+                                bool acceptedCounts) {
   auto watch = std::make_shared<SessionOutcomeWatch>();
   watch->onOutcome_ = std::move(onOutcome);
+  watch->acceptedCounts_ = acceptedCounts;
   std::weak_ptr<SessionEngine> weakEngine = engine;
   // The observation owns the watch; cancelling it (once decided) frees both.
   watch->observation_ = engine->observe([watch, weakEngine] {
@@ -21,6 +23,8 @@ void SessionOutcomeWatch::check(const std::shared_ptr<SessionEngine>& engine) {
   SessionPhase phase = engine->phase();
   std::optional<Outcome> outcome;
   if (phase == SessionPhase::connected) outcome = Outcome::connected;
+  if (acceptedCounts_ && (phase == SessionPhase::connecting || phase == SessionPhase::reconnecting))
+    outcome = Outcome::connected;
   if (isFinal(phase)) outcome = Outcome::finished;
   if (!outcome) return;
   decided_ = true;

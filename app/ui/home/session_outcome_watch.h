@@ -21,7 +21,9 @@ class SessionOutcomeWatch {
   using OnOutcome = std::function<void(Outcome, const SessionEngine&)>;
 
   // Checks at once too: an engine already connected or finished decides now.
-  static void start(const std::shared_ptr<SessionEngine>& engine, OnOutcome onOutcome);
+  // With `acceptedCounts`, the host's accepting answer (phase connecting or
+  // later) already counts as connected.
+  static void start(const std::shared_ptr<SessionEngine>& engine, OnOutcome onOutcome, bool acceptedCounts = false);
 
  private:
   void check(const std::shared_ptr<SessionEngine>& engine);
@@ -29,6 +31,7 @@ class SessionOutcomeWatch {
   OnOutcome onOutcome_;
   Subscription observation_;
   bool decided_ = false;
+  bool acceptedCounts_ = false;
 };
 
 }  // namespace vx

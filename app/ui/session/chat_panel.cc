@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/session/chat_panel.h"
 
+#include <algorithm>
+
 #include <glibmm/main.h>
 
 #include "app/l10n/app_localizations.h"
@@ -49,13 +51,16 @@ ChatPanel::~ChatPanel() { changes_.cancel(); }
 
 void ChatPanel::refresh() {
   const auto& messages = engine_->chatMessages();
-  if (messages.size() < bubbles_.size()) {
+  const std::int64_t dropped = engine_->chatDropped();
+  const std::int64_t end = dropped + static_cast<std::int64_t>(messages.size());
+  if (end < shownEnd_) {
     for (auto& row : rows_) list_.remove(*row);
     rows_.clear();
     bubbles_.clear();
+    shownEnd_ = 0;
   }
-  for (std::size_t i = bubbles_.size(); i < messages.size(); ++i) {
-    const auto& m = messages[i];
+  for (std::int64_t g = std::max(shownEnd_, dropped); g < end; ++g) {
+    const auto& m = messages[static_cast<std::size_t>(g - dropped)];
     auto bubble = std::make_unique<Gtk::Label>(m.text);
     bubble->set_line_wrap(true);
     bubble->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -73,6 +78,12 @@ void ChatPanel::refresh() {
     list_.pack_start(*row, Gtk::PACK_SHRINK);
     bubbles_.push_back(std::move(bubble));
     rows_.push_back(std::move(row));
+  }
+  shownEnd_ = end;
+  while (rows_.size() > messages.size()) {
+    list_.remove(*rows_.front());
+    rows_.pop_front();
+    bubbles_.pop_front();
   }
 }
 

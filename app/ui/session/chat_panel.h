@@ -4,7 +4,9 @@
 // the right in brand blue, the peer's on the left), and an input with a
 // send button. Sending trims the text, sends nothing when it is empty,
 // clears the input and then shows the end of the list; an arriving message
-// does not scroll the list by itself. Main thread only.
+// does not scroll the list by itself. It shows what the session keeps (the
+// newest messages): the oldest bubbles go as the session drops them. Main
+// thread only.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -13,6 +15,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,6 +40,9 @@ class ChatPanel : public Gtk::Box {
   void send();
   Gtk::Entry& input() { return input_; }
   Gtk::Button& sendButton() { return sendButton_; }
+  // The bubbles shown, oldest first.
+  std::size_t bubbleCount() const { return bubbles_.size(); }
+  const Gtk::Label& bubble(std::size_t i) const { return *bubbles_.at(i); }
 
  private:
   void refresh();
@@ -44,8 +51,11 @@ class ChatPanel : public Gtk::Box {
   Gtk::Label title_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 6};
-  std::vector<std::unique_ptr<Gtk::Box>> rows_;
-  std::vector<std::unique_ptr<Gtk::Label>> bubbles_;
+  std::deque<std::unique_ptr<Gtk::Box>> rows_;
+  std::deque<std::unique_ptr<Gtk::Label>> bubbles_;
+  // The session's count of messages (dropped ones included) up to the
+  // newest bubble.
+  std::int64_t shownEnd_ = 0;
   Gtk::Box inputRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Entry input_;
   Gtk::Button sendButton_;

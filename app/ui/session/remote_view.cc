@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/session/remote_view.h"
 
+#include <algorithm>
+
 #include <gdkmm/cursor.h>
 #include <gdkmm/window.h>
 
@@ -114,9 +116,27 @@ RemoteView::~RemoteView() {
 
 void RemoteView::relayout() {
   const auto& r = engine_->screenRenderer();
-  videoWidth_ = r ? r->videoWidth() : 0;
-  videoHeight_ = r ? r->videoHeight() : 0;
-  input_->geometry().layout({double(get_allocated_width()), double(get_allocated_height())}, videoWidth_, videoHeight_);
+  const int w = r ? r->videoWidth() : 0;
+  const int h = r ? r->videoHeight() : 0;
+  if (w != videoWidth_ || h != videoHeight_) {
+    videoWidth_ = w;
+    videoHeight_ = h;
+    if (actualSize_) set_size_request(std::max(w, 1), std::max(h, 1));
+  }
+  input_->geometry().layout({double(get_allocated_width()), double(get_allocated_height())}, videoWidth_, videoHeight_,
+                            actualSize_);
+}
+
+void RemoteView::setActualSize(bool on) {
+  if (on == actualSize_) return;
+  actualSize_ = on;
+  if (on) {
+    set_size_request(std::max(videoWidth_, 1), std::max(videoHeight_, 1));
+  } else {
+    set_size_request(-1, -1);
+  }
+  relayout();
+  queue_draw();
 }
 
 void RemoteView::on_size_allocate(Gtk::Allocation& allocation) {
@@ -247,6 +267,9 @@ bool RemoteView::on_scroll_event(GdkEventScroll* event) {
 }
 
 bool RemoteView::onKey(GdkEventKey* event, bool down) {
+  // F11 is this program's own key (full screen): it goes up to the session
+  // screen and not to the host.
+  if (event->keyval == GDK_KEY_F11) return false;
   const auto key = PhysicalKey::fromEvent(event->hardware_keycode, event->keyval, event->state, down);
   return input_->keyEvent(key.usage, key.text, key.mods, down);
 }

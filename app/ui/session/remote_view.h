@@ -32,6 +32,10 @@ class RemoteView : public Gtk::DrawingArea {
 
   RemoteInput& input() { return *input_; }
   const ViewGeometry& geometry() const { return input_->geometry(); }
+  // One host pixel per view pixel: the view asks for the video's size, so
+  // that the scrolled window around it scrolls.
+  void setActualSize(bool on);
+  bool actualSize() const { return actualSize_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -67,6 +71,7 @@ class RemoteView : public Gtk::DrawingArea {
   std::optional<RemoteCursor> cursor_;
   Cairo::RefPtr<Cairo::ImageSurface> cursorImage_;
   bool blankCursor_ = false;
+  bool actualSize_ = false;
 };
 
 }  // namespace vx

@@ -22,9 +22,16 @@ class L10n;
 // Told the handle of a dialog once it is open, so that its opener can close it.
 using OnDialogOpen = std::function<void(const VxDialogHandle&)>;
 
-// The position of the chosen entry, or none.
+// The position of the chosen entry, or none. `current`, when given, is the
+// entry in force: it is marked (a check and the class "vx-current") and
+// has the keyboard.
 Task<std::optional<std::size_t>> showSessionMenu(Gtk::Window& window, std::vector<std::string> entries,
-                                                 OnDialogOpen onOpen = {});
+                                                 OnDialogOpen onOpen = {},
+                                                 std::optional<std::size_t> current = std::nullopt);
+// Asks before an action that cannot be undone from here: true only when the
+// user pressed `confirmLabel` (not Cancel, Escape or a click outside).
+Task<bool> showConfirmDialog(Gtk::Window& window, const L10n& l10n, std::string title, std::string body,
+                             std::string confirmLabel, OnDialogOpen onOpen = {});
 Task<void> showFingerprintDialog(Gtk::Window& window, const L10n& l10n, std::string fingerprint,
                                  OnDialogOpen onOpen = {});
 

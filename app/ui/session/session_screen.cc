@@ -72,7 +72,10 @@ SessionScreen::SessionScreen(std::shared_ptr<SessionEngine> engine, std::shared_
       leave_(std::move(leave)),
       parts_(std::move(parts)),
       outputDir_(defaultOutputDirectory()),
-      toolbar_([this](SessionCommand c) { run(c); }, [this] { endSession(); }) {
+      toolbar_([this](SessionCommand c) { run(c); }, [this] { endSession(); },
+               [this](std::vector<SessionTool> tools) {
+                 spawn(pickOverflow(lifetime_.token(), std::move(tools)), "more menu failed: ");
+               }) {
   set_name("vx-session-screen");
   get_style_context()->add_class("vx-session-screen");
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::KEY_PRESS_MASK);
@@ -104,6 +107,10 @@ SessionScreen::~SessionScreen() {
   floatingChat_.reset();
   // The remote view releases any button still held while the engine lives.
   remoteView_.reset();
+  viewScroller_.reset();
+  // A session that goes leaves the window as it found it.
+  if (fullscreen_)
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unfullscreen();
 }
 
 SessionFacts SessionScreen::facts() const {
@@ -125,6 +132,8 @@ SessionFacts SessionScreen::facts() const {
   f.peerTrusted = e.remotePeer() && context_->trustedDevice(e.remotePeer()->vxId);
   f.panel = panel_;
   f.floatingChatOpen = floatingChatOpen_;
+  f.actualSize = actualSize_;
+  f.fullscreen = fullscreen_;
   return f;
 }
 
@@ -143,13 +152,16 @@ void SessionScreen::refresh() {
   const auto& t = l10n();
   const bool connected = phase == SessionPhase::connected;
   toolbar_.setStatus(connected,
-                     session_texts::statusChip(t, connected, engine_->stats().transport, engine_->stats().rttMs));
+                     phase == SessionPhase::reconnecting
+                         ? t[k::sessionReconnecting]
+                         : session_texts::statusChip(t, connected, engine_->stats().transport, engine_->stats().rttMs));
   if (context_->floatingSessionTools()) {
     toolbar_.setTitle(session_texts::title(engine_->remotePeer()));
   } else {
     toolbar_.setTools(session_tools::toolbar(t, facts()));
   }
   toolbar_.setEndLabel(t[narrow_ ? k::sessionEndShort : k::endSession]);
+  toolbar_.setMoreLabel(t[k::sessionToolMore]);
 
   if (isFinal(phase) && fingerprintDialog_) {
     fingerprintDialog_->close(kVxDialogDismissed);
@@ -181,6 +193,7 @@ void SessionScreen::showContent(Content kind) {
     recordingBadge_.reset();
     statsOverlay_.reset();
     remoteView_.reset();
+    viewScroller_.reset();
     live_.reset();
   }
   content_ = kind;
@@ -197,7 +210,11 @@ void SessionScreen::showContent(Content kind) {
         live_->set_hexpand(true);
         live_->set_vexpand(true);
         remoteView_ = std::make_unique<RemoteView>(engine_);
-        live_->add(*remoteView_);
+        remoteView_->setActualSize(actualSize_);
+        viewScroller_ = std::make_unique<Gtk::ScrolledWindow>();
+        viewScroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+        viewScroller_->add(*remoteView_);
+        live_->add(*viewScroller_);
         body_.pack_start(*live_, Gtk::PACK_EXPAND_WIDGET);
         live_->show_all();
       }
@@ -226,7 +243,7 @@ void SessionScreen::updateLive() {
   // Top centre: the reconnecting notice, else control unavailable.
   std::optional<std::string> notice;
   if (engine_->phase() == SessionPhase::reconnecting) {
-    notice = t[k::statusOffline];
+    notice = t[k::sessionReconnectingNotice];
   } else if (engine_->controlUnavailable()) {
     notice = t[k::sessionControlUnavailable];
   }
@@ -408,6 +425,11 @@ bool SessionScreen::on_key_press_event(GdkEventKey* event) {
   // Alt+Left, the desktop's "back", when the remote view did not take it.
   if (event->keyval == GDK_KEY_Left && (event->state & GDK_MOD1_MASK)) {
     navigateBack();
+    return true;
+  }
+  // F11: full screen (the remote view leaves it).
+  if (event->keyval == GDK_KEY_F11) {
+    toggleFullscreen();
     return true;
   }
   return false;

@@ -15,6 +15,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
@@ -110,6 +111,9 @@ class SessionScreen : public Gtk::Box {
   Task<void> pickScreen(WeakToken alive);
   Task<void> pickQuality(WeakToken alive);
   Task<void> pickAction(WeakToken alive);
+  void toggleFullscreen();
+  // The More menu: the tools the toolbar had no room for.
+  Task<void> pickOverflow(WeakToken alive, std::vector<SessionTool> tools);
   Task<void> toggleMedia(bool camera, WeakToken alive);
   Task<void> toggleRecording(WeakToken alive);
   Task<void> linkHost(WeakToken alive);
@@ -130,6 +134,8 @@ class SessionScreen : public Gtk::Box {
   bool connectedSeen_ = false;
   bool leaving_ = false;
   bool narrow_ = false;  // the window is narrower than 900
+  bool actualSize_ = false;
+  bool fullscreen_ = false;
 
   SessionToolbar toolbar_;
   Gtk::Box body_{Gtk::ORIENTATION_HORIZONTAL, 0};
@@ -139,6 +145,9 @@ class SessionScreen : public Gtk::Box {
   std::unique_ptr<SessionConnectingView> connecting_;
   std::unique_ptr<SessionFinalView> final_;
   std::unique_ptr<Gtk::Overlay> live_;
+  // Scrolls the view at actual size; holds it (declared before it, so the
+  // view goes first).
+  std::unique_ptr<Gtk::ScrolledWindow> viewScroller_;
   std::unique_ptr<RemoteView> remoteView_;
   std::unique_ptr<VxBadge> notice_;
   std::unique_ptr<VxBadge> recordingBadge_;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SessionScreen, continued: the commands of the toolbar and the floating
 // control, the engine's events and screenshots, the fingerprint dialog.
+#include <gdk/gdkkeysyms.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/l10n/app_localizations.h"
@@ -78,6 +80,14 @@ void SessionScreen::run(SessionCommand command) {
     case SessionCommand::screenshot:
       engine_->requestScreenshot();
       break;
+    case SessionCommand::actualSize:
+      actualSize_ = !actualSize_;
+      if (remoteView_) remoteView_->setActualSize(actualSize_);
+      refresh();
+      break;
+    case SessionCommand::fullscreen:
+      toggleFullscreen();
+      break;
     case SessionCommand::lock:
       engine_->keyCombo("lock");
       break;
@@ -92,10 +102,11 @@ Task<void> SessionScreen::pickScreen(WeakToken alive) {
   if (!window) co_return;
   std::vector<std::string> entries;
   const auto screens = engine_->screens();
-  for (std::size_t i = 0; i < screens.size(); ++i) entries.push_back(session_texts::screenEntry(i, screens[i]));
+  for (std::size_t i = 0; i < screens.size(); ++i) entries.push_back(session_texts::screenEntry(l10n(), i, screens[i]));
   auto engine = engine_;
   OnDialogOpen keep = keepDialog();
-  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  const auto current = static_cast<std::size_t>(std::max<std::int64_t>(engine->screenIndex(), 0));
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep, current);
   if (!alive.alive() || !chosen) co_return;
   engine->selectScreen(static_cast<std::int64_t>(*chosen));
 }
@@ -108,22 +119,56 @@ Task<void> SessionScreen::pickQuality(WeakToken alive) {
   for (auto m : kModes) entries.push_back(session_texts::quality(l10n(), m));
   auto engine = engine_;
   OnDialogOpen keep = keepDialog();
-  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  std::optional<std::size_t> current;
+  for (std::size_t i = 0; i < std::size(kModes); ++i)
+    if (kModes[i] == engine->quality()) current = i;
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep, current);
   if (!alive.alive() || !chosen) co_return;
   engine->setQuality(kModes[*chosen]);
+}
+
+void SessionScreen::toggleFullscreen() {
+  auto* window = shownWindow();
+  if (!window) return;
+  fullscreen_ = !fullscreen_;
+  if (fullscreen_) {
+    window->fullscreen();
+  } else {
+    window->unfullscreen();
+  }
+  refresh();
+}
+
+Task<void> SessionScreen::pickOverflow(WeakToken alive, std::vector<SessionTool> tools) {
+  auto* window = shownWindow();
+  if (!window || tools.empty()) co_return;
+  std::vector<std::string> entries;
+  for (const auto& t : tools) entries.push_back(t.label);
+  OnDialogOpen keep = keepDialog();
+  auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
+  if (!alive.alive() || !chosen) co_return;
+  run(tools[*chosen].command);
 }
 
 Task<void> SessionScreen::pickAction(WeakToken alive) {
   auto* window = shownWindow();
   if (!window) co_return;
-  const auto actions = session_texts::actions(l10n());
+  const auto actions = session_texts::actions(l10n(), engine_->remotePlatform());
   std::vector<std::string> entries;
   for (const auto& a : actions) entries.push_back(a.label);
   auto engine = engine_;
   OnDialogOpen keep = keepDialog();
   auto chosen = co_await showSessionMenu(*window, std::move(entries), keep);
   if (!alive.alive() || !chosen) co_return;
-  engine->keyCombo(actions[*chosen].key);
+  const auto& action = actions[*chosen];
+  if (!action.confirmTitle.empty()) {
+    window = shownWindow();
+    if (!window) co_return;
+    const bool sure = co_await showConfirmDialog(*window, l10n(), action.confirmTitle,
+                                                 l10n()[k::sessionConfirmPowerBody], action.label, keepDialog());
+    if (!alive.alive() || !sure) co_return;
+  }
+  engine->keyCombo(action.key);
 }
 
 Task<void> SessionScreen::toggleMedia(bool camera, WeakToken alive) {
@@ -137,7 +182,7 @@ Task<void> SessionScreen::toggleMedia(bool camera, WeakToken alive) {
   if (!alive.alive()) co_return;
   const auto& t = l10n();
   if (error) {
-    snack(t[k::sessionMediaUnavailable]);
+    snack(session_texts::mediaError(t, camera, *error));
   } else if (camera) {
     snack(t[engine->cameraOn() ? k::sessionCameraOn : k::sessionCameraOff]);
   } else {

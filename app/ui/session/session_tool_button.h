@@ -24,6 +24,10 @@ class SessionToolButton : public Gtk::Button {
 
   SessionCommand command() const { return command_; }
   std::string labelText() const { return label_.get_text(); }
+  void setLabel(const std::string& label) {
+    label_.set_text(label);
+    set_tooltip_text(label);
+  }
   bool active() const { return active_; }
   std::int64_t badge() const { return badge_; }
 

@@ -17,10 +17,23 @@ bool sameTools(const std::vector<SessionTool>& a, const std::vector<SessionTool>
   return true;
 }
 
+std::unique_ptr<SessionToolButton> makeMore(const std::string& label, std::function<void()> action) {
+  return std::make_unique<SessionToolButton>(SessionTool{SessionCommand::actions, VxIconKind::plus, label},
+                                             std::move(action));
+}
+
 }  // namespace
 
-SessionToolbar::SessionToolbar(OnTool onTool, std::function<void()> onEnd)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10), onTool_(std::move(onTool)), end_("", std::move(onEnd), true) {
+SessionToolbar::SessionToolbar(OnTool onTool, std::function<void()> onEnd, OnMore onMore)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10),
+      onTool_(std::move(onTool)),
+      onMore_(std::move(onMore)),
+      more_(makeMore("More",
+                     [this] {
+                       if (onMore_) onMore_(overflow());
+                     })),
+      row_(*more_),
+      end_("", std::move(onEnd), true) {
   set_name("vx-session-toolbar");
   get_style_context()->add_class("vx-session-toolbar");
   chip_.get_style_context()->add_class("vx-session-chip");
@@ -31,21 +44,31 @@ SessionToolbar::SessionToolbar(OnTool onTool, std::function<void()> onEnd)
   chip_.pack_start(status_, Gtk::PACK_SHRINK);
   pack_start(chip_, Gtk::PACK_SHRINK);
 
-  scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-  scroller_.set_overlay_scrolling(true);
-  scroller_.set_hexpand(true);
   row_.set_valign(Gtk::ALIGN_CENTER);
-  scroller_.add(row_);
+  row_.set_hexpand(true);
+  more_->get_style_context()->add_class("vx-session-more");
   title_.get_style_context()->add_class("vx-session-title");
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
   title_.set_xalign(0);
   title_.set_hexpand(true);
-  pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(row_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   end_.set_valign(Gtk::ALIGN_CENTER);
   pack_end(end_, Gtk::PACK_SHRINK);
   show_all();
+  // Hidden ones stay hidden when a parent shows everything: an empty title
+  // shown beside the tools took half the width.
   title_.hide();
+  title_.set_no_show_all(true);
+  row_.set_no_show_all(true);
+}
+
+void SessionToolbar::setMoreLabel(const std::string& label) { more_->setLabel(label); }
+
+std::vector<SessionTool> SessionToolbar::overflow() const {
+  const std::size_t shown = row_.shownCount();
+  if (shown >= shown_.size()) return {};
+  return std::vector<SessionTool>(shown_.begin() + static_cast<std::ptrdiff_t>(shown), shown_.end());
 }
 
 void SessionToolbar::setStatus(bool connected, const std::string& text) {
@@ -60,7 +83,7 @@ void SessionToolbar::setTools(const std::vector<SessionTool>& tools) {
   if (titleMode_) {
     titleMode_ = false;
     title_.hide();
-    scroller_.show();
+    row_.show();
   } else if (sameTools(tools, shown_) && !buttons_.empty()) {
     return;
   }
@@ -75,7 +98,7 @@ void SessionToolbar::setTools(const std::vector<SessionTool>& tools) {
   for (const auto& t : tools) {
     const SessionCommand c = t.command;
     buttons_.push_back(std::make_unique<SessionToolButton>(t, [this, c] { onTool_(c); }));
-    row_.pack_start(*buttons_.back(), Gtk::PACK_SHRINK);
+    row_.add(*buttons_.back());
   }
 }
 
@@ -83,7 +106,7 @@ void SessionToolbar::setTitle(const std::string& title) {
   if (title_.get_text() != title) title_.set_text(title);
   if (!titleMode_) {
     titleMode_ = true;
-    scroller_.hide();
+    row_.hide();
     title_.show();
   }
 }

@@ -73,6 +73,9 @@ std::vector<SessionTool> toolbar(const L10n& l10n, const SessionFacts& f) {
     out.push_back(tool(SessionCommand::link, VxIconKind::link, l10n[k::sessionToolLink]));
   out.push_back(tool(SessionCommand::screenshot, VxIconKind::crop, l10n[k::sessionToolScreenshot]));
   if (offersClipboard(f)) out.push_back(clipboard(l10n, f));
+  out.push_back(tool(SessionCommand::actualSize, VxIconKind::search, l10n[k::sessionToolActualSize], f.actualSize));
+  out.push_back(tool(SessionCommand::fullscreen, VxIconKind::expand,
+                     l10n[f.fullscreen ? k::sessionToolExitFullscreen : k::sessionToolFullscreen], f.fullscreen));
   return out;
 }
 

@@ -32,6 +32,8 @@ enum class SessionCommand {
   link,
   screenshot,
   clipboard,
+  actualSize,
+  fullscreen,
   lock,
   end,
 };
@@ -56,6 +58,8 @@ struct SessionFacts {
   bool peerTrusted = false;  // the peer's ID is a key of the account's trusted devices
   SessionPanel panel = SessionPanel::none;
   bool floatingChatOpen = false;
+  bool actualSize = false;  // the host's screen at one pixel per pixel, scrolling
+  bool fullscreen = false;
 
   bool has(SessionRight r) const;
 };

@@ -5,11 +5,17 @@
 
 namespace vx {
 
-void ViewGeometry::layout(ViewSize viewport, int videoWidth, int videoHeight) {
+void ViewGeometry::layout(ViewSize viewport, int videoWidth, int videoHeight, bool actualSize) {
   viewport_ = viewport;
   if (videoWidth < 1 || videoHeight < 1) {
     contentSize_ = viewport;
     contentOrigin_ = {};
+    return;
+  }
+  if (actualSize) {
+    contentSize_ = {double(videoWidth), double(videoHeight)};
+    contentOrigin_ = {std::max(0.0, (viewport.width - videoWidth) / 2),
+                      std::max(0.0, (viewport.height - videoHeight) / 2)};
     return;
   }
   const double s = std::min(viewport.width / videoWidth, viewport.height / videoHeight);

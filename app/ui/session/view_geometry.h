@@ -24,10 +24,11 @@ struct ViewSize {
 
 class ViewGeometry {
  public:
-  // Stores the viewport and fits a video of that size into it. A video
-  // without a size yet (a dimension below 1) makes the whole view the
-  // content area.
-  void layout(ViewSize viewport, int videoWidth, int videoHeight);
+  // Stores the viewport and fits a video of that size into it; at actual
+  // size the video keeps its own size (centred when smaller than the view,
+  // from the corner when larger: the view then scrolls). A video without a
+  // size yet (a dimension below 1) makes the whole view the content area.
+  void layout(ViewSize viewport, int videoWidth, int videoHeight, bool actualSize = false);
   // The normalized position of a point of the view, or none when it falls
   // outside the video (or nothing is laid out).
   std::optional<ViewPoint> normalize(ViewPoint local) const;

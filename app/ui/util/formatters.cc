@@ -6,6 +6,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -92,6 +93,12 @@ std::string bytesLabel(std::int64_t n) {
   if (n < kMi) return fixedRatio(n, kKi, 0) + " Ko";
   if (n < kGi) return fixedRatio(n, kMi, 1) + " Mo";
   return fixedRatio(n, kGi, 2) + " Go";
+}
+
+std::string bytesLabel(const L10n& l10n, std::int64_t n) {
+  std::string text = bytesLabel(n);
+  if (l10n.localeName().starts_with("fr")) std::replace(text.begin(), text.end(), '.', ',');
+  return text;
 }
 
 std::string durationLabel(std::chrono::microseconds d) {

@@ -23,6 +23,8 @@ class L10n;
 // "1023 o", "2 Ko", "5.0 Mo", "1.00 Go": binary units, decimals with a point,
 // rounded half away from zero.
 std::string bytesLabel(std::int64_t bytes);
+// The same in the language's own form: a decimal comma in French ("60,0 Mo").
+std::string bytesLabel(const L10n& l10n, std::int64_t bytes);
 
 // "01:05" under an hour (minutes and seconds, two digits each), "1h 02" from
 // an hour on (seconds dropped).

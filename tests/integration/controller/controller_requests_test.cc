@@ -59,7 +59,7 @@ TEST_F(ControllerServerTest, FiveWrongPasswordsLockOutEvenTheRightOne) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(refusalOf(client, host, "wrong-" + std::to_string(i)), "bad_password");
   EXPECT_EQ(host->incoming().failedAttempts(), 5);
   ASSERT_TRUE(host->incoming().lockedUntil());
-  EXPECT_EQ(refusalOf(client, host, host->incoming().sessionPassword()), "bad_password");
+  EXPECT_EQ(refusalOf(client, host, host->incoming().sessionPassword()), "locked_out");
   runLoopFor(100ms);
   auto refused = host.log("refused");
   ASSERT_EQ(refused.size(), 6u);

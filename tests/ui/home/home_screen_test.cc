@@ -63,6 +63,14 @@ void connectFromSheet(ShellViewRig& v, const std::string& password) {
   v.rig.settle();
 }
 
+// The remote device accepts the newest request.
+void acceptLatest(ShellViewRig& v) {
+  auto engine = v.c->sessions().clientSessions().back();
+  v.rig.deliver(AnswerMessage{
+      engine->requestId(), true, {SessionRight::control}, std::nullopt, v.rig.peerKeys.publicKeyBase64()});
+  v.rig.settle();
+}
+
 std::vector<std::string> rightsOf(const Json& connect) {
   std::vector<std::string> out;
   for (const auto& r : connect["rights"]) out.push_back(r.get<std::string>());
@@ -141,7 +149,12 @@ TEST_F(HomeScreenTest, AnInvalidOrOwnIdIsRefusedWithASnackAndAValidOneOpensTheSh
   EXPECT_EQ(connects[0]["host_id"], ControllerTestRig::kPeerId);
   EXPECT_EQ(connects[0]["auth"]["kind"], "session");
   EXPECT_EQ(rightsOf(connects[0]), (std::vector<std::string>{"control", "files", "clipboard", "audio"}));
-  EXPECT_TRUE(sheets(v).empty()) << "the sheet closes";
+  EXPECT_EQ(sheets(v).size(), 1u) << "the sheet waits for the host's answer";
+  EXPECT_TRUE(sheets(v)[0]->busy());
+  EXPECT_TRUE(sheets(v)[0]->refusalLabel().get_visible());
+  EXPECT_EQ(sheets(v)[0]->refusalLabel().get_text(), "Waiting for acceptance on the remote device");
+  acceptLatest(v);
+  EXPECT_TRUE(sheets(v).empty()) << "the sheet closes once the host accepts";
   EXPECT_EQ(v.shell->sessionPages().size(), 1u) << "and the session opens";
   // Not remembered without the switch.
   auto remembered = v.rig.run(v.c->store()->loadRemotePassword(ControllerTestRig::kPeerId));
@@ -166,6 +179,7 @@ TEST_F(HomeScreenTest, TransferFilesOnlyAndViewOnlyAskForOnlyTheirRight) {
     ASSERT_FALSE(connects.empty());
     EXPECT_EQ(connects.back()["host_id"], c.id);
     EXPECT_EQ(rightsOf(connects.back()), c.rights);
+    acceptLatest(v);
   }
   EXPECT_EQ(homeOf(v).controlCard().filesOnlyButton().get_label(), "Transfer files only");
   EXPECT_EQ(homeOf(v).controlCard().viewOnlyButton().get_label(), "View only");

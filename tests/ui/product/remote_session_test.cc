@@ -138,7 +138,7 @@ TEST_P(RemoteSessionProduct, TheSupporterSeesClicksTypesAndEndsThroughTheWindow)
 
   // A host that stops answering: the reconnecting notice over the view.
   rig.freezeHost(true);
-  const std::string offline = en ? "Offline, retrying" : "Hors ligne, nouvelle tentative";
+  const std::string offline = en ? "Connection lost, reconnecting…" : "Connexion perdue, reconnexion en cours…";
   const bool reconnecting = view.label(offline, 30s).has_value();
   if (reconnecting) rig.shot("session_reconnecting");
   rig.freezeHost(false);

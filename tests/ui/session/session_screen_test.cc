@@ -7,10 +7,13 @@
 #include <gtkmm/window.h>
 
 #include "app/l10n/locale_state.h"
+#include "app/services/session/control/session_control.h"
 #include "app/services/session/session_engine.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/theme/vx_theme_manager.h"
+#include "app/ui/common/vx_button.h"
 #include "app/ui/common/vx_primary_button.h"
+#include "app/ui/session/chat_panel.h"
 #include "app/ui/session/session_screen.h"
 #include "base/virtual_scheduler.h"
 #include "tests/support/fake_media_recorder.h"
@@ -219,7 +222,8 @@ TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenRecon
             (std::vector<SessionCommand>{SessionCommand::viewControl, SessionCommand::quality, SessionCommand::files,
                                          SessionCommand::chat, SessionCommand::microphone, SessionCommand::camera,
                                          SessionCommand::ctrlAltDel, SessionCommand::privacy, SessionCommand::actions,
-                                         SessionCommand::screenshot, SessionCommand::clipboard}));
+                                         SessionCommand::screenshot, SessionCommand::clipboard,
+                                         SessionCommand::actualSize, SessionCommand::fullscreen}));
   // The supporter's clipboard stays here until they share it for this session.
   EXPECT_FALSE(engine->clipboardSharing());
   screen->run(SessionCommand::clipboard);
@@ -256,8 +260,9 @@ TEST_P(SessionScreenTest, LiveShowsTheViewTheToolsAndTheFingerprintOnceThenRecon
   state(S::disconnected);
   ASSERT_EQ(engine->phase(), SessionPhase::reconnecting);
   ASSERT_NE(screen->noticeBadge(), nullptr);
-  EXPECT_EQ(screen->noticeBadge()->get_text(), en() ? "Offline, retrying" : "Hors ligne, nouvelle tentative");
-  EXPECT_EQ(screen->toolbar().statusText(), en() ? "Connecting" : "Connexion");
+  EXPECT_EQ(screen->noticeBadge()->get_text(),
+            en() ? "Connection lost, reconnecting…" : "Connexion perdue, reconnexion en cours…");
+  EXPECT_EQ(screen->toolbar().statusText(), en() ? "Reconnecting" : "Reconnexion") << "not a first connection";
   shot("reconnecting");
 
   // Back while reconnecting ends the session.
@@ -303,8 +308,8 @@ TEST_P(SessionScreenTest, AHostThatRefusedControlGivesTheViewOnlySnackOnce) {
   ASSERT_TRUE(engine->controlDenied());
   pumpUntil([&] { return !snacks().empty(); });
   EXPECT_EQ(snacks(),
-            (std::vector<std::string>{en() ? "View only: this device is already controlled by someone else."
-                                           : "Observation seule : cet appareil est déjà contrôlé par un autre."}));
+            (std::vector<std::string>{en() ? "View only: the remote device did not give control."
+                                           : "Affichage seulement : l'appareil distant n'a pas donné le contrôle."}));
   EXPECT_EQ(screen->toolbar().button(SessionCommand::viewControl), nullptr);
   state(S::disconnected);
   state(S::connected);
@@ -336,6 +341,14 @@ TEST_P(SessionScreenTest, AScreenshotFromTheHostIsSavedAndAnnounced) {
   state(S::connected);
   openControl();
   const Bytes png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  // Sent unasked, it is not kept.
+  fromHost({{"t", "screenshot_data"}, {"png", "iVBORwECAw=="}});
+  pump();
+  GDir* before = g_dir_open(out.path().c_str(), 0, nullptr);
+  EXPECT_EQ(before ? g_dir_read_name(before) : nullptr, nullptr) << "nothing saved unasked";
+  if (before) g_dir_close(before);
+  screen->run(SessionCommand::screenshot);
+  pump();
   fromHost({{"t", "screenshot_data"}, {"png", "iVBORwECAw=="}});
   std::string saved;
   pumpUntil([&] {
@@ -411,6 +424,217 @@ TEST_P(SessionScreenTest, ChatFromTheHostCountsUnreadUntilTheChatPanelOpens) {
   EXPECT_TRUE(screen->toolbar().button(SessionCommand::chat)->active());
   fromHost({{"t", "chat"}, {"text", "still here"}, {"ts", 3}});
   EXPECT_EQ(screen->toolbar().button(SessionCommand::chat)->badge(), 0) << "no badge while the chat is open";
+  // A flood: the panel shows what the session keeps, the newest.
+  ChatPanel panel(engine, locale.l10n());
+  EXPECT_EQ(panel.bubbleCount(), 3u);
+  for (int i = 0; i < 520; ++i) fromHost({{"t", "chat"}, {"text", "flood " + std::to_string(i)}, {"ts", 4}});
+  EXPECT_EQ(panel.bubbleCount(), SessionControl::kMaxChatMessages);
+  EXPECT_EQ(panel.bubble(0).get_text(), "flood 20");
+  EXPECT_EQ(panel.bubble(panel.bubbleCount() - 1).get_text(), "flood 519");
+}
+
+// Restart and shut down are asked about first (Cancel has the keyboard);
+// only a confirmation sends them. A Linux host is offered no safe-mode
+// restart, which it would not carry out.
+TEST_P(SessionScreenTest, RestartAndShutDownAskFirstAndOnlyWhatTheHostDoesIsOffered) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  fromHost({{"t", "host_info"}, {"platform", "linux"}});
+  pumpUntil([&] { return named("vx-fingerprint-dialog") != nullptr; });
+  for (auto* b : test::findAll<VxPrimaryButton>(*named("vx-fingerprint-dialog"))) b->button().clicked();
+  pumpUntil([&] { return named("vx-fingerprint-dialog") == nullptr; });
+  auto combos = [&] { return rig.controlMessages(*rig.stack->pc().channel("control"), "key_combo"); };
+  auto menuEntries = [&] {
+    std::vector<Gtk::Button*> out;
+    if (auto* menu = named("vx-session-menu"))
+      for (auto* b : test::findAll<Gtk::Button>(*menu)) out.push_back(b);
+    return out;
+  };
+  auto choose = [&](const std::string& label) {
+    screen->run(SessionCommand::actions);
+    pumpUntil([&] { return !menuEntries().empty(); });
+    std::vector<std::string> labels;
+    for (auto* b : menuEntries()) labels.push_back(b->get_label());
+    EXPECT_EQ(labels,
+              en() ? (std::vector<std::string>{"Lock", "Task manager", "Restart", "Shut down"})
+                   : (std::vector<std::string>{"Verrouiller", "Gestionnaire de tâches", "Redémarrer", "Éteindre"}));
+    for (auto* b : menuEntries())
+      if (b->get_label() == label) b->clicked();
+    pumpUntil([&] { return named("vx-confirm-dialog") != nullptr; });
+  };
+  auto dialogButton = [&](const std::string& label) -> Gtk::Button* {
+    for (auto* b : test::findAll<VxButton>(*named("vx-confirm-dialog")))
+      if (b->label() == label) return &b->button();
+    return nullptr;
+  };
+
+  choose(en() ? "Restart" : "Redémarrer");
+  ASSERT_NE(named("vx-confirm-dialog"), nullptr) << "asked first";
+  shot("confirm_restart");
+  EXPECT_TRUE(combos().empty()) << "nothing sent before the answer";
+  Gtk::Button* cancel = dialogButton(en() ? "Cancel" : "Annuler");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_TRUE(cancel->is_focus()) << "the safe answer has the keyboard";
+  cancel->clicked();
+  pumpUntil([&] { return named("vx-confirm-dialog") == nullptr; });
+  EXPECT_TRUE(combos().empty()) << "cancelled: nothing sent";
+
+  choose(en() ? "Shut down" : "Éteindre");
+  ASSERT_NE(named("vx-confirm-dialog"), nullptr);
+  Gtk::Button* confirm = dialogButton(en() ? "Shut down" : "Éteindre");
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
+  pumpUntil([&] { return !combos().empty(); });
+  ASSERT_EQ(combos().size(), 1u);
+  EXPECT_EQ(combos()[0].value("name", ""), "shutdown");
+}
+
+// At every width from 800 up each tool is either shown whole in the row or
+// listed behind More, in order; More's menu runs the tool chosen, and
+// Escape closes it.
+TEST_P(SessionScreenTest, EveryToolIsReachableAtEveryWidthAndNoLabelIsCut) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  fromHost({{"t", "screens"},
+            {"items", Json::array({Json{{"index", 0}, {"name", "A"}, {"width", 1920}, {"height", 1080}},
+                                   Json{{"index", 1}, {"name", "B"}, {"width", 1280}, {"height", 720}}})}});
+  pumpUntil([&] { return named("vx-fingerprint-dialog") != nullptr; });
+  for (auto* b : test::findAll<VxPrimaryButton>(*named("vx-fingerprint-dialog"))) b->button().clicked();
+  pumpUntil([&] { return named("vx-fingerprint-dialog") == nullptr; });
+  auto& bar = screen->toolbar();
+  std::vector<SessionCommand> all;
+  for (const auto& b : bar.buttons()) all.push_back(b->command());
+  ASSERT_GE(all.size(), 10u);
+  for (int width : {800, 1000, 1280, 1600}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 700);
+    pumpUntil([&] { return screen->get_allocated_width() == width; });
+    ASSERT_EQ(screen->get_allocated_width(), width);
+    shot("toolbar_" + std::to_string(width));
+    std::vector<SessionCommand> reached;
+    for (const auto& b : bar.buttons()) {
+      if (!b->get_child_visible()) continue;
+      reached.push_back(b->command());
+      int min = 0;
+      int nat = 0;
+      b->get_preferred_width(min, nat);
+      EXPECT_GE(b->get_allocated_width(), nat) << b->labelText() << " is cut";
+    }
+    const auto hidden = bar.overflow();
+    for (const auto& t : hidden) reached.push_back(t.command);
+    EXPECT_EQ(reached, all) << "each tool once, shown or behind More, in order";
+    EXPECT_EQ(bar.moreButton().get_child_visible(), !hidden.empty());
+    int rowRight = 0;
+    for (const auto& b : bar.buttons())
+      if (b->get_child_visible()) rowRight = std::max(rowRight, b->get_allocation().get_x() + b->get_allocated_width());
+    if (!hidden.empty()) rowRight = bar.moreButton().get_allocation().get_x() + bar.moreButton().get_allocated_width();
+    EXPECT_LE(rowRight, bar.endButton().get_allocation().get_x()) << "nothing under the End button";
+    if (hidden.empty()) continue;
+
+    // More lists the hidden tools; Escape closes it, a choice runs the tool.
+    EXPECT_EQ(bar.moreButton().labelText(), en() ? "More" : "Plus");
+    bar.moreButton().clicked();
+    pumpUntil([&] { return named("vx-session-menu") != nullptr; });
+    ASSERT_NE(named("vx-session-menu"), nullptr);
+    std::vector<std::string> entries;
+    for (auto* b : test::findAll<Gtk::Button>(*named("vx-session-menu"))) entries.push_back(b->get_label());
+    std::vector<std::string> expected;
+    for (const auto& t : hidden) expected.push_back(t.label);
+    EXPECT_EQ(entries, expected);
+    Gtk::Widget* focus = window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->is_ancestor(*named("vx-session-menu"))) << "the keyboard is in the menu";
+    GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
+    escape->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    escape->key.keyval = GDK_KEY_Escape;
+    gtk_window_propagate_key_event(window.gobj(), &escape->key);
+    gdk_event_free(escape);
+    pumpUntil([&] { return named("vx-session-menu") == nullptr; });
+    EXPECT_EQ(named("vx-session-menu"), nullptr) << "Escape closed the menu";
+  }
+  // Chosen from More at the narrowest width: the last tool runs.
+  window.resize(800, 700);
+  pumpUntil([&] { return screen->get_allocated_width() == 800; });
+  const auto hidden = bar.overflow();
+  ASSERT_FALSE(hidden.empty());
+  const std::string clipboardLabel = en() ? "Share my clipboard" : "Partager mon presse-papiers";
+  ASSERT_TRUE(std::any_of(hidden.begin(), hidden.end(),
+                          [](const SessionTool& t) { return t.command == SessionCommand::clipboard; }));
+  bar.moreButton().clicked();
+  pumpUntil([&] { return named("vx-session-menu") != nullptr; });
+  Gtk::Button* entry = nullptr;
+  for (auto* b : test::findAll<Gtk::Button>(*named("vx-session-menu")))
+    if (b->get_label() == clipboardLabel) entry = b;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(engine->clipboardSharing());
+  entry->clicked();
+  pumpUntil([&] { return engine->clipboardSharing(); });
+  EXPECT_TRUE(engine->clipboardSharing());
+}
+
+// Actual size puts the view in a scrolled window at the video's size; F11
+// (left by the remote view, never sent to the host) and the tool switch
+// full screen, and the tools say which mode is on.
+TEST_P(SessionScreenTest, ActualSizeAndFullScreenAreToolsAndF11SwitchesFullScreen) {
+  start();
+  open();
+  accept();
+  state(S::connected);
+  openControl();
+  auto& bar = screen->toolbar();
+  ASSERT_NE(bar.button(SessionCommand::actualSize), nullptr);
+  EXPECT_FALSE(bar.button(SessionCommand::actualSize)->active());
+  ASSERT_NE(screen->remoteView(), nullptr);
+  EXPECT_FALSE(screen->remoteView()->actualSize());
+  screen->run(SessionCommand::actualSize);
+  pump();
+  EXPECT_TRUE(screen->remoteView()->actualSize());
+  EXPECT_TRUE(bar.button(SessionCommand::actualSize)->active());
+  EXPECT_NE(dynamic_cast<Gtk::ScrolledWindow*>(screen->remoteView()->get_parent()->get_parent()), nullptr)
+      << "the view scrolls";
+  screen->run(SessionCommand::actualSize);
+  pump();
+  EXPECT_FALSE(screen->remoteView()->actualSize());
+
+  EXPECT_EQ(bar.button(SessionCommand::fullscreen)->labelText(), en() ? "Full screen" : "Plein écran");
+  GdkEvent* f11 = gdk_event_new(GDK_KEY_PRESS);
+  f11->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  f11->key.keyval = GDK_KEY_F11;
+  screen->remoteView()->grab_focus();
+  gtk_window_propagate_key_event(window.gobj(), &f11->key);
+  pump();
+  EXPECT_TRUE(bar.button(SessionCommand::fullscreen)->active()) << "F11 went up to the screen";
+  EXPECT_EQ(bar.button(SessionCommand::fullscreen)->labelText(), en() ? "Exit full screen" : "Quitter le plein écran");
+  EXPECT_TRUE(rig.controlMessages(*rig.stack->pc().channel("control"), "key_down").empty())
+      << "F11 is not sent to the host";
+  gtk_window_propagate_key_event(window.gobj(), &f11->key);
+  gdk_event_free(f11);
+  pump();
+  EXPECT_FALSE(bar.button(SessionCommand::fullscreen)->active());
+  screen->run(SessionCommand::fullscreen);
+  pump();
+  EXPECT_TRUE(bar.button(SessionCommand::fullscreen)->active());
+  shot("fullscreen");
+  screen->run(SessionCommand::fullscreen);
+  pump();
+
+  // The quality menu marks the mode in force and starts the keyboard on it.
+  screen->run(SessionCommand::quality);
+  pumpUntil([&] { return named("vx-session-menu") != nullptr; });
+  ASSERT_NE(named("vx-session-menu"), nullptr);
+  std::vector<std::string> marked;
+  for (auto* b : test::findAll<Gtk::Button>(*named("vx-session-menu")))
+    if (b->get_style_context()->has_class("vx-current")) {
+      marked.push_back(b->get_label());
+      EXPECT_TRUE(b->is_focus());
+    }
+  EXPECT_EQ(marked, std::vector<std::string>{en() ? "Balanced" : "Équilibré"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SessionScreenTest, ::testing::Values("en", "fr"),

@@ -146,4 +146,21 @@ TEST_F(VexelProgram, ASecondStartOfTheSameDeviceHandsItselfToTheRunningOneAndEnd
   EXPECT_TRUE(FindWindowOf(first->pid()).has_value()) << "the first one runs on";
 }
 
+// A link's session password does not stay readable in the running
+// program's arguments, which anyone on the machine can list.
+TEST_F(VexelProgram, ALinksPasswordIsNotLeftInTheProcessArguments) {
+  vx::test::TempDir home;
+  auto program = Start(home, "linked", {"vexel://123456782?pw=Zq7xY2"});
+  ASSERT_TRUE(runLoopUntil([&] { return FindWindowOf(program->pid()).has_value(); }, std::chrono::seconds(30)))
+      << home.read("linked.stderr");
+  gchar* raw = nullptr;
+  gsize length = 0;
+  const std::string path = "/proc/" + std::to_string(program->pid()) + "/cmdline";
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &raw, &length, nullptr));
+  std::string cmdline(raw, length);
+  g_free(raw);
+  EXPECT_NE(cmdline.find("vexel://123456782?pw=******"), std::string::npos) << cmdline;
+  EXPECT_EQ(cmdline.find("Zq7xY2"), std::string::npos) << "the password is readable in " << path;
+}
+
 }  // namespace

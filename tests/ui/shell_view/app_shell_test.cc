@@ -349,6 +349,11 @@ TEST_F(AppShellTest, ADeepLinkWithoutPasswordOpensTheConnectSheetWithTheIdentifi
   sheets[0]->connectButton().button().clicked();
   v.rig.settle();
   ASSERT_EQ(v.c->sessions().clientSessions().size(), 1u);
+  EXPECT_EQ(test::findAll<ConnectSheetPanel>(v.window).size(), 1u) << "until the host answers";
+  auto engine = v.c->sessions().clientSessions().back();
+  v.rig.deliver(AnswerMessage{
+      engine->requestId(), true, {SessionRight::control}, std::nullopt, v.rig.peerKeys.publicKeyBase64()});
+  v.rig.settle();
   EXPECT_TRUE(test::findAll<ConnectSheetPanel>(v.window).empty());
   EXPECT_EQ(v.shell->sessionPages().size(), 1u);
 }

@@ -45,6 +45,24 @@ TEST(BytesLabel, UsesBinaryUnitsWithTheirDecimals) {
   for (const auto& c : cases) EXPECT_EQ(bytesLabel(c.n), c.text) << c.n;
 }
 
+TEST(BytesLabel, FrenchWritesADecimalComma) {
+  const L10n& en = L10nEn::instance();
+  const L10n& fr = L10nFr::instance();
+  struct Case {
+    std::int64_t n;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {{1023, "1023 o", "1023 o"},
+                        {2048, "2 Ko", "2 Ko"},
+                        {62914560, "60.0 Mo", "60,0 Mo"},
+                        {1610612736, "1.50 Go", "1,50 Go"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(bytesLabel(en, c.n), c.english) << c.n;
+    EXPECT_EQ(bytesLabel(fr, c.n), c.french) << c.n;
+  }
+}
+
 TEST(DurationLabel, ShowsMinutesAndSecondsThenHoursAndMinutes) {
   struct Case {
     std::chrono::microseconds d;

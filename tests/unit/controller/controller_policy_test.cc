@@ -107,11 +107,16 @@ TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutEvenTheRightPasswordAndTheCou
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
   ASSERT_TRUE(c->incoming().lockedUntil());
   EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 60'000'000);
-  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "locked_out");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
   EXPECT_EQ(c->incoming().failedAttempts(), 5) << "a refusal during the lock-out is not a new failure";
+  rig.advance(15s);
+  auto locked = ask(rig.request("wrong"));
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(locked->value("retry_after", 0), 45) << "the time left, for the client to show";
+  EXPECT_EQ(c->incoming().failedAttempts(), 5);
 
-  rig.advance(61s);
+  rig.advance(46s);
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
   EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 5 * 60'000'000LL);
   EXPECT_EQ(rig.run(c->store()->failedAttempts()), 6);
@@ -224,7 +229,7 @@ TEST_F(ControllerPolicy, AStrayWrongPasswordNowAndThenNeverLocksTheHostOut) {
   // A burst still climbs the table.
   for (int i = 0; i < 5; ++i) refusal(rig.request("wrong"));
   EXPECT_EQ(lastLog("refused"), "bad_password");
-  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "locked_out");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
 }
 
@@ -236,7 +241,7 @@ TEST_F(ControllerPolicy, FailuresCountForTheRequestingDeviceAsWellAsForEverybody
   EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "<none>");
   EXPECT_EQ(c->incoming().failedAttempts(), 0);
   EXPECT_EQ(refusal(rig.request("wrong", guesser)), "bad_password");
-  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), guesser)), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), guesser)), "locked_out");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures") << "the guesser's fifth failure locked it out";
   EXPECT_FALSE(c->incoming().lockedUntil() && c->incoming().lockedUntil()->micros() > DateTime::now().micros())
       << "nobody else is";
@@ -254,7 +259,7 @@ TEST_F(ControllerPolicy, ATrustedRequestTheAccountVouchesForIsNotRefusedForAnoth
   ASSERT_TRUE(c->incoming().lockedUntil());
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
   // A password from a third device is still refused while everybody is locked out.
-  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), "333333334")), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), "333333334")), "locked_out");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
 }
 

@@ -258,6 +258,7 @@ TEST_F(ClientActionsTest, AClipboardThatCannotBeWrittenPublishesNothing) {
 }
 
 TEST_F(ClientActionsTest, ScreenshotDataIsPublishedOnlyWithAnImage) {
+  peers.clientControl->requestScreenshot();
   peers.fromHost(parse(R"({"t":"screenshot_data"})"));
   peers.fromHost(parse(R"({"t":"screenshot_data","png":null})"));
   settle();
@@ -265,6 +266,68 @@ TEST_F(ClientActionsTest, ScreenshotDataIsPublishedOnlyWithAnImage) {
   peers.fromHost(parse(R"({"t":"screenshot_data","png":"AQID"})"));
   settle();
   EXPECT_THAT(peers.client.screenshots, ElementsAre(Bytes{1, 2, 3}));
+}
+
+// A hostile host cannot make the client keep images it did not ask for:
+// data is taken only for the one outstanding request, within its wait.
+TEST_F(ClientActionsTest, AScreenshotIsTakenOnlyWhileOneIsAskedForAndOnlyOnce) {
+  const Json image = parse(R"({"t":"screenshot_data","png":"AQID"})");
+  for (int i = 0; i < 50; ++i) peers.fromHost(image);
+  settle();
+  EXPECT_THAT(peers.client.screenshots, IsEmpty()) << "never asked";
+
+  peers.clientControl->requestScreenshot();
+  peers.clientControl->requestScreenshot();  // while one is outstanding
+  settle();
+  EXPECT_EQ(peers.sentByClient("screenshot").size(), 1u) << "one request at a time";
+  for (int i = 0; i < 50; ++i) peers.fromHost(image);
+  settle();
+  EXPECT_EQ(peers.client.screenshots.size(), 1u) << "one image per request";
+
+  // Asked again, but the host answers after the wait: too late.
+  peers.clientControl->requestScreenshot();
+  settle();
+  EXPECT_EQ(peers.sentByClient("screenshot").size(), 2u);
+  sched->advance(SessionControl::kScreenshotWait);
+  peers.fromHost(image);
+  settle();
+  EXPECT_EQ(peers.client.screenshots.size(), 1u);
+  // Past the wait a new request can be made, and is answered.
+  peers.clientControl->requestScreenshot();
+  peers.fromHost(image);
+  settle();
+  EXPECT_EQ(peers.sentByClient("screenshot").size(), 3u);
+  EXPECT_EQ(peers.client.screenshots.size(), 2u);
+
+  // An image in parts whose first part came in time is taken whole.
+  Bytes big(control::kScreenshotPartBytes * 2 + 10, 7);
+  auto parts = control::screenshotMessages(big, 9);
+  ASSERT_EQ(parts.size(), 3u);
+  peers.clientControl->requestScreenshot();
+  peers.fromHost(parts[0]);
+  settle();
+  sched->advance(SessionControl::kScreenshotWait * 2);
+  peers.fromHost(parts[1]);
+  peers.fromHost(parts[2]);
+  settle();
+  ASSERT_EQ(peers.client.screenshots.size(), 3u);
+  EXPECT_EQ(peers.client.screenshots.back(), big);
+}
+
+// A flood of chat keeps the newest messages only.
+TEST_F(ClientActionsTest, TheChatKeepsTheNewestMessagesAndCountsTheDroppedOnes) {
+  const auto limit = static_cast<int>(SessionControl::kMaxChatMessages);
+  for (int i = 0; i < limit + 250; ++i) peers.fromHost(control::chat("m" + std::to_string(i), 0));
+  settle();
+  const auto& chat = peers.clientControl->chatMessages();
+  ASSERT_EQ(chat.size(), SessionControl::kMaxChatMessages);
+  EXPECT_EQ(chat.front().text, "m250");
+  EXPECT_EQ(chat.back().text, "m" + std::to_string(limit + 249));
+  EXPECT_EQ(peers.clientControl->chatDropped(), 250);
+  peers.clientControl->sendChat("mine");
+  EXPECT_EQ(chat.size(), SessionControl::kMaxChatMessages);
+  EXPECT_EQ(chat.back(), (ChatMessage{"mine", true}));
+  EXPECT_EQ(peers.clientControl->chatDropped(), 251);
 }
 
 TEST_F(ClientActionsTest, EndFromTheHostEndsWithoutNotifyingBack) {

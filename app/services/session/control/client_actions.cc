@@ -7,6 +7,7 @@
 
 #include "app/services/session/control/session_control.h"
 #include "base/json_read.h"
+#include "base/scheduler.h"
 #include "protocol/control/control_messages.h"
 #include "protocol/signaling/signaling_values.h"
 
@@ -60,7 +61,16 @@ void SessionControl::clientCursor(const Json& message) {
 }
 
 void SessionControl::clientScreenshotData(const Json& message) {
-  if (auto image = screenshotParts_.add(message)) context_.emitScreenshot(*image);
+  // Taken while one is asked for: within the wait after the request, or
+  // the rest of an image whose first part came within it.
+  const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kScreenshotWait).count();
+  const bool asked =
+      screenshotAskedAt_ && (screenshotParts_.pending() || nowMonotonicMicros() - *screenshotAskedAt_ < wait);
+  if (!asked) return;
+  if (auto image = screenshotParts_.add(message)) {
+    screenshotAskedAt_.reset();
+    context_.emitScreenshot(*image);
+  }
 }
 
 void SessionControl::clientLinkToken(const Json& message) {

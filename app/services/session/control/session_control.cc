@@ -91,8 +91,16 @@ void SessionControl::setPrivacy(bool on) {
 void SessionControl::sendChat(std::string text) {
   if (disposed_) return;
   post(control::chat(text, nowWallMillis()));
-  chatMessages_.push_back(ChatMessage{std::move(text), true});
+  addChat(ChatMessage{std::move(text), true});
   context_.notifyObservers();
+}
+
+void SessionControl::addChat(ChatMessage message) {
+  chatMessages_.push_back(std::move(message));
+  if (chatMessages_.size() <= kMaxChatMessages) return;
+  const auto excess = static_cast<std::ptrdiff_t>(chatMessages_.size() - kMaxChatMessages);
+  chatMessages_.erase(chatMessages_.begin(), chatMessages_.begin() + excess);
+  chatDropped_ += excess;
 }
 
 void SessionControl::markChatRead() {
@@ -101,7 +109,13 @@ void SessionControl::markChatRead() {
   context_.notifyObservers();
 }
 
-void SessionControl::requestScreenshot() { post(control::screenshot()); }
+void SessionControl::requestScreenshot() {
+  const std::int64_t now = nowMonotonicMicros();
+  const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kScreenshotWait).count();
+  if (screenshotAskedAt_ && now - *screenshotAskedAt_ < wait) return;
+  screenshotAskedAt_ = now;
+  post(control::screenshot());
+}
 
 Task<std::optional<std::string>> SessionControl::requestLinkToken() {
   auto self = shared_from_this();
@@ -197,7 +211,7 @@ Task<void> SessionControl::receiveClipboard(Json message) {
 }
 
 void SessionControl::receiveChat(const Json& message) {
-  chatMessages_.push_back(ChatMessage{readString(message, "text"), false});
+  addChat(ChatMessage{readString(message, "text"), false});
   if (context_.role() == SessionRole::client) ++unreadChat_;
   context_.notifyObservers();
 }

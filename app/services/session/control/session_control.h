@@ -30,6 +30,7 @@
 // Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,7 +69,12 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   void dispose();
 
   // --- State ----------------------------------------------------------------
+  // The newest kMaxChatMessages messages of the session, oldest first: a
+  // peer that floods the chat costs a bounded amount of memory.
+  static constexpr std::size_t kMaxChatMessages = 500;
   const std::vector<ChatMessage>& chatMessages() const { return chatMessages_; }
+  // How many older messages were dropped from the front of chatMessages().
+  std::int64_t chatDropped() const { return chatDropped_; }
   // Client: chat messages from the host not yet seen.
   std::int64_t unreadChat() const { return unreadChat_; }
   const std::optional<RemoteCursor>& remoteCursor() const { return remoteCursor_; }
@@ -106,7 +112,10 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   void sendChat(std::string text);
   // unreadChat = 0; observers notified only when it was not 0.
   void markChatRead();
-  // The image arrives on the engine's screenshots stream.
+  // The image arrives on the engine's screenshots stream. One at a time: a
+  // request while one is outstanding (for less than kScreenshotWait) is
+  // dropped, and data the host sends unasked is ignored.
+  static constexpr std::chrono::seconds kScreenshotWait{30};
   void requestScreenshot();
   // The host's device token; nothing when it refused or did not answer
   // within 10 s. A new request replaces a pending one. CancelledError when
@@ -170,7 +179,10 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   SessionControlContext& context_;
   bool disposed_ = false;
 
+  void addChat(ChatMessage message);
+
   std::vector<ChatMessage> chatMessages_;
+  std::int64_t chatDropped_ = 0;
   std::int64_t unreadChat_ = 0;
   std::optional<RemoteCursor> remoteCursor_;
   std::string remotePlatform_;
@@ -190,6 +202,10 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   // than the request costs the client, so requests made meanwhile are dropped.
   bool screenshotBusy_ = false;
   control::ScreenshotAssembly screenshotParts_;
+  // Client: when the screenshot asked for was requested (monotonic
+  // microseconds). Image data is taken only while one is asked for, so a
+  // host cannot fill the disk with images nobody wanted.
+  std::optional<std::int64_t> screenshotAskedAt_;
 };
 
 }  // namespace vx

@@ -53,6 +53,49 @@ TEST(SessionTexts, EveryReasonHasItsWordsInBothLanguages) {
   }
 }
 
+TEST(SessionTexts, ALockOutSaysHowLongToWaitInSecondsThenWholeMinutes) {
+  struct Case {
+    std::int64_t retryAfter;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {
+      {0, "Too many wrong passwords: this device refuses connections for 1 s. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 1 s. Réessayez ensuite."},
+      {42, "Too many wrong passwords: this device refuses connections for 42 s. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 42 s. Réessayez ensuite."},
+      {60, "Too many wrong passwords: this device refuses connections for 1 min. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 1 min. Réessayez ensuite."},
+      {241, "Too many wrong passwords: this device refuses connections for 5 min. Try again then.",
+       "Trop de mots de passe erronés : cet appareil refuse les connexions pendant 5 min. Réessayez ensuite."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session_texts::errorText(en(), std::string("locked_out"), {}, c.retryAfter), c.english);
+    EXPECT_EQ(session_texts::errorText(fr(), std::string("locked_out"), {}, c.retryAfter), c.french);
+  }
+}
+
+TEST(SessionTexts, CameraAndMicrophoneFailuresSayWhy) {
+  struct Case {
+    bool camera;
+    const char* code;
+    const char* english;
+    const char* french;
+  };
+  const Case cases[] = {
+      {true, "no_camera", "No camera found on this device.", "Aucune caméra trouvée sur cet appareil."},
+      {false, "no_microphone", "No microphone found on this device.", "Aucun micro trouvé sur cet appareil."},
+      {true, "not_connected", "The session is not connected yet.", "La session n'est pas encore connectée."},
+      {true, "media_failed", "The camera could not be started.", "La caméra n'a pas pu démarrer."},
+      {false, "media_failed", "The microphone could not be started.", "Le micro n'a pas pu démarrer."},
+      {false, "something_new", "The microphone could not be started.", "Le micro n'a pas pu démarrer."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session_texts::mediaError(en(), c.camera, c.code), c.english) << c.code;
+    EXPECT_EQ(session_texts::mediaError(fr(), c.camera, c.code), c.french) << c.code;
+  }
+}
+
 TEST(SessionTexts, TheStatusChipSaysHowTheSessionIsConnected) {
   EXPECT_EQ(session_texts::statusChip(en(), false, Transport::relay, 30), "Connecting");
   EXPECT_EQ(session_texts::statusChip(en(), true, Transport::relay, 30), "Via relay, 30 ms");
@@ -84,15 +127,53 @@ TEST(SessionTexts, TitleScreenAndQualityLabels) {
   s.width = 1920;
   s.height = 1080;
   EXPECT_EQ(session_texts::screenEntry(0, s), "1. HDMI-1 (1920 x 1080)");
+  // A host's generic names are said in this side's language; real monitor
+  // names are kept.
+  struct Named {
+    const char* name;
+    const char* english;
+    const char* french;
+  };
+  const Named names[] = {{"Ecran 2", "1. Screen 2 (1920 x 1080)", "1. Écran 2 (1920 x 1080)"},
+                         {"Screen 10", "1. Screen 10 (1920 x 1080)", "1. Écran 10 (1920 x 1080)"},
+                         {"Écran 3", "1. Screen 3 (1920 x 1080)", "1. Écran 3 (1920 x 1080)"},
+                         {"HDMI-1", "1. HDMI-1 (1920 x 1080)", "1. HDMI-1 (1920 x 1080)"},
+                         {"Screen 2b", "1. Screen 2b (1920 x 1080)", "1. Screen 2b (1920 x 1080)"},
+                         {"Ecran ", "1. Ecran  (1920 x 1080)", "1. Ecran  (1920 x 1080)"}};
+  for (const auto& n : names) {
+    s.name = n.name;
+    EXPECT_EQ(session_texts::screenEntry(en(), 0, s), n.english) << n.name;
+    EXPECT_EQ(session_texts::screenEntry(fr(), 0, s), n.french) << n.name;
+  }
   EXPECT_EQ(session_texts::quality(en(), QualityMode::fluid), "Smooth");
   EXPECT_EQ(session_texts::quality(fr(), QualityMode::balanced), "Équilibré");
   EXPECT_EQ(session_texts::quality(fr(), QualityMode::quality), "Qualité");
-  const auto actions = session_texts::actions(fr());
-  ASSERT_EQ(actions.size(), 5u);
-  EXPECT_EQ(actions[0].key, "lock");
-  EXPECT_EQ(actions[3].key, "reboot_safe");
+}
+
+// Only what the host carries out is offered; what cannot be undone from here
+// asks first.
+TEST(SessionTexts, TheActionsMenuOffersWhatTheHostDoesAndNamesWhatItAsksAbout) {
+  struct Case {
+    const char* platform;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"linux", {"lock", "task_manager", "reboot", "shutdown"}},
+      {"", {"lock", "task_manager", "reboot", "shutdown"}},
+      {"windows", {"lock", "task_manager", "reboot", "reboot_safe", "shutdown"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> keys;
+    for (const auto& a : session_texts::actions(fr(), c.platform)) keys.push_back(a.key);
+    EXPECT_EQ(keys, c.keys) << c.platform;
+  }
+  const auto actions = session_texts::actions(fr(), "windows");
   EXPECT_EQ(actions[3].label, "Redémarrer en mode sans échec");
   EXPECT_EQ(actions[4].label, "Éteindre");
+  for (std::size_t i : {0u, 1u}) EXPECT_EQ(actions[i].confirmTitle, "") << actions[i].key;
+  EXPECT_EQ(actions[2].confirmTitle, "Redémarrer l'appareil distant ?");
+  EXPECT_EQ(actions[4].confirmTitle, "Éteindre l'appareil distant ?");
+  EXPECT_EQ(session_texts::actions(en(), "linux")[3].confirmTitle, "Shut down the remote device?");
 }
 
 }  // namespace

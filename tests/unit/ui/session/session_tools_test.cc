@@ -11,6 +11,7 @@ using C = SessionCommand;
 using R = SessionRight;
 
 const L10n& en() { return L10n::forLocale("en"); }
+const L10n& fr() { return L10n::forLocale("fr"); }
 
 std::vector<C> commands(const std::vector<SessionTool>& tools) {
   std::vector<C> out;
@@ -54,19 +55,23 @@ TEST(SessionTools, TheToolbarOffersWhatTheRightsAndTheSessionAllowInItsOrder) {
       {"controlling, one screen",
        controlling(),
        {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::privacy, C::actions,
-        C::screenshot, C::clipboard}},
-      {"view only", viewOnly, {C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot}},
+        C::screenshot, C::clipboard, C::actualSize, C::fullscreen}},
+      {"view only",
+       viewOnly,
+       {C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot, C::actualSize,
+        C::fullscreen}},
       {"viewing by choice",
        chosenViewing,
-       {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot, C::clipboard}},
+       {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::screenshot, C::clipboard,
+        C::actualSize, C::fullscreen}},
       {"every right, two screens, signed in",
        all,
        {C::viewControl, C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::record,
-        C::privacy, C::actions, C::link, C::screenshot, C::clipboard}},
+        C::privacy, C::actions, C::link, C::screenshot, C::clipboard, C::actualSize, C::fullscreen}},
       {"a trusted host is not offered for linking",
        trusted,
        {C::viewControl, C::screen, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::record,
-        C::privacy, C::actions, C::screenshot, C::clipboard}},
+        C::privacy, C::actions, C::screenshot, C::clipboard, C::actualSize, C::fullscreen}},
   };
   for (const auto& c : cases) EXPECT_EQ(commands(session_tools::toolbar(en(), c.facts)), c.tools) << c.what;
 }
@@ -108,6 +113,18 @@ TEST(SessionTools, LabelsActiveStatesAndTheChatBadge) {
   tools = session_tools::toolbar(en(), f);
   EXPECT_EQ(find(tools, C::record)->label, "Recording");
   EXPECT_TRUE(find(tools, C::record)->active);
+
+  // The view modes say which one is on.
+  EXPECT_EQ(find(tools, C::actualSize)->label, "Actual size");
+  EXPECT_FALSE(find(tools, C::actualSize)->active);
+  EXPECT_EQ(find(tools, C::fullscreen)->label, "Full screen");
+  f.actualSize = true;
+  f.fullscreen = true;
+  tools = session_tools::toolbar(fr(), f);
+  EXPECT_TRUE(find(tools, C::actualSize)->active);
+  EXPECT_EQ(find(tools, C::actualSize)->label, "Taille réelle");
+  EXPECT_TRUE(find(tools, C::fullscreen)->active);
+  EXPECT_EQ(find(tools, C::fullscreen)->label, "Quitter le plein écran");
 }
 
 TEST(SessionTools, TheFloatingListEndsWithEndAndMarksLiveStreams) {

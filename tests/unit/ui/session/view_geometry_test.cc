@@ -30,6 +30,34 @@ TEST(ViewGeometry, LetterboxesTheVideoAndKeepsItsAspect) {
   }
 }
 
+TEST(ViewGeometry, AtActualSizeTheVideoKeepsItsSizeCentredWhenSmaller) {
+  struct Case {
+    ViewSize viewport;
+    int videoWidth, videoHeight;
+    ViewPoint origin;
+    ViewSize size;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, 1920, 1080, {0, 0}, {1920, 1080}},
+      {{2000, 1200}, 1920, 1080, {40, 60}, {1920, 1080}},  // smaller: centred
+      {{2560, 1440}, 2560, 1440, {0, 0}, {2560, 1440}},    // the view as large as the video (it scrolls)
+      {{800, 600}, 0, 0, {0, 0}, {800, 600}},
+  };
+  for (const auto& c : cases) {
+    ViewGeometry g;
+    g.layout(c.viewport, c.videoWidth, c.videoHeight, /*actualSize=*/true);
+    EXPECT_NEAR(g.contentOrigin().x, c.origin.x, 1e-6) << c.viewport.width;
+    EXPECT_NEAR(g.contentOrigin().y, c.origin.y, 1e-6);
+    EXPECT_NEAR(g.contentSize().width, c.size.width, 1e-6);
+    EXPECT_NEAR(g.contentSize().height, c.size.height, 1e-6);
+  }
+  ViewGeometry g;
+  g.layout({2560, 1440}, 2560, 1440, true);
+  ASSERT_TRUE(g.normalize({1280, 360}).has_value());
+  EXPECT_NEAR(g.normalize({1280, 360})->x, 0.5, 1e-9);
+  EXPECT_NEAR(g.normalize({1280, 360})->y, 0.25, 1e-9);
+}
+
 TEST(ViewGeometry, NormalizesOnlyPointsOnTheVideo) {
   ViewGeometry g;
   g.layout({1000, 1000}, 1920, 1080);
