@@ -272,6 +272,8 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::hostExpandWindow), "Expand the window"},
       {std::string(k::hostCameraCaption), "{name}'s camera"},
       {std::string(k::rightRecording), "Recording"},
+      {std::string(k::hostFingerprintHint), "Compare this code with the one on the supporter's screen"},
+      {std::string(k::hostChat), "Chat"},
   };
   return table;
 }

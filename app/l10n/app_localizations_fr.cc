@@ -277,6 +277,8 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::hostExpandWindow), "Agrandir la fenêtre"},
       {std::string(k::hostCameraCaption), "Caméra de {name}"},
       {std::string(k::rightRecording), "Enregistrement"},
+      {std::string(k::hostFingerprintHint), "Comparez ce code avec celui affiché chez la personne qui vous aide"},
+      {std::string(k::hostChat), "Chat"},
   };
   return table;
 }

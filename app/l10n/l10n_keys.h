@@ -276,6 +276,9 @@ inline constexpr std::string_view hostExpandWindow = "hostExpandWindow";
 // "{name}" stands for the peer's display name.
 inline constexpr std::string_view hostCameraCaption = "hostCameraCaption";
 inline constexpr std::string_view rightRecording = "rightRecording";
+// The helped person's side: the code to compare, the chat, the lock-out notice.
+inline constexpr std::string_view hostFingerprintHint = "hostFingerprintHint";
+inline constexpr std::string_view hostChat = "hostChat";
 
 inline constexpr std::array all = {
     appTitle,
@@ -525,6 +528,8 @@ inline constexpr std::array all = {
     hostExpandWindow,
     hostCameraCaption,
     rightRecording,
+    hostFingerprintHint,
+    hostChat,
 };
 
 }  // namespace vx::L10nKey

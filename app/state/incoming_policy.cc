@@ -65,10 +65,11 @@ Task<void> IncomingPolicy::handleIncoming(IncomingMessage message) {
     refuseWith(message, "blocked", "blocked");
     co_return;
   }
-  // A device's own failures lock it out; everybody's together lock out all
-  // but the account's vouched devices, which prove nothing by password.
+  // A device's own failures lock it out; failures of several devices
+  // together lock out all but the account's vouched devices, which prove
+  // nothing by password and are never locked out.
   const ProofFailures::Lock lock = failures_.lockFor(requester, DateTime::now());
-  if (lock == ProofFailures::Lock::device || (lock == ProofFailures::Lock::global && !account_.vouchesFor(message))) {
+  if (lock != ProofFailures::Lock::none && !account_.vouchesFor(message)) {
     refuseWith(message, "bad_password", "locked_after_failures");
     co_return;
   }
@@ -94,6 +95,10 @@ Task<void> IncomingPolicy::handleIncoming(IncomingMessage message) {
   }
   if (proof == ProofResult::invalid) {
     failures_.recordFailure(requester, DateTime::now());
+    if (auto notice = failures_.latestLock(DateTime::now()); notice && notice->requester == requester) {
+      lockedName_ = message.from.name;
+      log(LogLevel::kWarning, "incoming requests locked out after failed passwords, last from " + requester);
+    }
     co_await core_.store->setFailedAttempts(failures_.globalCount(DateTime::now()));
     engine->refuse(message, "bad_password");
     engine->dispose();
@@ -141,6 +146,13 @@ Task<void> IncomingPolicy::handleIncoming(IncomingMessage message) {
           "incoming notification failed: ");
   }
   core_.notify();
+}
+
+std::optional<IncomingPolicy::LockNotice> IncomingPolicy::lockNotice() const {
+  auto notice = failures_.latestLock(DateTime::now());
+  if (!notice) return std::nullopt;
+  return LockNotice{notice->requester, lockedName_, notice->kind == ProofFailures::Lock::global, notice->until,
+                    notice->failures};
 }
 
 void IncomingPolicy::removeRequest(const std::string& requestId) {

@@ -317,12 +317,12 @@ TEST_F(HostActionsTest, OneScreenshotAtATimeRequestsMeanwhileAreDropped) {
   EXPECT_EQ(channel().callsOf("screenshot").size(), 3u);
 }
 
-TEST_F(HostActionsTest, ChatFromTheClientIsAppendedWithoutAnUnreadCount) {
+TEST_F(HostActionsTest, ChatFromTheClientIsAppendedAndCountedUnread) {
   peers.clientControl->sendChat("bonjour");
   settle();
   EXPECT_THAT(peers.hostControl->chatMessages(), ElementsAre(ChatMessage{"bonjour", false}));
   EXPECT_THAT(peers.clientControl->chatMessages(), ElementsAre(ChatMessage{"bonjour", true}));
-  EXPECT_EQ(peers.hostControl->unreadChat(), 0);
+  EXPECT_EQ(peers.hostControl->unreadChat(), 1);
   EXPECT_EQ(peers.host.notifications(), 1u);
 }
 

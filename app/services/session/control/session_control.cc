@@ -197,7 +197,7 @@ Task<void> SessionControl::receiveClipboard(Json message) {
 
 void SessionControl::receiveChat(const Json& message) {
   chatMessages_.push_back(ChatMessage{readString(message, "text"), false});
-  if (context_.role() == SessionRole::client) ++unreadChat_;
+  ++unreadChat_;
   context_.notifyObservers();
 }
 

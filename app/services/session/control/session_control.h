@@ -68,7 +68,8 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
 
   // --- State ----------------------------------------------------------------
   const std::vector<ChatMessage>& chatMessages() const { return chatMessages_; }
-  // Client: chat messages from the host not yet seen.
+  // Chat messages from the peer not yet seen (both roles: the helped
+  // person reads and answers too).
   std::int64_t unreadChat() const { return unreadChat_; }
   const std::optional<RemoteCursor>& remoteCursor() const { return remoteCursor_; }
   const std::string& remotePlatform() const { return remotePlatform_; }
