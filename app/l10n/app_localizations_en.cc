@@ -274,6 +274,11 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::rightRecording), "Recording"},
       {std::string(k::hostFingerprintHint), "Compare this code with the one on the supporter's screen"},
       {std::string(k::hostChat), "Chat"},
+      {std::string(k::shareCopyLink), "Copy the link"},
+      {std::string(k::shareCopyWebLink), "Copy the web link"},
+      {std::string(k::shareCopyText), "Copy the text"},
+      {std::string(k::shareByEmail), "Send by email"},
+      {std::string(k::shareEmailSubject), "Help me with Vexel"},
   };
   return table;
 }
@@ -297,6 +302,13 @@ std::string L10nEn::observerNotice(std::string_view name) const {
 
 std::string L10nEn::requestExpiresIn(long long seconds) const {
   return "The request expires in " + std::to_string(seconds) + " s";
+}
+
+std::string L10nEn::lockNotice(std::string_view who, long long failures, std::string_view until, bool everybody) const {
+  const std::string after = std::to_string(failures) + " wrong passwords from " + std::string(who);
+  if (everybody)
+    return "After " + after + " and other devices, every request is refused until " + std::string(until) + ".";
+  return "After " + after + ", its requests are refused until " + std::string(until) + ".";
 }
 
 }  // namespace vx

@@ -279,6 +279,11 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::rightRecording), "Enregistrement"},
       {std::string(k::hostFingerprintHint), "Comparez ce code avec celui affiché chez la personne qui vous aide"},
       {std::string(k::hostChat), "Chat"},
+      {std::string(k::shareCopyLink), "Copier le lien"},
+      {std::string(k::shareCopyWebLink), "Copier le lien web"},
+      {std::string(k::shareCopyText), "Copier le texte"},
+      {std::string(k::shareByEmail), "Envoyer par e-mail"},
+      {std::string(k::shareEmailSubject), "Aide-moi avec Vexel"},
   };
   return table;
 }
@@ -302,6 +307,14 @@ std::string L10nFr::observerNotice(std::string_view name) const {
 
 std::string L10nFr::requestExpiresIn(long long seconds) const {
   return "La demande expire dans " + std::to_string(seconds) + " s";
+}
+
+std::string L10nFr::lockNotice(std::string_view who, long long failures, std::string_view until, bool everybody) const {
+  const std::string after = std::to_string(failures) + " mots de passe erronés de " + std::string(who);
+  if (everybody)
+    return "Après " + after + " et d'autres appareils, toutes les demandes sont refusées jusqu'à " +
+           std::string(until) + ".";
+  return "Après " + after + ", ses demandes sont refusées jusqu'à " + std::string(until) + ".";
 }
 
 }  // namespace vx

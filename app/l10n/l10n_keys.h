@@ -279,6 +279,11 @@ inline constexpr std::string_view rightRecording = "rightRecording";
 // The helped person's side: the code to compare, the chat, the lock-out notice.
 inline constexpr std::string_view hostFingerprintHint = "hostFingerprintHint";
 inline constexpr std::string_view hostChat = "hostChat";
+inline constexpr std::string_view shareCopyLink = "shareCopyLink";
+inline constexpr std::string_view shareCopyWebLink = "shareCopyWebLink";
+inline constexpr std::string_view shareCopyText = "shareCopyText";
+inline constexpr std::string_view shareByEmail = "shareByEmail";
+inline constexpr std::string_view shareEmailSubject = "shareEmailSubject";
 
 inline constexpr std::array all = {
     appTitle,
@@ -530,6 +535,11 @@ inline constexpr std::array all = {
     rightRecording,
     hostFingerprintHint,
     hostChat,
+    shareCopyLink,
+    shareCopyWebLink,
+    shareCopyText,
+    shareByEmail,
+    shareEmailSubject,
 };
 
 }  // namespace vx::L10nKey

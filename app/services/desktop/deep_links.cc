@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -49,6 +50,22 @@ DeepLinks::DeepLinks(std::shared_ptr<rt::DeepLinkSource> source, std::string web
 DeepLinks::~DeepLinks() { dispose(); }
 
 std::string DeepLinks::build(std::string_view id) { return "vexel://" + VxIds::normalize(id); }
+
+namespace {
+
+std::string pwQuery(std::string_view password) {
+  std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(std::string(password).c_str(), nullptr, false),
+                                                   &g_free);
+  return std::string("?pw=") + escaped.get();
+}
+
+}  // namespace
+
+std::string DeepLinks::build(std::string_view id, std::string_view password) { return build(id) + pwQuery(password); }
+
+std::string DeepLinks::buildWeb(std::string_view id, std::string_view password, std::string_view webDomain) {
+  return "https://" + std::string(webDomain) + "/" + VxIds::normalize(id) + pwQuery(password);
+}
 
 std::optional<DeepLinkTarget> DeepLinks::parse(std::string_view link, std::string_view webDomain,
                                                std::string_view legacyWebDomain) {

@@ -46,6 +46,11 @@ class DeepLinks {
 
   // "vexel://" followed by the ID's digits.
   static std::string build(std::string_view id);
+  // The same with the password as its "pw" parameter (escaped), so that
+  // opening or scanning the link connects without asking for it.
+  static std::string build(std::string_view id, std::string_view password);
+  // The web form of that link: "https://" + web domain + "/" + digits + "?pw=" + password.
+  static std::string buildWeb(std::string_view id, std::string_view password, std::string_view webDomain = kWebDomain);
   // The target a link describes, or none when the link is not for this
   // program or its ID is not valid.
   static std::optional<DeepLinkTarget> parse(std::string_view link, std::string_view webDomain = kWebDomain,

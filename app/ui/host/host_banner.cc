@@ -1,13 +1,15 @@
 #include "app/ui/host/host_banner.h"
 
+#include <glibmm/main.h>
+
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/l10n_keys.h"
 #include "app/services/session/session_engine.h"
 #include "app/ui/host/host_texts.h"
 #include "app/ui/host/hosted_facts_of.h"
 #include "app/ui/session/chat_panel.h"
-#include "base/scheduler.h"
 #include "app/ui/util/formatters.h"
+#include "base/scheduler.h"
 
 namespace vx {
 
@@ -44,6 +46,8 @@ HostBanner::HostBanner(std::shared_ptr<SessionEngine> engine, std::shared_ptr<Ho
   });
   chatPopover_.set_relative_to(chat_);
   chatPopover_.set_position(Gtk::POS_BOTTOM);
+  // Not modal: Stop and the pages stay one click away with the chat open.
+  chatPopover_.set_modal(false);
   stop_.get_style_context()->add_class("vx-white-button");
   stop_.set_valign(Gtk::ALIGN_CENTER);
   stop_.signal_clicked().connect([this] {
@@ -72,10 +76,13 @@ HostBanner::HostBanner(std::shared_ptr<SessionEngine> engine, std::shared_ptr<Ho
   clock_ = Timer::periodic(std::chrono::seconds(1), [this] { refresh(); });
   refresh();
   if (actions_->takeChatWish(*engine_)) {
-    // The popover needs the banner in its window first.
+    // The popover needs the banner laid out in its window first: once
+    // mapped, after the toolkit's layout (an idle below its priority).
     auto alive = lifetime_.token();
     signal_map().connect([this, alive] {
-      if (alive.alive() && !chatPanel_) openChat();
+      Glib::signal_idle().connect_once([this, alive] {
+        if (alive.alive() && !chatPanel_) openChat();
+      });
     });
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/l10n/l10n_keys.h"
+#include "app/services/desktop/host_window_mode.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/ui/contacts/contacts_screen.h"
@@ -154,6 +155,11 @@ void AppShell::showMini() {
     main_.pack_start(*mini_, Gtk::PACK_EXPAND_WIDGET);
     mini_->show();
   }
+  // The window may have become compact while it still held something
+  // taller (the pages, the splash); a window never shrinks to its content
+  // by itself, and the strip would reach past the screen's bottom edge
+  // with its Stop below it.
+  if (auto* window = shownWindow()) window->resize(HostWindowMode::kCompactWidth, HostWindowMode::kCompactHeight);
 }
 
 void AppShell::showPages() {

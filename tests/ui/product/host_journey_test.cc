@@ -71,9 +71,17 @@ TEST_P(HostJourneyProduct, BothSeeTheSameFingerprintAndChatBothWays) {
   ASSERT_TRUE(supporterCode) << "no fingerprint on the supporter's side";
   auto hostCode = h.waitFor(fingerprintLabel());
   ASSERT_TRUE(hostCode) << "no fingerprint in the compact host window";
-  EXPECT_EQ(hostCode->text(), supporterCode->text());
+  const std::string code = supporterCode->text();
+  EXPECT_EQ(hostCode->text(), code);
+  // All of it on the screen, inside the compact window's corner.
+  auto where = hostCode->box();
+  ASSERT_TRUE(where);
+  EXPECT_LE(where->y + where->height, 1080) << "the fingerprint is below the screen's edge";
+  EXPECT_GE(where->y, 1080 - 96) << "the compact window grew";
   rig.hostShot("host_mini_fingerprint");
   ASSERT_TRUE(c.clickButton("OK"));
+  ASSERT_TRUE(waitFor([&] { return !c.find(fingerprintLabel()); }, 10s)) << "the fingerprint dialog stays";
+  test::runLoopFor(500ms);  // its closing animation
 
   // The supporter writes; the compact window counts it.
   ASSERT_TRUE(c.clickButton("Chat"));
@@ -86,7 +94,9 @@ TEST_P(HostJourneyProduct, BothSeeTheSameFingerprintAndChatBothWays) {
 
   // Its Chat gives the normal window back with the chat open.
   h.click(*unread);
-  ASSERT_TRUE(h.label("can you see my pointer?")) << "the helped person cannot read the message";
+  const bool read = h.label("can you see my pointer?").has_value();
+  rig.hostShot("host_chat_opened");
+  ASSERT_TRUE(read) << "the helped person cannot read the message";
   EXPECT_TRUE(h.button("Chat", 10s)) << "the message stays unread with the chat open";
   auto hostInput = h.waitFor([](const AtspiNode& n) { return n.role() == "text"; });
   ASSERT_TRUE(hostInput) << "no field to answer in";
@@ -97,7 +107,7 @@ TEST_P(HostJourneyProduct, BothSeeTheSameFingerprintAndChatBothWays) {
   // The banner and the hosted-session card show the supporter's code too.
   const auto codes = fingerprintsShown(h);
   EXPECT_GE(codes.size(), 2u) << "banner and card";
-  for (const auto& code : codes) EXPECT_EQ(code, supporterCode->text());
+  for (const auto& shown : codes) EXPECT_EQ(shown, code);
 
   ASSERT_TRUE(h.clickButton(en ? "Stop" : "Arrêter"));
   EXPECT_TRUE(waitFor([&] { return sessionEnded(rig.host, 1) && sessionEnded(rig.client, 1); }, 30s));

@@ -63,6 +63,21 @@ TEST(DeepLinksBuild, InvitationIsTheSchemeAndTheDigits) {
   EXPECT_EQ(DeepLinks::parse(DeepLinks::build("123456782"))->identifier, "123456782");
 }
 
+TEST(DeepLinksBuild, InvitationWithThePasswordParsesBackToItInBothForms) {
+  EXPECT_EQ(DeepLinks::build("123 456 782", "k3x9qa"), "vexel://123456782?pw=k3x9qa");
+  EXPECT_EQ(DeepLinks::buildWeb("123 456 782", "k3x9qa"), "https://vexel.app/123456782?pw=k3x9qa");
+  for (const std::string password : {"k3x9qa", "a b&c=d%e+f#g?", "mot de passe é"}) {
+    SCOPED_TRACE(password);
+    for (const std::string& link :
+         {DeepLinks::build("123456782", password), DeepLinks::buildWeb("123456782", password)}) {
+      auto target = DeepLinks::parse(link);
+      ASSERT_TRUE(target) << link;
+      EXPECT_EQ(target->identifier, "123456782");
+      EXPECT_EQ(target->password, password);
+    }
+  }
+}
+
 class DeepLinksInit : public ::testing::Test {
  protected:
   ScopedVirtualScheduler sched;
