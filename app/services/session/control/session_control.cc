@@ -124,7 +124,7 @@ void SessionControl::sendHello() { post(control::hello()); }
 
 void SessionControl::sendHostState() {
   if (disposed_) return;
-  post(control::hostInfo(kPlatform));
+  post(control::hostInfo(kPlatform, kPrivacyScreen));
   post(control::screens(context_.state().screens));
   post(control::rights(context_.state().rights));
 }
