@@ -279,6 +279,8 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::shareCopyText), "Copy the text"},
       {std::string(k::shareByEmail), "Send by email"},
       {std::string(k::shareEmailSubject), "Help me with Vexel"},
+      {std::string(k::notifyIncomingSummary), "{name} wants to connect to this device"},
+      {std::string(k::notifyIncomingBody), "ID {id}. Accept only if you are expecting this person."},
   };
   return table;
 }

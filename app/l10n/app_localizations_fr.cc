@@ -284,6 +284,8 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::shareCopyText), "Copier le texte"},
       {std::string(k::shareByEmail), "Envoyer par e-mail"},
       {std::string(k::shareEmailSubject), "Aide-moi avec Vexel"},
+      {std::string(k::notifyIncomingSummary), "{name} souhaite se connecter à cet appareil"},
+      {std::string(k::notifyIncomingBody), "ID {id}. N'acceptez que si vous attendez cette personne."},
   };
   return table;
 }

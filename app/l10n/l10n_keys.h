@@ -284,6 +284,9 @@ inline constexpr std::string_view shareCopyWebLink = "shareCopyWebLink";
 inline constexpr std::string_view shareCopyText = "shareCopyText";
 inline constexpr std::string_view shareByEmail = "shareByEmail";
 inline constexpr std::string_view shareEmailSubject = "shareEmailSubject";
+// "{name}" stands for the requester, "{id}" for its grouped ID.
+inline constexpr std::string_view notifyIncomingSummary = "notifyIncomingSummary";
+inline constexpr std::string_view notifyIncomingBody = "notifyIncomingBody";
 
 inline constexpr std::array all = {
     appTitle,
@@ -540,6 +543,8 @@ inline constexpr std::array all = {
     shareCopyText,
     shareByEmail,
     shareEmailSubject,
+    notifyIncomingSummary,
+    notifyIncomingBody,
 };
 
 }  // namespace vx::L10nKey

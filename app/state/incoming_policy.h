@@ -87,6 +87,7 @@ class IncomingPolicy {
   void sweep();
   void removeRequest(const std::string& requestId);
   Task<void> bringWindowForward();
+  Task<void> acceptFromNotification(IncomingMessage message, std::vector<SessionRight> rights);
   void newSessionPassword();
 
   ControllerCore& core_;
@@ -99,6 +100,7 @@ class IncomingPolicy {
   bool hostWindowExpanded_ = false;
   Timer sweepTimer_;
   Timer keepOnTopTimer_;
+  Subscription notificationReplies_;
 };
 
 }  // namespace vx

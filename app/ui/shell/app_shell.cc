@@ -83,6 +83,11 @@ AppShell::~AppShell() {
 }
 
 void AppShell::rebuild() {
+  {
+    const L10n& l10n = locale_.l10n();
+    controller_->notifications().setTexts({l10n[L10nKey::notifyIncomingSummary], l10n[L10nKey::notifyIncomingBody],
+                                           l10n[L10nKey::accept], l10n[L10nKey::refuse]});
+  }
   requestLoop_.onRebuild();
   deepLinks_.onRebuild();
   if (auto* window = shownWindow()) {
