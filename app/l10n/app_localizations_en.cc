@@ -281,6 +281,14 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::shareEmailSubject), "Help me with Vexel"},
       {std::string(k::notifyIncomingSummary), "{name} wants to connect to this device"},
       {std::string(k::notifyIncomingBody), "ID {id}. Accept only if you are expecting this person."},
+      {std::string(k::permScreenCapture), "Screen capture"},
+      {std::string(k::permInputControl), "Keyboard and mouse control"},
+      {std::string(k::permAllowed), "Allowed"},
+      {std::string(k::permMissing), "Not available"},
+      {std::string(k::permX11Note),
+       "This X11 session lets Vexel show your screen and take the supporter's keyboard and mouse: there is nothing to grant by hand."},
+      {std::string(k::permOtherSessionNote),
+       "This session does not use X11: log out, choose an X11 (Xorg) session on the login screen, then start Vexel again."},
   };
   return table;
 }

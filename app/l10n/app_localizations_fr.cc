@@ -286,6 +286,14 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::shareEmailSubject), "Aide-moi avec Vexel"},
       {std::string(k::notifyIncomingSummary), "{name} souhaite se connecter à cet appareil"},
       {std::string(k::notifyIncomingBody), "ID {id}. N'acceptez que si vous attendez cette personne."},
+      {std::string(k::permScreenCapture), "Capture d'écran"},
+      {std::string(k::permInputControl), "Contrôle du clavier et de la souris"},
+      {std::string(k::permAllowed), "Autorisé"},
+      {std::string(k::permMissing), "Indisponible"},
+      {std::string(k::permX11Note),
+       "Cette session X11 permet à Vexel de montrer votre écran et de recevoir le clavier et la souris de la personne qui vous aide : rien n'est à autoriser à la main."},
+      {std::string(k::permOtherSessionNote),
+       "Cette session n'utilise pas X11 : déconnectez-vous, choisissez une session X11 (Xorg) sur l'écran de connexion, puis relancez Vexel."},
   };
   return table;
 }

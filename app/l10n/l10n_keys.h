@@ -287,6 +287,12 @@ inline constexpr std::string_view shareEmailSubject = "shareEmailSubject";
 // "{name}" stands for the requester, "{id}" for its grouped ID.
 inline constexpr std::string_view notifyIncomingSummary = "notifyIncomingSummary";
 inline constexpr std::string_view notifyIncomingBody = "notifyIncomingBody";
+inline constexpr std::string_view permScreenCapture = "permScreenCapture";
+inline constexpr std::string_view permInputControl = "permInputControl";
+inline constexpr std::string_view permAllowed = "permAllowed";
+inline constexpr std::string_view permMissing = "permMissing";
+inline constexpr std::string_view permX11Note = "permX11Note";
+inline constexpr std::string_view permOtherSessionNote = "permOtherSessionNote";
 
 inline constexpr std::array all = {
     appTitle,
@@ -545,6 +551,12 @@ inline constexpr std::array all = {
     shareEmailSubject,
     notifyIncomingSummary,
     notifyIncomingBody,
+    permScreenCapture,
+    permInputControl,
+    permAllowed,
+    permMissing,
+    permX11Note,
+    permOtherSessionNote,
 };
 
 }  // namespace vx::L10nKey

@@ -8,6 +8,8 @@
 // card and dialog in English and French.
 #include <gtest/gtest.h>
 
+#include "app/l10n/app_localizations_en.h"
+
 #include "app/ui/permissions/permissions_wizard.h"
 #include "app/ui/settings/password_change_dialog.h"
 #include "app/ui/settings/permanent_password_dialog.h"
@@ -334,7 +336,23 @@ TEST_F(SettingsScreenTest, FailedAttemptsPermissionsAndTheAssistant) {
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(wizard->title().get_text(), "Permissions assistant");
   EXPECT_EQ(wizard->stepCount(), 0u);
-  EXPECT_EQ(wizard->checkAgainButton(), nullptr) << "no step, no check";
+  // What sharing needs, as read now, and how to read it again.
+  ASSERT_EQ(wizard->statusBadges().size(), 2u);
+  EXPECT_EQ(wizard->statusNames()[0]->get_text(), "Screen capture");
+  EXPECT_EQ(wizard->statusNames()[1]->get_text(), "Keyboard and mouse control");
+  EXPECT_EQ(wizard->statusBadges()[0]->get_text(), "Allowed");
+  EXPECT_EQ(wizard->statusBadges()[1]->get_text(), "Allowed");
+  EXPECT_EQ(wizard->statusBadges()[1]->tone(), VxBadgeTone::ok);
+  EXPECT_EQ(wizard->note().get_text(), PermissionsWizard::noteFor(L10nEn::instance(), "x11"));
+  EXPECT_NE(PermissionsWizard::noteFor(L10nEn::instance(), "wayland"), wizard->note().get_text())
+      << "another kind of session is told to log in with X11";
+  ASSERT_NE(wizard->checkAgainButton(), nullptr);
+  v->rig.native->answers["permissions"] = rt::MethodResult::success(
+      rt::Value(rt::Map{{"screenCapture", rt::Value(true)}, {"accessibility", rt::Value(false)}}));
+  press(*wizard->checkAgainButton());
+  v->settle();
+  EXPECT_EQ(wizard->statusBadges()[1]->get_text(), "Not available") << "Check again reads the status again";
+  EXPECT_EQ(wizard->statusBadges()[1]->tone(), VxBadgeTone::warn);
   EXPECT_EQ(wizard->doneButton().label(), "Done");
   v->shoot("settings_permissions_wizard_en");
   press(wizard->doneButton());
