@@ -6,6 +6,7 @@
 // line, the permissions row and assistant, launch at login through the app
 // channel, the connection log's 50 newest entries, and screenshots of every
 // card and dialog in English and French.
+#include <glibmm/datetime.h>
 #include <gtest/gtest.h>
 
 #include "app/l10n/app_localizations_en.h"
@@ -234,6 +235,29 @@ TEST_F(SettingsScreenTest, ThePermanentPasswordNeedsTwoFactorAndEightCharacters)
   v->settleUntil([&] { return !v->c->settings().permanentPasswordSet; });
   EXPECT_FALSE(v->c->settings().permanentPasswordSet);
   EXPECT_FALSE(v->rig.run(v->c->store()->loadPermanentPasswordHash()));
+}
+
+TEST_F(SettingsScreenTest, ALockOutNamesWhoFailedAndUntilWhenInBothLanguages) {
+  auto v = open();
+  SecurityCard& sec = v->screen->security();
+  EXPECT_FALSE(sec.lockNoticeLabel().get_visible()) << "no lock-out, no notice";
+  for (int i = 0; i < 5; ++i) {
+    auto request = v->rig.request("wrong");
+    request.from.name = "Mallory";
+    v->rig.deliver(request);
+    v->settle();
+  }
+  auto notice = v->c->incoming().lockNotice();
+  ASSERT_TRUE(notice);
+  const std::string until = Glib::DateTime::create_now_local(notice->until.micros() / 1'000'000).format("%H:%M").raw();
+  EXPECT_TRUE(sec.lockNoticeLabel().get_visible());
+  EXPECT_EQ(sec.lockNoticeLabel().get_text(),
+            "After 5 wrong passwords from Mallory (111 111 118), its requests are refused until " + until + ".");
+  v->setSettings([](AppSettings& s) { s.locale = "fr"; });
+  EXPECT_EQ(
+      sec.lockNoticeLabel().get_text(),
+      "Après 5 mots de passe erronés de Mallory (111 111 118), ses demandes sont refusées jusqu'à " + until + ".");
+  v->shoot("settings_lock_notice_fr");
 }
 
 TEST_F(SettingsScreenTest, TrustingTheAccountsDevicesNeedsAnAccountOrALinkAndShowsTheRefusal) {
