@@ -3,7 +3,6 @@
 // must hold exactly these keys (the localisation tests check it).
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace vx::L10nKey {
@@ -294,7 +293,9 @@ inline constexpr std::string_view permMissing = "permMissing";
 inline constexpr std::string_view permX11Note = "permX11Note";
 inline constexpr std::string_view permOtherSessionNote = "permOtherSessionNote";
 
-inline constexpr std::array all = {
+// A plain array: deducing a std::array of this many elements exceeds clang's
+// fold-expression limit (256), which the lint's clang-tidy runs into.
+inline constexpr std::string_view all[] = {
     appTitle,
     navHome,
     navAddressBook,

@@ -107,7 +107,8 @@ std::string strangerId(int i) {
 
 std::chrono::microseconds lockLeft(const AppController& c) {
   auto notice = c.incoming().lockNotice();
-  return notice ? std::chrono::microseconds(notice->until.micros() - DateTime::now().micros()) : std::chrono::microseconds(0);
+  return notice ? std::chrono::microseconds(notice->until.micros() - DateTime::now().micros())
+                : std::chrono::microseconds(0);
 }
 
 TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutThatDeviceEvenWithTheRightPasswordAndTheCountSurvivesARestart) {
