@@ -1,7 +1,8 @@
 // The helped person's side of a session, through two real `vexel` programs
 // on their own X displays and the real vexel-server: the compact window
 // shows the same security fingerprint as the supporter's fingerprint dialog
-// (both read through the accessibility bus); a supporter's chat message
+// (both read through the accessibility bus), and all of that window, its
+// Stop included, stays on the screen; a supporter's chat message
 // shows as an unread count in the compact window, its Chat button gives the
 // normal window back with the chat open, the helped person answers and the
 // supporter reads the answer; the banner and the hosted-session card show
@@ -45,12 +46,13 @@ bool sessionEnded(test::VexelDevice& d, std::size_t records) {
   return history && history->is_array() && history->size() >= records;
 }
 
-// Clicks a text field and types a line into it, as a person does.
-void typeInto(test::DeviceView& view, const AtspiNode& field, const std::string& text) {
-  view.click(field);
-  test::runLoopFor(300ms);
-  view.screen().type(text);
-  view.screen().key(XK_Return);
+// Writes a message in a chat's field and presses its Send button, as a
+// person does (the text set through the accessibility bus: typing through
+// XTest depends on where the keyboard focus went, which this test is not
+// about).
+void sendChat(test::DeviceView& view, const AtspiNode& field, const std::string& text, const std::string& send) {
+  ASSERT_TRUE(field.setText(text));
+  ASSERT_TRUE(view.clickButton(send));
 }
 
 class HostJourneyProduct : public ::testing::TestWithParam<std::string> {};
@@ -78,6 +80,9 @@ TEST_P(HostJourneyProduct, BothSeeTheSameFingerprintAndChatBothWays) {
   ASSERT_TRUE(where);
   EXPECT_LE(where->y + where->height, 1080) << "the fingerprint is below the screen's edge";
   EXPECT_GE(where->y, 1080 - 96) << "the compact window grew";
+  auto stop = h.button(en ? "Stop" : "Arrêter", 5s);
+  ASSERT_TRUE(stop && stop->box());
+  EXPECT_LE(stop->box()->y + stop->box()->height, 1080) << "Stop is below the screen's edge";
   rig.hostShot("host_mini_fingerprint");
   ASSERT_TRUE(c.clickButton("OK"));
   ASSERT_TRUE(waitFor([&] { return !c.find(fingerprintLabel()); }, 10s)) << "the fingerprint dialog stays";
@@ -87,7 +92,8 @@ TEST_P(HostJourneyProduct, BothSeeTheSameFingerprintAndChatBothWays) {
   ASSERT_TRUE(c.clickButton("Chat"));
   auto input = c.waitFor([](const AtspiNode& n) { return n.role() == "text"; });
   ASSERT_TRUE(input);
-  typeInto(c, *input, "can you see my pointer?");
+  sendChat(c, *input, "can you see my pointer?", en ? "Send" : "Envoyer");
+  ASSERT_TRUE(c.label("can you see my pointer?")) << "not sent";
   auto unread = h.waitFor(AtspiTree::roleAndName("push button", "Chat (1)"));
   ASSERT_TRUE(unread) << "the compact window shows no unread message";
   rig.hostShot("host_mini_unread");
@@ -100,7 +106,7 @@ TEST_P(HostJourneyProduct, BothSeeTheSameFingerprintAndChatBothWays) {
   EXPECT_TRUE(h.button("Chat", 10s)) << "the message stays unread with the chat open";
   auto hostInput = h.waitFor([](const AtspiNode& n) { return n.role() == "text"; });
   ASSERT_TRUE(hostInput) << "no field to answer in";
-  typeInto(h, *hostInput, "yes, I see it");
+  sendChat(h, *hostInput, "yes, I see it", en ? "Send" : "Envoyer");
   EXPECT_TRUE(c.label("yes, I see it")) << "the supporter does not get the answer";
   rig.hostShot("host_chat");
 
