@@ -289,6 +289,8 @@ const L10n::Table& L10nEn::texts() const {
        "This X11 session lets Vexel show your screen and take the supporter's keyboard and mouse: there is nothing to grant by hand."},
       {std::string(k::permOtherSessionNote),
        "This session does not use X11: log out, choose an X11 (Xorg) session on the login screen, then start Vexel again."},
+      {std::string(k::permX11MissingNote),
+       "This X server does not offer what Vexel needs for this (the XTest extension for the keyboard and mouse, a readable screen for the capture): nothing can be granted by hand; check the X server, then Check again."},
   };
   return table;
 }

@@ -294,6 +294,8 @@ const L10n::Table& L10nFr::texts() const {
        "Cette session X11 permet à Vexel de montrer votre écran et de recevoir le clavier et la souris de la personne qui vous aide : rien n'est à autoriser à la main."},
       {std::string(k::permOtherSessionNote),
        "Cette session n'utilise pas X11 : déconnectez-vous, choisissez une session X11 (Xorg) sur l'écran de connexion, puis relancez Vexel."},
+      {std::string(k::permX11MissingNote),
+       "Ce serveur X n'offre pas ce dont Vexel a besoin (l'extension XTest pour le clavier et la souris, un écran lisible pour la capture) : rien ne peut être autorisé à la main ; vérifiez le serveur X, puis Vérifier à nouveau."},
   };
   return table;
 }

@@ -292,6 +292,7 @@ inline constexpr std::string_view permAllowed = "permAllowed";
 inline constexpr std::string_view permMissing = "permMissing";
 inline constexpr std::string_view permX11Note = "permX11Note";
 inline constexpr std::string_view permOtherSessionNote = "permOtherSessionNote";
+inline constexpr std::string_view permX11MissingNote = "permX11MissingNote";
 
 // A plain array: deducing a std::array of this many elements exceeds clang's
 // fold-expression limit (256), which the lint's clang-tidy runs into.
@@ -558,6 +559,7 @@ inline constexpr std::string_view all[] = {
     permMissing,
     permX11Note,
     permOtherSessionNote,
+    permX11MissingNote,
 };
 
 }  // namespace vx::L10nKey

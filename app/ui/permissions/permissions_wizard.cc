@@ -38,7 +38,6 @@ PermissionsWizard::PermissionsWizard(std::shared_ptr<AppController> controller, 
   note_.set_line_wrap(true);
   note_.set_max_width_chars(52);
   note_.get_style_context()->add_class("vx-body-small");
-  note_.set_text(noteFor(l10n, Glib::getenv("XDG_SESSION_TYPE")));
   pack_start(note_, false, false);
   checkAgain_ = std::make_unique<VxGhostButton>(
       l10n_[k::checkAgain], [this] { spawn(controller_->refreshPermissions(), "permission check failed: "); });
@@ -91,15 +90,18 @@ void PermissionsWizard::rebuildSteps() {
   steps_.set_visible(!steps.empty());
 }
 
-std::string PermissionsWizard::noteFor(const L10n& l10n, const std::string& sessionType) {
+std::string PermissionsWizard::noteFor(const L10n& l10n, const std::string& sessionType, bool allGranted) {
   // Without the variable (started from a terminal of an X11 desktop) the
   // display connection is X11 all the same.
-  return sessionType.empty() || sessionType == "x11" ? l10n[k::permX11Note] : l10n[k::permOtherSessionNote];
+  if (!sessionType.empty() && sessionType != "x11") return l10n[k::permOtherSessionNote];
+  return l10n[allGranted ? k::permX11Note : k::permX11MissingNote];
 }
 
 void PermissionsWizard::refreshStatus() {
   const PermissionStatus& p = controller_->permissions();
   const bool granted[] = {p.screenCapture, p.accessibility};
+  const std::string note = noteFor(l10n_, Glib::getenv("XDG_SESSION_TYPE"), !p.queried || (granted[0] && granted[1]));
+  if (note_.get_text() != note) note_.set_text(note);
   for (std::size_t i = 0; i < statusBadges_.size(); ++i) {
     const bool known = p.queried;
     const std::string text = known ? l10n_[granted[i] ? k::permAllowed : k::permMissing] : "…";

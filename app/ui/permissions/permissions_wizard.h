@@ -57,8 +57,9 @@ class PermissionsWizard : public Gtk::Box {
   const std::vector<std::unique_ptr<Gtk::Label>>& statusNames() const { return statusNames_; }
   const std::vector<std::unique_ptr<VxBadge>>& statusBadges() const { return statusBadges_; }
   Gtk::Label& note() { return note_; }
-  // The explanation for this kind of desktop session ("x11", "wayland", ...).
-  static std::string noteFor(const L10n& l10n, const std::string& sessionType);
+  // The explanation for this kind of desktop session ("x11", "wayland", ...)
+  // and whether all that sharing needs is there.
+  static std::string noteFor(const L10n& l10n, const std::string& sessionType, bool allGranted = true);
   VxPrimaryButton& doneButton() { return done_; }
   std::size_t stepCount() const { return stepRows_.size(); }
   // Re-reads asked for because the window came back to the foreground.

@@ -377,6 +377,9 @@ TEST_F(SettingsScreenTest, FailedAttemptsPermissionsAndTheAssistant) {
   v->settle();
   EXPECT_EQ(wizard->statusBadges()[1]->get_text(), "Not available") << "Check again reads the status again";
   EXPECT_EQ(wizard->statusBadges()[1]->tone(), VxBadgeTone::warn);
+  EXPECT_EQ(wizard->note().get_text(), PermissionsWizard::noteFor(L10nEn::instance(), "x11", false))
+      << "not told that nothing is missing";
+  EXPECT_NE(wizard->note().get_text(), PermissionsWizard::noteFor(L10nEn::instance(), "x11", true));
   EXPECT_EQ(wizard->doneButton().label(), "Done");
   v->shoot("settings_permissions_wizard_en");
   press(wizard->doneButton());
