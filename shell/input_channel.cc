@@ -11,6 +11,7 @@
 #include "shell/command_spawn.h"
 #include "shell/cursor_image.h"
 #include "shell/input_args.h"
+#include "shell/input_block.h"
 #include "shell/input_display.h"
 #include "shell/input_keys.h"
 #include "shell/input_monitors.h"
@@ -27,8 +28,8 @@ constexpr const char* kLockCommand = "loginctl lock-session";
 
 // Methods that exist for other platforms and do nothing here.
 bool isNoOp(const std::string& m) {
-  return m == "setPrivacyScreen" || m == "blockInput" || m == "requestPermission" || m == "openPermissionSettings" ||
-         m == "hostService" || m == "overlayBanner";
+  return m == "setPrivacyScreen" || m == "requestPermission" || m == "openPermissionSettings" || m == "hostService" ||
+         m == "overlayBanner";
 }
 
 }  // namespace
@@ -46,6 +47,7 @@ struct InputChannel::Parts {
   KeyInjector keys;
   CursorImageSource cursor;
   std::unique_ptr<WaylandInput> wayland;  // null outside GNOME Wayland
+  InputBlock block;
 };
 
 InputChannel::InputChannel() : InputChannel([] { return static_cast<std::int64_t>(g_get_monotonic_time()); }) {}
@@ -60,6 +62,7 @@ InputChannel::~InputChannel() = default;
 const MonitorList& InputChannel::monitors() const { return parts_->monitors; }
 const PointerInjector& InputChannel::pointer() const { return parts_->pointer; }
 const KeyInjector& InputChannel::keys() const { return parts_->keys; }
+const InputBlock& InputChannel::block() const { return parts_->block; }
 
 void InputChannel::handle(const std::string& method, const rt::Value& args, rt::Reply reply) {
   if (parts_->wayland && method == "screenshot") {
@@ -128,6 +131,12 @@ rt::MethodResult InputChannel::call(const std::string& method, const rt::Value& 
   if (method == "screenshot") return MethodResult::success(screenshot());
   if (method == "cursorImage") return MethodResult::success(parts_->cursor.image(args.integer("since")));
   if (method == "permissions") return MethodResult::success(permissions());
+  if (method == "blockInput") {
+    parts_->block.set(args.flag("on"));
+    return MethodResult::success();
+  }
+  if (method == "machineId") return MethodResult::success(MachineId());
+  if (isNoOp(method)) return MethodResult::success();
   return MethodResult::notImplemented();
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The native channel "com.vexel/input": the host side of remote control. It
 // turns the viewer's pointer and keyboard events into XTest input on the
-// monitor being shared, and answers the desktop facts the app needs (monitor
+// monitor being shared, blocks the local keyboard and pointer while asked
+// (XInput2 grabs of the physical devices, which Escape at the device ends;
+// see input_block.h), and answers
+// the desktop facts the app needs (monitor
 // list, screenshot, cursor image, machine identifier, permissions); it also
 // locks the screen and runs the power and task-manager commands.
 //
@@ -27,6 +30,7 @@ class MutterHost;
 // the code that installs the channel.
 namespace vx::shell {
 
+class InputBlock;
 class KeyInjector;
 class MonitorList;
 class PointerInjector;
@@ -59,6 +63,7 @@ class InputChannel {
   const MonitorList& monitors() const;
   const PointerInjector& pointer() const;
   const KeyInjector& keys() const;
+  const InputBlock& block() const;
 
  private:
   struct Parts;

@@ -41,6 +41,12 @@ class L10n {
   virtual std::string observerNotice(std::string_view name) const = 0;
   virtual std::string requestExpiresIn(long long seconds) const = 0;
 
+  // Security settings: the running lock-out after failed passwords. `who`
+  // names the device that failed, `until` is a local clock time ("14:05"),
+  // `everybody` whether every requester is refused or only that device.
+  virtual std::string lockNotice(std::string_view who, long long failures, std::string_view until,
+                                 bool everybody) const = 0;
+
   // The language of a locale setting, falling back to English for anything
   // but a French locale ("fr", "fr_FR", "fr-CA"): never fails.
   static const L10n& forLocale(std::string_view locale);

@@ -342,6 +342,25 @@ const L10n::Table& L10nEn::texts() const {
       {std::string(k::sessionToolActualSize), "Actual size"},
       {std::string(k::sessionToolFullscreen), "Full screen"},
       {std::string(k::sessionToolExitFullscreen), "Exit full screen"},
+      {std::string(k::hostFingerprintHint), "Compare this code with the one on the supporter's screen"},
+      {std::string(k::hostChat), "Chat"},
+      {std::string(k::shareCopyLink), "Copy the link"},
+      {std::string(k::shareCopyWebLink), "Copy the web link"},
+      {std::string(k::shareCopyText), "Copy the text"},
+      {std::string(k::shareByEmail), "Send by email"},
+      {std::string(k::shareEmailSubject), "Help me with Vexel"},
+      {std::string(k::notifyIncomingSummary), "{name} wants to connect to this device"},
+      {std::string(k::notifyIncomingBody), "ID {id}. Accept only if you are expecting this person."},
+      {std::string(k::permScreenCapture), "Screen capture"},
+      {std::string(k::permInputControl), "Keyboard and mouse control"},
+      {std::string(k::permAllowed), "Allowed"},
+      {std::string(k::permMissing), "Not available"},
+      {std::string(k::permX11Note),
+       "This X11 session lets Vexel show your screen and take the supporter's keyboard and mouse: there is nothing to grant by hand."},
+      {std::string(k::permOtherSessionNote),
+       "This session does not use X11: log out, choose an X11 (Xorg) session on the login screen, then start Vexel again."},
+      {std::string(k::permX11MissingNote),
+       "This X server does not offer what Vexel needs for this (the XTest extension for the keyboard and mouse, a readable screen for the capture): nothing can be granted by hand; check the X server, then Check again."},
   };
   return table;
 }
@@ -365,6 +384,13 @@ std::string L10nEn::observerNotice(std::string_view name) const {
 
 std::string L10nEn::requestExpiresIn(long long seconds) const {
   return "The request expires in " + std::to_string(seconds) + " s";
+}
+
+std::string L10nEn::lockNotice(std::string_view who, long long failures, std::string_view until, bool everybody) const {
+  const std::string after = std::to_string(failures) + " wrong passwords from " + std::string(who);
+  if (everybody)
+    return "After " + after + " and other devices, every request is refused until " + std::string(until) + ".";
+  return "After " + after + ", its requests are refused until " + std::string(until) + ".";
 }
 
 }  // namespace vx

@@ -21,6 +21,8 @@ class L10nEn final : public L10n {
                              std::string_view password) const override;
   std::string observerNotice(std::string_view name) const override;
   std::string requestExpiresIn(long long seconds) const override;
+  std::string lockNotice(std::string_view who, long long failures, std::string_view until,
+                         bool everybody) const override;
 
  private:
   L10nEn() = default;

@@ -347,6 +347,25 @@ const L10n::Table& L10nFr::texts() const {
       {std::string(k::sessionToolActualSize), "Taille réelle"},
       {std::string(k::sessionToolFullscreen), "Plein écran"},
       {std::string(k::sessionToolExitFullscreen), "Quitter le plein écran"},
+      {std::string(k::hostFingerprintHint), "Comparez ce code avec celui affiché chez la personne qui vous aide"},
+      {std::string(k::hostChat), "Chat"},
+      {std::string(k::shareCopyLink), "Copier le lien"},
+      {std::string(k::shareCopyWebLink), "Copier le lien web"},
+      {std::string(k::shareCopyText), "Copier le texte"},
+      {std::string(k::shareByEmail), "Envoyer par e-mail"},
+      {std::string(k::shareEmailSubject), "Aide-moi avec Vexel"},
+      {std::string(k::notifyIncomingSummary), "{name} souhaite se connecter à cet appareil"},
+      {std::string(k::notifyIncomingBody), "ID {id}. N'acceptez que si vous attendez cette personne."},
+      {std::string(k::permScreenCapture), "Capture d'écran"},
+      {std::string(k::permInputControl), "Contrôle du clavier et de la souris"},
+      {std::string(k::permAllowed), "Autorisé"},
+      {std::string(k::permMissing), "Indisponible"},
+      {std::string(k::permX11Note),
+       "Cette session X11 permet à Vexel de montrer votre écran et de recevoir le clavier et la souris de la personne qui vous aide : rien n'est à autoriser à la main."},
+      {std::string(k::permOtherSessionNote),
+       "Cette session n'utilise pas X11 : déconnectez-vous, choisissez une session X11 (Xorg) sur l'écran de connexion, puis relancez Vexel."},
+      {std::string(k::permX11MissingNote),
+       "Ce serveur X n'offre pas ce dont Vexel a besoin (l'extension XTest pour le clavier et la souris, un écran lisible pour la capture) : rien ne peut être autorisé à la main ; vérifiez le serveur X, puis Vérifier à nouveau."},
   };
   return table;
 }
@@ -370,6 +389,14 @@ std::string L10nFr::observerNotice(std::string_view name) const {
 
 std::string L10nFr::requestExpiresIn(long long seconds) const {
   return "La demande expire dans " + std::to_string(seconds) + " s";
+}
+
+std::string L10nFr::lockNotice(std::string_view who, long long failures, std::string_view until, bool everybody) const {
+  const std::string after = std::to_string(failures) + " mots de passe erronés de " + std::string(who);
+  if (everybody)
+    return "Après " + after + " et d'autres appareils, toutes les demandes sont refusées jusqu'à " +
+           std::string(until) + ".";
+  return "Après " + after + ", ses demandes sont refusées jusqu'à " + std::string(until) + ".";
 }
 
 }  // namespace vx

@@ -4,7 +4,6 @@
 // must hold exactly these keys (the localisation tests check it).
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace vx::L10nKey {
@@ -324,8 +323,6 @@ inline constexpr std::string_view hostRecordingOn = "hostRecordingOn";
 inline constexpr std::string_view hostRecordingOff = "hostRecordingOff";
 inline constexpr std::string_view connectAskRecording = "connectAskRecording";
 
-// std::to_array rather than a deduced std::array: the deduction guide is a
-// fold expression, which clang refuses past 256 elements.
 // The supporter's journey: connect sheet, session screen and toolbar.
 inline constexpr std::string_view lockedOutPrefix = "lockedOutPrefix";
 inline constexpr std::string_view lockedOutSecondsSuffix = "lockedOutSecondsSuffix";
@@ -348,9 +345,31 @@ inline constexpr std::string_view sessionToolActualSize = "sessionToolActualSize
 inline constexpr std::string_view sessionToolFullscreen = "sessionToolFullscreen";
 inline constexpr std::string_view sessionToolExitFullscreen = "sessionToolExitFullscreen";
 
-// std::to_array: a braced list this long is past what deducing the
-// array's type from it allows (a fold over every element).
-inline constexpr auto all = std::to_array<std::string_view>({
+// The helped person's side: the code to compare, the chat, the lock-out notice.
+inline constexpr std::string_view hostFingerprintHint = "hostFingerprintHint";
+inline constexpr std::string_view hostChat = "hostChat";
+inline constexpr std::string_view shareCopyLink = "shareCopyLink";
+inline constexpr std::string_view shareCopyWebLink = "shareCopyWebLink";
+inline constexpr std::string_view shareCopyText = "shareCopyText";
+inline constexpr std::string_view shareByEmail = "shareByEmail";
+inline constexpr std::string_view shareEmailSubject = "shareEmailSubject";
+// "{name}" stands for the requester, "{id}" for its grouped ID.
+inline constexpr std::string_view notifyIncomingSummary = "notifyIncomingSummary";
+inline constexpr std::string_view notifyIncomingBody = "notifyIncomingBody";
+inline constexpr std::string_view permScreenCapture = "permScreenCapture";
+inline constexpr std::string_view permInputControl = "permInputControl";
+inline constexpr std::string_view permAllowed = "permAllowed";
+inline constexpr std::string_view permMissing = "permMissing";
+inline constexpr std::string_view permX11Note = "permX11Note";
+inline constexpr std::string_view permOtherSessionNote = "permOtherSessionNote";
+inline constexpr std::string_view permX11MissingNote = "permX11MissingNote";
+
+// fold-expression limit (256), which the lint's clang-tidy runs into.
+
+// Every key, so that a test finds one without a text. A plain array: a
+// std::array deduced from this many values is past clang's fold-expression
+// limit (make lint).
+inline constexpr std::string_view all[] = {
     appTitle,
     navHome,
     navAddressBook,
@@ -379,8 +398,6 @@ inline constexpr auto all = std::to_array<std::string_view>({
     minutesSuffix,
     dateNever,
     dateJustNow,
-    dismiss,
-    close,
     addDevice,
     searchHint,
     trustedDeviceNoPassword,
@@ -475,6 +492,8 @@ inline constexpr auto all = std::to_array<std::string_view>({
     aboutSuffix,
     checkAgain,
     done,
+    dismiss,
+    close,
     homeThisDevice,
     homeThisDeviceSubtitle,
     copy,
@@ -663,6 +682,22 @@ inline constexpr auto all = std::to_array<std::string_view>({
     sessionToolActualSize,
     sessionToolFullscreen,
     sessionToolExitFullscreen,
-});
+    hostFingerprintHint,
+    hostChat,
+    shareCopyLink,
+    shareCopyWebLink,
+    shareCopyText,
+    shareByEmail,
+    shareEmailSubject,
+    notifyIncomingSummary,
+    notifyIncomingBody,
+    permScreenCapture,
+    permInputControl,
+    permAllowed,
+    permMissing,
+    permX11Note,
+    permOtherSessionNote,
+    permX11MissingNote,
+};
 
 }  // namespace vx::L10nKey

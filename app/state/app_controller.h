@@ -74,6 +74,8 @@ class AppController : public Observable, public std::enable_shared_from_this<App
   const std::shared_ptr<ApiClient>& api() const { return core_.api; }
   const std::shared_ptr<InputInjector>& input() const { return core_.input; }
   const std::shared_ptr<Telemetry>& telemetry() const { return core_.telemetry; }
+  // Desktop notifications of incoming requests (the screens set their texts).
+  NotifyChannel& notifications() { return *core_.notifyChannel; }
   // The shell functions channel (launch at login), for the settings screen.
   const std::shared_ptr<AppShellChannel>& appShell() const { return core_.appShell; }
   DeepLinks& deepLinks() { return *core_.deepLinks; }

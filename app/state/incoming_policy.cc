@@ -31,12 +31,36 @@ Task<void> IncomingPolicy::load() {
 
 void IncomingPolicy::start() {
   std::weak_ptr<void> owner = core_.retain();
+  // The notification's Accept grants what was asked but recording, as a
+  // request answered without looking at the dialog's boxes; Decline refuses.
+  notificationReplies_ = core_.notifyChannel->replies().listen([this, owner](const NotifyChannel::Reply& reply) {
+    auto held = owner.lock();
+    if (!held || core_.disposed) return;
+    auto it = std::find_if(requests_.begin(), requests_.end(),
+                           [&](const IncomingRequest& r) { return r.message.req == reply.requestId; });
+    if (it == requests_.end()) return;
+    IncomingRequest request = *it;
+    if (reply.answer == NotifyChannel::Answer::decline) {
+      spawn(refuseIncoming(std::move(request)), "notification decline failed: ");
+      return;
+    }
+    std::vector<SessionRight> rights;
+    for (auto r : request.message.rights)
+      if (r != SessionRight::record) rights.push_back(r);
+    spawn(acceptFromNotification(request.message, std::move(rights)), "notification accept failed: ");
+  });
   sweepTimer_ = Timer::periodic(kSweepPeriod, [this, owner] {
     if (auto held = owner.lock()) sweep();
   });
 }
 
+Task<void> IncomingPolicy::acceptFromNotification(IncomingMessage message, std::vector<SessionRight> rights) {
+  auto hold = core_.retain();
+  co_await acceptIncoming(std::move(message), std::move(rights));
+}
+
 void IncomingPolicy::dispose() {
+  notificationReplies_.cancel();
   sweepTimer_.cancel();
   keepOnTopTimer_.cancel();
 }
@@ -66,14 +90,15 @@ Task<void> IncomingPolicy::handleIncoming(IncomingMessage message) {
     refuseWith(message, "blocked", "blocked");
     co_return;
   }
-  // A device's own failures lock it out; everybody's together lock out all
-  // but the account's vouched devices, which prove nothing by password.
-  // The refusal says so, with the time left: told "wrong password", the
-  // supporter would type the right one again and again in vain. The proof
-  // is not looked at, so this tells a guesser nothing about the password.
+  // A device's own failures lock it out; failures of several devices
+  // together lock out all but the account's vouched devices, which prove
+  // nothing by password and are never locked out. The refusal says so, with
+  // the time left: told "wrong password", the supporter would type the right
+  // one again and again in vain. The proof is not looked at, so this tells a
+  // guesser nothing about the password.
   const DateTime now = DateTime::now();
   const ProofFailures::Lock lock = failures_.lockFor(requester, now);
-  if (lock == ProofFailures::Lock::device || (lock == ProofFailures::Lock::global && !account_.vouchesFor(message))) {
+  if (lock != ProofFailures::Lock::none && !account_.vouchesFor(message)) {
     refuseWith(message, "locked_out", "locked_after_failures", failures_.secondsLeft(lock, requester, now));
     co_return;
   }
@@ -99,6 +124,10 @@ Task<void> IncomingPolicy::handleIncoming(IncomingMessage message) {
   }
   if (proof == ProofResult::invalid) {
     failures_.recordFailure(requester, DateTime::now());
+    if (auto notice = failures_.latestLock(DateTime::now()); notice && notice->requester == requester) {
+      lockedName_ = message.from.name;
+      log(LogLevel::kWarning, "incoming requests locked out after failed passwords, last from " + requester);
+    }
     co_await core_.store->setFailedAttempts(failures_.globalCount(DateTime::now()));
     engine->refuse(message, "bad_password");
     engine->dispose();
@@ -142,16 +171,24 @@ Task<void> IncomingPolicy::handleIncoming(IncomingMessage message) {
   if (core_.disposed) co_return;
   if (core_.lifecycleState != AppLifecycleState::resumed) {
     std::string id = VxIds::format(requester);
-    spawn(core_.notifyChannel->showIncoming(message.from.name.empty() ? id : message.from.name, id),
+    spawn(core_.notifyChannel->showIncoming(message.req, message.from.name.empty() ? id : message.from.name, id),
           "incoming notification failed: ");
   }
   core_.notify();
 }
 
+std::optional<IncomingPolicy::LockNotice> IncomingPolicy::lockNotice() const {
+  auto notice = failures_.latestLock(DateTime::now());
+  if (!notice) return std::nullopt;
+  return LockNotice{notice->requester, lockedName_, notice->kind == ProofFailures::Lock::global, notice->until,
+                    notice->failures};
+}
+
 void IncomingPolicy::removeRequest(const std::string& requestId) {
   bool had = !requests_.empty();
   std::erase_if(requests_, [&](const IncomingRequest& r) { return r.message.req == requestId; });
-  if (had && requests_.empty()) spawn(core_.notifyChannel->cancelIncoming(), "notification withdrawal failed: ");
+  if ((had && requests_.empty()) || core_.notifyChannel->shownRequest() == requestId)
+    spawn(core_.notifyChannel->cancelIncoming(), "notification withdrawal failed: ");
 }
 
 Task<std::shared_ptr<SessionEngine>> IncomingPolicy::acceptIncoming(IncomingMessage message,
@@ -216,7 +253,11 @@ void IncomingPolicy::sweep() {
     std::erase_if(requests_, [&](const IncomingRequest& x) { return x.message.req == r.message.req; });
     core_.logConnection(log_event::expired, r.message.from.vxId, "");
   }
-  if (requests_.empty()) spawn(core_.notifyChannel->cancelIncoming(), "notification withdrawal failed: ");
+  const std::string& shown = core_.notifyChannel->shownRequest();
+  const bool shownExpired =
+      std::any_of(expired.begin(), expired.end(), [&](const IncomingRequest& r) { return r.message.req == shown; });
+  if (requests_.empty() || shownExpired)
+    spawn(core_.notifyChannel->cancelIncoming(), "notification withdrawal failed: ");
   spawn(syncHostWindow(), "host window failed: ");
   core_.notify();
 }

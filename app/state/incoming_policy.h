@@ -49,6 +49,16 @@ class IncomingPolicy {
   std::int64_t failedAttempts() const { return failures_.globalCount(DateTime::now()); }
   // The end of the lock-out that refuses everybody but vouched trusted requests.
   const std::optional<DateTime>& lockedUntil() const { return failures_.globalLockedUntil(); }
+  // The latest lock-out still running, for the notice that tells the user
+  // who failed and how long requests are refused.
+  struct LockNotice {
+    std::string requesterId;
+    std::string requesterName;  // as the requester gave it; may be empty
+    bool everybody = false;     // the global lock-out, else that requester only
+    DateTime until;
+    std::int64_t failures = 0;
+  };
+  std::optional<LockNotice> lockNotice() const;
   const HostWindowMode& hostWindow() const { return *core_.hostWindow; }
   bool hostWindowExpanded() const { return hostWindowExpanded_; }
   // A hosted session that may control this device is connected or connecting.
@@ -79,6 +89,7 @@ class IncomingPolicy {
   void sweep();
   void removeRequest(const std::string& requestId);
   Task<void> bringWindowForward();
+  Task<void> acceptFromNotification(IncomingMessage message, std::vector<SessionRight> rights);
   void newSessionPassword();
 
   ControllerCore& core_;
@@ -87,9 +98,11 @@ class IncomingPolicy {
   std::vector<IncomingRequest> requests_;
   std::string sessionPassword_;
   ProofFailures failures_;
+  std::string lockedName_;  // the name the latest locked-out requester gave
   bool hostWindowExpanded_ = false;
   Timer sweepTimer_;
   Timer keepOnTopTimer_;
+  Subscription notificationReplies_;
 };
 
 }  // namespace vx

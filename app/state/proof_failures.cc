@@ -40,14 +40,33 @@ std::int64_t ProofFailures::secondsLeft(Lock lock, const std::string& requester,
 }
 
 void ProofFailures::recordFailure(const std::string& requester, const DateTime& now) {
-  global_.fail(now);
   if (!devices_.count(requester)) makeRoom(now);
-  devices_[requester].fail(now);
+  Count& own = devices_[requester];
+  own.fail(now);
+  const bool globalWasLocked = global_.locked(now);
+  global_.fail(now);
+  // Guesses from fewer devices are their own devices' business.
+  if (failingDevices(now) < kGlobalRequesters && !globalWasLocked) global_.lockedUntil.reset();
+  if (global_.locked(now))
+    latest_ = Notice{requester, Lock::global, *global_.lockedUntil, global_.failures};
+  else if (own.locked(now))
+    latest_ = Notice{requester, Lock::device, *own.lockedUntil, own.failures};
 }
 
 void ProofFailures::recordSuccess(const std::string& requester) {
   devices_.erase(requester);
   global_ = Count{};
+  if (latest_ && (latest_->kind == Lock::global || latest_->requester == requester)) latest_.reset();
+}
+
+std::optional<ProofFailures::Notice> ProofFailures::latestLock(const DateTime& now) const {
+  if (!latest_ || latest_->until.micros() <= now.micros()) return std::nullopt;
+  return latest_;
+}
+
+std::size_t ProofFailures::failingDevices(const DateTime& now) const {
+  return static_cast<std::size_t>(
+      std::count_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d.second.remembered(now); }));
 }
 
 std::int64_t ProofFailures::globalCount(const DateTime& now) const {

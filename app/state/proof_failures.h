@@ -8,9 +8,11 @@
 // after the end of the lock-out that failure started when that is later. A
 // burst of guesses therefore climbs the table, while a stray wrong password
 // now and then never adds up to a lock-out. A device's own count locks out
-// only that device; the global count (which catches guesses spread over
-// many device IDs) locks out everybody the caller does not exempt. A valid
-// proof clears the prover's count and the global one, never another
+// only that device. The global count catches guesses spread over many
+// device IDs: it locks out everybody the caller does not exempt, but only
+// once kGlobalRequesters distinct devices have failures remembered, so one
+// stranger's guesses never shut out a supporter who knows the password. A
+// valid proof clears the prover's count and the global one, never another
 // device's.
 //
 // At most kMaxDevices devices are remembered; the one whose count would be
@@ -31,11 +33,21 @@ class ProofFailures {
  public:
   static constexpr std::chrono::minutes kMemory{15};
   static constexpr std::size_t kMaxDevices = 1024;
+  static constexpr std::size_t kGlobalRequesters = 3;
 
   enum class Lock {
     none,
     device,  // the requester's own failures
     global,  // everybody's failures together
+  };
+
+  // The latest lock-out a failure started: whose failure, which kind, until
+  // when, after how many failures of that count.
+  struct Notice {
+    std::string requester;
+    Lock kind = Lock::none;
+    DateTime until;
+    std::int64_t failures = 0;
   };
 
   // The lock-out that refuses `requester` at `now`: its own first, then the
@@ -52,6 +64,11 @@ class ProofFailures {
   // A request honoured without a password (a vouched trusted device): its
   // own count starts again; it proves nothing about anybody else's guesses.
   void forgetDevice(const std::string& requester) { devices_.erase(requester); }
+
+  // The latest lock-out still running at `now`.
+  std::optional<Notice> latestLock(const DateTime& now) const;
+  // Devices whose failures are still remembered at `now`.
+  std::size_t failingDevices(const DateTime& now) const;
 
   // Failures counted globally and still remembered at `now`.
   std::int64_t globalCount(const DateTime& now) const;
@@ -76,6 +93,7 @@ class ProofFailures {
 
   Count global_;
   std::map<std::string, Count> devices_;
+  std::optional<Notice> latest_;
 };
 
 }  // namespace vx

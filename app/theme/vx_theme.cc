@@ -259,6 +259,8 @@ button.vx-white-button.vx-tall { min-height: 28px; padding: 0 12px; }
 .vx-host-mini { background-color: @vx_brand_blue; }
 .vx-host-mini-title { font-size: 12px; font-weight: 600; color: #FFFFFF; }
 .vx-host-mini-details { font-size: 11px; color: alpha(#FFFFFF, 0.7); }
+label.vx-danger-text { color: @vx_danger_red; }
+.vx-host-mini-code { font-size: 10px; color: #FFFFFF; font-feature-settings: "tnum"; }
 button.vx-icon-button.vx-on-blue:hover { background-color: alpha(#FFFFFF, 0.15); }
 .vx-hosted-name { font-size: 13px; font-weight: 600; color: @vx_text; }
 .vx-hosted-details { font-size: 11px; color: @vx_text_muted; }

@@ -101,9 +101,10 @@ Json linkRequest() { return typed("link_request"); }
 
 Json linked() { return typed("linked"); }
 
-Json hostInfo(const std::string& platform) {
+Json hostInfo(const std::string& platform, bool privacyScreen) {
   Json m = typed("host_info");
   m["platform"] = platform;
+  m["privacy_screen"] = privacyScreen;
   return m;
 }
 

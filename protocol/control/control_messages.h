@@ -39,7 +39,9 @@ Json linkRequest();
 Json linked();
 
 // --- Sent by the host -----------------------------------------------------
-Json hostInfo(const std::string& platform);
+// privacyScreen: whether the host can blank its own monitors while its
+// picture still reaches the client (absent from older hosts: taken as yes).
+Json hostInfo(const std::string& platform, bool privacyScreen);
 Json screens(const std::vector<ScreenInfo>& screens);
 Json rights(const std::vector<SessionRight>& rights);
 Json cursor(std::int64_t id, const RemoteCursor& cursor);

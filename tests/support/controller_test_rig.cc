@@ -76,6 +76,8 @@ ControllerFacilities ControllerTestRig::facilities() {
   f.devicePaths.lsbRelease = dir.file("none");
   f.devicePaths.machineId = dir.file("machine-id");
   f.devicePaths.netRoot = dir.file("net");
+  f.devicePaths.userName = "";
+  f.devicePaths.hostName = "";
   return f;
 }
 

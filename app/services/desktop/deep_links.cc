@@ -3,6 +3,7 @@
 
 #include <glib.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -50,14 +51,30 @@ DeepLinks::DeepLinks(std::shared_ptr<rt::DeepLinkSource> source, std::string web
 
 DeepLinks::~DeepLinks() { dispose(); }
 
-std::string DeepLinks::build(std::string_view id, std::string_view server) {
-  std::string link = "vexel://" + VxIds::normalize(id);
-  if (!server.empty()) {
-    gchar* escaped = g_uri_escape_string(std::string(server).c_str(), ":", FALSE);
-    link += std::string("?server=") + escaped;
-    g_free(escaped);
-  }
-  return link;
+namespace {
+
+std::string escaped(std::string_view text, const char* allowed) {
+  std::unique_ptr<char, decltype(&g_free)> out(g_uri_escape_string(std::string(text).c_str(), allowed, false), &g_free);
+  return out.get();
+}
+
+// "?pw=...&server=..." with the parameters that are not empty.
+std::string linkQuery(std::string_view password, std::string_view server) {
+  std::string query;
+  if (!password.empty()) query += "?pw=" + escaped(password, nullptr);
+  if (!server.empty()) query += (query.empty() ? "?server=" : "&server=") + escaped(server, ":");
+  return query;
+}
+
+}  // namespace
+
+std::string DeepLinks::build(std::string_view id, std::string_view password, std::string_view server) {
+  return "vexel://" + VxIds::normalize(id) + linkQuery(password, server);
+}
+
+std::string DeepLinks::buildWeb(std::string_view id, std::string_view password, std::string_view webDomain,
+                                std::string_view server) {
+  return "https://" + std::string(webDomain) + "/" + VxIds::normalize(id) + linkQuery(password, server);
 }
 
 std::optional<DeepLinkTarget> DeepLinks::parse(std::string_view link, std::string_view webDomain,

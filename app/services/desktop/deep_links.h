@@ -49,9 +49,15 @@ class DeepLinks {
   DeepLinks(const DeepLinks&) = delete;
   DeepLinks& operator=(const DeepLinks&) = delete;
 
-  // "vexel://" followed by the ID's digits, and "?server=" with `server`
-  // (a link form) when it is not empty.
-  static std::string build(std::string_view id, std::string_view server = {});
+  // "vexel://" followed by the ID's digits, with the password as its "pw"
+  // parameter (escaped) when there is one, so that opening or scanning the
+  // link connects without asking for it, and "server" with `server` (a link
+  // form) when this device is not on the default service.
+  static std::string build(std::string_view id, std::string_view password = {}, std::string_view server = {});
+  // The web form of that link: "https://" + web domain + "/" + digits, with
+  // the same parameters.
+  static std::string buildWeb(std::string_view id, std::string_view password, std::string_view webDomain = kWebDomain,
+                              std::string_view server = {});
   // The target a link describes, or none when the link is not for this
   // program or its ID is not valid.
   static std::optional<DeepLinkTarget> parse(std::string_view link, std::string_view webDomain = kWebDomain,

@@ -17,8 +17,8 @@ namespace vx {
 
 class HostWindowMode {
  public:
-  static constexpr int kCompactWidth = 400;
-  static constexpr int kCompactHeight = 76;
+  static constexpr int kCompactWidth = 480;
+  static constexpr int kCompactHeight = 96;
   static constexpr int kNormalMinWidth = 960;
   static constexpr int kNormalMinHeight = 620;
   static constexpr int kFallbackWidth = 1040;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/services/identity/device_detector.h"
 
+#include <glib.h>
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -126,6 +128,24 @@ std::string typeName(const std::exception& e) {
   return status == 0 && demangled ? demangled.get() : mangled;
 }
 
+// The user's full name (else login name) and the host name, as known.
+std::string userAndHost(const DeviceFilePaths& paths) {
+  std::string user;
+  if (paths.userName) {
+    user = *paths.userName;
+  } else {
+    const char* real = g_get_real_name();
+    // GLib answers "Unknown" when the account has no full name.
+    user = real && std::string_view(real) != "Unknown" ? real : "";
+    if (user.empty() && g_get_user_name()) user = g_get_user_name();
+  }
+  std::string host = paths.hostName ? *paths.hostName : (g_get_host_name() ? g_get_host_name() : "");
+  if (host == "localhost") host.clear();
+  if (user.empty()) return host;
+  if (host.empty()) return user;
+  return user + " (" + host + ")";
+}
+
 }  // namespace
 
 Task<DeviceFacts> DeviceDetector::detect(Sources sources, std::string settingsDeviceName, DeviceFilePaths paths) {
@@ -150,6 +170,7 @@ Task<DeviceFacts> DeviceDetector::detect(Sources sources, std::string settingsDe
   if (machineId.empty()) machineId = co_await askSource(sources.inputChannel);
   if (machineId.empty()) machineId = co_await askSource(sources.store);
 
+  if (const std::string who = userAndHost(paths); !who.empty()) facts.deviceName = who;
   if (!settingsDeviceName.empty()) facts.deviceName = settingsDeviceName;
   if (facts.deviceName.empty()) facts.deviceName = "Vexel";
 

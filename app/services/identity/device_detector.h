@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DeviceDetector: gathers the facts the application announces about this
 // machine at start: application version, platform, OS version, device name,
-// hardware fingerprint and hardware identifier. The OS description comes
+// hardware fingerprint and hardware identifier. Unless the user named the
+// device, its name is the user's name and the host name ("Marie Dupont
+// (marie-laptop)"), so that a helped person tells apart the devices that
+// ask to connect; the OS description names it only when neither is known.
+// The OS description comes
 // from the release files, the machine identifier from "/etc/machine-id" or,
 // when that is unreadable or empty, from the input channel and then the local
 // store (both handed in as sources, since they belong to other services).
@@ -35,6 +39,9 @@ struct DeviceFilePaths {
   std::filesystem::path lsbRelease = "/etc/lsb-release";
   std::filesystem::path machineId = "/etc/machine-id";
   std::filesystem::path netRoot = "/sys/class/net";
+  // Who uses the machine and its host name; none asks GLib, "" is unknown.
+  std::optional<std::string> userName;
+  std::optional<std::string> hostName;
 };
 
 class DeviceDetector {

@@ -136,5 +136,6 @@ std::int64_t SessionEngine::chatDropped() const { return control_->chatDropped()
 std::int64_t SessionEngine::unreadChat() const { return control_->unreadChat(); }
 const std::optional<RemoteCursor>& SessionEngine::remoteCursor() const { return control_->remoteCursor(); }
 const std::string& SessionEngine::remotePlatform() const { return control_->remotePlatform(); }
+bool SessionEngine::remotePrivacyScreen() const { return control_->remotePrivacyScreen(); }
 
 }  // namespace vx

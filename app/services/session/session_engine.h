@@ -259,6 +259,7 @@ class SessionEngine : public Observable,
   std::int64_t unreadChat() const;
   const std::optional<RemoteCursor>& remoteCursor() const;
   const std::string& remotePlatform() const;
+  bool remotePrivacyScreen() const;
   bool cameraOn() const { return state_.cameraOn; }
   bool micOn() const { return state_.micOn; }
   bool audioEnabled() const { return audioEnabled_; }

@@ -8,9 +8,15 @@ ChoiceRow::ChoiceRow(const std::string& text, bool checked, std::function<void(b
   set_name("vx-choice-row");
   get_style_context()->add_class("vx-choice-row");
   set_visible_window(false);
+  // The row's input window lies above the box: a click on the box reaches
+  // the row alone, which flips once (the box flipping by itself as well
+  // undid the row's flip). Keys and assistive technology still act on the
+  // box directly.
+  set_above_child(true);
   add_events(Gdk::BUTTON_RELEASE_MASK);
   box_.set_active(checked);
   box_.set_valign(Gtk::ALIGN_CENTER);
+  box_.get_accessible()->set_name(text);
   box_.signal_toggled().connect([this] {
     if (changed_) changed_(box_.get_active());
   });
@@ -25,7 +31,6 @@ ChoiceRow::ChoiceRow(const std::string& text, bool checked, std::function<void(b
 }
 
 bool ChoiceRow::on_button_release_event(GdkEventButton* event) {
-  // A click on the box itself is the box's own; a click on the text flips it.
   if (event->button != 1) return false;
   flip();
   return true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ChoiceRow: a check box followed by its text; a click on the row or on the
-// box flips the choice and reports the new value. Main thread only.
+// box flips the choice once and reports the new value. The box is named by
+// its text for assistive technology. Main thread only.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -21,6 +22,7 @@ class ChoiceRow : public Gtk::EventBox {
   // Flips the choice as a click would.
   void flip() { box_.set_active(!box_.get_active()); }
   Gtk::Label& label() { return label_; }
+  Gtk::CheckButton& box() { return box_; }
 
  protected:
   bool on_button_release_event(GdkEventButton* event) override;

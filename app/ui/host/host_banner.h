@@ -2,18 +2,22 @@
 // HostBanner: the brand-blue strip above the pages while someone views or
 // controls this device: who, viewing or controlling, a white dot while
 // they record (its tooltip says so in words, and a snack tells when the
-// recording starts and stops), the time so far, and a white "Stop" that
-// ends this session. It follows its session. Main thread only.
+// recording starts and stops), the security fingerprint to compare with the
+// supporter's, the time so far, a white "Chat" (with the unread count) that
+// opens the session's chat under it, and a white "Stop" that ends this
+// session. It follows its session. Main thread only.
 #pragma once
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popover.h>
 
 #include <memory>
 
 #include "app/services/session/session_event.h"
 #include "app/ui/common/vx_icon.h"
+#include "app/ui/host/host_chat_button.h"
 #include "app/ui/host/host_session_actions.h"
 #include "base/lifetime.h"
 #include "base/stream.h"
@@ -21,6 +25,7 @@
 
 namespace vx {
 
+class ChatPanel;
 class L10n;
 class SessionEngine;
 
@@ -29,11 +34,19 @@ class HostBanner : public Gtk::Box {
   HostBanner(std::shared_ptr<SessionEngine> engine, std::shared_ptr<HostSessionActions> actions, const L10n& l10n);
   ~HostBanner() override;
 
+  static constexpr int kChatWidth = 340;
+  static constexpr int kChatHeight = 380;
+
   const std::shared_ptr<SessionEngine>& engine() const { return engine_; }
   Gtk::Label& message() { return message_; }
   Gtk::Label& elapsed() { return elapsed_; }
+  Gtk::Label& fingerprint() { return fingerprint_; }
+  Gtk::Button& chatButton() { return chat_; }
+  Gtk::Popover& chatPopover() { return chatPopover_; }
   Gtk::Button& stopButton() { return stop_; }
   VxIcon& recordDot() { return recordDot_; }
+  // Opens the chat under the Chat button and marks it read.
+  void openChat();
 
  private:
   void refresh();
@@ -45,7 +58,12 @@ class HostBanner : public Gtk::Box {
   VxIcon eye_{VxIconKind::eye, 16};
   Gtk::Label message_;
   VxIcon recordDot_{VxIconKind::record, 12};
+  Gtk::Label fingerprintCaption_;
+  Gtk::Label fingerprint_;
   Gtk::Label elapsed_;
+  HostChatButton chat_;
+  Gtk::Popover chatPopover_;
+  std::unique_ptr<ChatPanel> chatPanel_;
   Gtk::Button stop_;
   bool stopping_ = false;
   Subscription changes_;

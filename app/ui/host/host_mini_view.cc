@@ -34,14 +34,20 @@ HostMiniView::HostMiniView(std::vector<std::shared_ptr<SessionEngine>> sessions,
   icon_.set_margin_end(10);
   title_.set_xalign(0);
   title_.set_line_wrap(true);
-  title_.set_lines(2);
+  title_.set_lines(2);  // the fingerprint's line still fits the compact height
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
   title_.get_style_context()->add_class("vx-host-mini-title");
   details_.set_xalign(0);
   details_.set_ellipsize(Pango::ELLIPSIZE_END);
   details_.get_style_context()->add_class("vx-host-mini-details");
+  fingerprint_.set_name("vx-host-fingerprint");
+  fingerprint_.set_xalign(0);
+  fingerprint_.get_style_context()->add_class("vx-host-mini-code");
+  fingerprint_.set_tooltip_text(l10n[k::hostFingerprintHint]);
+  fingerprint_.get_accessible()->set_description(l10n[k::sessionFingerprintTitle]);
   lines_.pack_start(title_, Gtk::PACK_SHRINK);
   lines_.pack_start(details_, Gtk::PACK_SHRINK);
+  lines_.pack_start(fingerprint_, Gtk::PACK_SHRINK);
   lines_.set_valign(Gtk::ALIGN_CENTER);
   recordDot_.set_margin_end(6);
   expand_.set_relief(Gtk::RELIEF_NONE);
@@ -65,6 +71,15 @@ HostMiniView::HostMiniView(std::vector<std::shared_ptr<SessionEngine>> sessions,
   row_.pack_start(lines_, Gtk::PACK_EXPAND_WIDGET);
   row_.pack_start(recordDot_, Gtk::PACK_SHRINK);
   row_.pack_start(expand_, Gtk::PACK_SHRINK);
+  if (featured_) {
+    chat_ = std::make_unique<HostChatButton>(featured_, l10n);
+    chat_->set_margin_start(4);
+    chat_->signal_clicked().connect([this] {
+      actions_->wishChat(featured_);
+      actions_->expandWindow();
+    });
+    row_.pack_start(*chat_, Gtk::PACK_SHRINK);
+  }
   row_.pack_start(stop_, Gtk::PACK_SHRINK);
   add(row_);
   show_all();
@@ -93,6 +108,7 @@ void HostMiniView::refresh() {
   if (title_.get_text() != title) title_.set_text(title);
   const std::string details = host_texts::miniDetails(l10n_, f, sessions_.size() - 1);
   if (details_.get_text() != details) details_.set_text(details);
+  if (fingerprint_.get_text() != e.fingerprint()) fingerprint_.set_text(e.fingerprint());
   recordDot_.set_visible(e.remoteRecording());
 }
 

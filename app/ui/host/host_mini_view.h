@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// HostMiniView: the whole window in compact host mode (400x76, brand
+// HostMiniView: the whole window in compact host mode (480x96, brand
 // blue): the featured session (the first one controlling, else the first)
 // with who and how, its ID, the time so far and how many others are
-// connected; a white dot while it is recorded; Expand, which gives the
-// normal window back; and "Stop", which ends every session listed when it
+// connected, and its security fingerprint; a white dot while it is
+// recorded; Expand, which gives the normal window back; "Chat" (with the
+// unread count), which gives the normal window back with the chat open;
+// and "Stop", which ends every session listed when it
 // was pressed. Dragging anywhere else moves the window. Main thread only.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "app/ui/common/vx_icon.h"
+#include "app/ui/host/host_chat_button.h"
 #include "app/ui/host/host_session_actions.h"
 #include "base/stream.h"
 #include "base/timer.h"
@@ -36,6 +39,9 @@ class HostMiniView : public Gtk::EventBox {
 
   Gtk::Label& title() { return title_; }
   Gtk::Label& details() { return details_; }
+  Gtk::Label& fingerprint() { return fingerprint_; }
+  // Without a featured session: none.
+  HostChatButton* chatButton() { return chat_.get(); }
   Gtk::Button& stopButton() { return stop_; }
 
  protected:
@@ -55,9 +61,11 @@ class HostMiniView : public Gtk::EventBox {
   Gtk::Box lines_{Gtk::ORIENTATION_VERTICAL, 2};
   Gtk::Label title_;
   Gtk::Label details_;
+  Gtk::Label fingerprint_;
   VxIcon recordDot_{VxIconKind::record, 12};
   Gtk::Button expand_;
   VxIcon expandIcon_{VxIconKind::expand, 16};
+  std::unique_ptr<HostChatButton> chat_;
   Gtk::Button stop_;
   bool stopping_ = false;
   Subscription changes_;

@@ -32,6 +32,18 @@ HostedSessionBlock::HostedSessionBlock(std::shared_ptr<SessionEngine> engine, co
   detail_.get_style_context()->add_class("vx-hosted-meta");
   detail_.set_ellipsize(Pango::ELLIPSIZE_END);
   detail_.set_xalign(0);
+  fingerprintCaption_.set_text(l10n[k::sessionFingerprintTitle]);
+  fingerprintCaption_.get_style_context()->add_class("vx-hosted-meta");
+  fingerprint_.set_name("vx-host-fingerprint");
+  fingerprint_.set_selectable(true);
+  fingerprint_.set_can_focus(false);
+  fingerprint_.set_xalign(0);
+  fingerprint_.get_style_context()->add_class("vx-hosted-name");
+  fingerprint_.set_tooltip_text(l10n[k::hostFingerprintHint]);
+  fingerprint_.get_accessible()->set_description(l10n[k::sessionFingerprintTitle]);
+  fingerprintLine_.set_margin_top(8);
+  fingerprintLine_.pack_start(fingerprintCaption_, Gtk::PACK_SHRINK);
+  fingerprintLine_.pack_start(fingerprint_, Gtk::PACK_SHRINK);
   nameLine_.pack_start(name_, Gtk::PACK_SHRINK);
   lines_.set_valign(Gtk::ALIGN_CENTER);
   lines_.pack_start(nameLine_, Gtk::PACK_SHRINK);
@@ -42,6 +54,7 @@ HostedSessionBlock::HostedSessionBlock(std::shared_ptr<SessionEngine> engine, co
   end_.set_halign(Gtk::ALIGN_START);
   end_.set_margin_top(12);
   pack_start(head_, Gtk::PACK_SHRINK);
+  pack_start(fingerprintLine_, Gtk::PACK_SHRINK);
   pack_start(badgeRow_, Gtk::PACK_SHRINK);
   pack_start(end_, Gtk::PACK_SHRINK);
   show_all();
@@ -75,6 +88,7 @@ void HostedSessionBlock::refresh() {
     }
   }
   detail_.set_text(host_texts::cardDetails(l10n_, hostedFactsOf(*engine_)));
+  if (fingerprint_.get_text() != engine_->fingerprint()) fingerprint_.set_text(engine_->fingerprint());
 
   auto texts = badgeTexts(*engine_, l10n_);
   if (texts == badgeTexts_) return;

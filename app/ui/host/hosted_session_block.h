@@ -2,7 +2,8 @@
 // HostedSessionBlock: one session this device hosts, inside the
 // hosted-session card: the visitor's initials, display name and platform,
 // "ID <grouped ID>, <elapsed time>" (or "Connecting" before the session is
-// connected), a wrapping row of badges ("Viewing" without the control
+// connected), the security fingerprint to compare with the supporter's, a
+// wrapping row of badges ("Viewing" without the control
 // right, then one per granted right in the session's order) and an "End
 // session" button. It redraws on its own session's changes. Main thread
 // only.
@@ -43,6 +44,7 @@ class HostedSessionBlock : public Gtk::Box {
   const std::shared_ptr<SessionEngine>& engine() const { return engine_; }
   Gtk::Label& nameLabel() { return name_; }
   Gtk::Label& detailLabel() { return detail_; }
+  Gtk::Label& fingerprintLabel() { return fingerprint_; }
   const std::vector<std::unique_ptr<VxBadge>>& badges() const { return badges_; }
   VxDangerButton& endButton() { return end_; }
 
@@ -59,6 +61,9 @@ class HostedSessionBlock : public Gtk::Box {
   std::unique_ptr<VxPlatformIcon> platform_;
   std::string platformName_;
   Gtk::Label detail_;
+  Gtk::Box fingerprintLine_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label fingerprintCaption_;
+  Gtk::Label fingerprint_;
   VxWrapRow badgeRow_{6, 6};
   std::vector<std::unique_ptr<VxBadge>> badges_;
   std::vector<std::string> badgeTexts_;

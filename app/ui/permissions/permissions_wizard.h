@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PermissionsWizard: the permissions assistant's content: the title, one
 // step per permission the desktop makes the user grant by hand, and the
-// buttons ("Check again" when there are steps, then "Done"). It follows the
+// status of what sharing needs (screen capture, keyboard and mouse control:
+// allowed or not, and what this kind of session means for them), and the
+// buttons ("Check again", which reads the status again, then "Done"). It
+// follows the
 // controller, and while it is shown it asks the controller to read the
 // permission status again each time the window comes back to the
 // foreground, so that a permission granted meanwhile shows at once.
@@ -20,6 +23,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/theme/vx_presentation.h"
+#include "app/ui/common/vx_badge.h"
 #include "app/ui/common/vx_ghost_button.h"
 #include "app/ui/common/vx_primary_button.h"
 #include "base/lifetime.h"
@@ -50,6 +54,13 @@ class PermissionsWizard : public Gtk::Box {
 
   Gtk::Label& title() { return title_; }
   VxGhostButton* checkAgainButton() { return checkAgain_.get(); }
+  // The status lines: what, and its badge text.
+  const std::vector<std::unique_ptr<Gtk::Label>>& statusNames() const { return statusNames_; }
+  const std::vector<std::unique_ptr<VxBadge>>& statusBadges() const { return statusBadges_; }
+  Gtk::Label& note() { return note_; }
+  // The explanation for this kind of desktop session ("x11", "wayland", ...)
+  // and whether all that sharing needs is there.
+  static std::string noteFor(const L10n& l10n, const std::string& sessionType, bool allGranted = true);
   VxPrimaryButton& doneButton() { return done_; }
   std::size_t stepCount() const { return stepRows_.size(); }
   // Re-reads asked for because the window came back to the foreground.
@@ -57,6 +68,7 @@ class PermissionsWizard : public Gtk::Box {
 
  private:
   void rebuildSteps();
+  void refreshStatus();
   void onActiveChanged();
 
   std::shared_ptr<AppController> controller_;
@@ -66,6 +78,11 @@ class PermissionsWizard : public Gtk::Box {
   Gtk::Label title_;
   Gtk::Box steps_{Gtk::ORIENTATION_VERTICAL, 8};
   std::vector<std::unique_ptr<Gtk::Label>> stepRows_;
+  Gtk::Box status_{Gtk::ORIENTATION_VERTICAL, 8};
+  std::vector<std::unique_ptr<Gtk::Box>> statusRows_;
+  std::vector<std::unique_ptr<Gtk::Label>> statusNames_;
+  std::vector<std::unique_ptr<VxBadge>> statusBadges_;
+  Gtk::Label note_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 8};
   std::unique_ptr<VxGhostButton> checkAgain_;
   VxPrimaryButton done_;

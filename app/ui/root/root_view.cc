@@ -13,6 +13,10 @@ RootView::RootView(bool ready, MakeShell makeShell) : makeShell_(std::move(makeS
   set_vexpand(true);
   set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
   set_transition_duration(static_cast<guint>(kFade.count()));
+  // Sized by the child shown: the splash, still kept while the shell fades
+  // in, must not hold the compact host window above its height.
+  set_hhomogeneous(false);
+  set_vhomogeneous(false);
   splash_ = std::make_unique<SplashScreen>(ready, [this] { onSplashDone(); });
   add(*splash_, "splash");
   splash_->show();

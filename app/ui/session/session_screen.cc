@@ -127,6 +127,7 @@ SessionFacts SessionScreen::facts() const {
   f.cameraOn = e.cameraOn();
   f.recording = e.recording();
   f.privacyOn = e.privacyOn();
+  f.privacyOffered = e.remotePrivacyScreen();
   f.clipboardSharing = e.clipboardSharing();
   f.loggedIn = context_->loggedIn();
   f.peerTrusted = e.remotePeer() && context_->trustedDevice(e.remotePeer()->vxId);

@@ -66,7 +66,8 @@ std::vector<SessionTool> toolbar(const L10n& l10n, const SessionFacts& f) {
     out.push_back(tool(SessionCommand::ctrlAltDel, VxIconKind::keyboard, l10n[k::sessionToolCtrlAltDel]));
   if (f.has(SessionRight::record)) out.push_back(record(l10n, f));
   if (f.canControl) {
-    out.push_back(tool(SessionCommand::privacy, VxIconKind::shield, l10n[k::sessionToolPrivacy], f.privacyOn));
+    if (f.privacyOffered)
+      out.push_back(tool(SessionCommand::privacy, VxIconKind::shield, l10n[k::sessionToolPrivacy], f.privacyOn));
     out.push_back(tool(SessionCommand::actions, VxIconKind::bolt, l10n[k::sessionToolActions]));
   }
   if (f.canControl && f.loggedIn && !f.peerTrusted)
@@ -97,7 +98,8 @@ std::vector<SessionTool> floating(const L10n& l10n, const SessionFacts& f) {
   out.push_back(camera);
   out.push_back(tool(SessionCommand::screenshot, VxIconKind::crop, l10n[k::sessionToolScreenshot]));
   if (f.canControl) {
-    out.push_back(tool(SessionCommand::privacy, VxIconKind::shield, l10n[k::sessionToolPrivacy], f.privacyOn));
+    if (f.privacyOffered)
+      out.push_back(tool(SessionCommand::privacy, VxIconKind::shield, l10n[k::sessionToolPrivacy], f.privacyOn));
     out.push_back(tool(SessionCommand::lock, VxIconKind::lock, l10n[k::sessionToolLock]));
     out.push_back(tool(SessionCommand::actions, VxIconKind::bolt, l10n[k::sessionToolActions]));
   }

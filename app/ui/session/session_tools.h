@@ -53,6 +53,7 @@ struct SessionFacts {
   bool cameraOn = false;
   bool recording = false;
   bool privacyOn = false;
+  bool privacyOffered = true;     // the host can carry out the privacy screen
   bool clipboardSharing = false;  // this side's clipboard goes to the host
   bool loggedIn = false;
   bool peerTrusted = false;  // the peer's ID is a key of the account's trusted devices

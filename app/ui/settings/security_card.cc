@@ -3,6 +3,9 @@
 
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
+#include "protocol/vx_ids.h"
+
+#include <glibmm/datetime.h>
 
 namespace vx {
 
@@ -26,9 +29,15 @@ SecurityCard::SecurityCard(const SettingsContext& context)
   }
   failed_.get_style_context()->add_class("vx-body-small");
   failed_.set_xalign(0);
+  lock_.set_name("vx-lock-notice");
+  lock_.set_no_show_all(true);
+  lock_.set_xalign(0);
+  lock_.set_line_wrap(true);
+  lock_.get_style_context()->add_class("vx-body-small");
+  lock_.get_style_context()->add_class("vx-danger-text");
   for (Gtk::Widget* w :
        std::initializer_list<Gtk::Widget*>{&incoming_, &autoLock_, &autoAccept_, &trust_, &divider1_, &permanent_,
-                                           &failed_, &allow_, &block_, &divider2_, &permissions_}) {
+                                           &failed_, &lock_, &allow_, &block_, &divider2_, &permissions_}) {
     body_.pack_start(*w, false, false);
   }
   pack_start(card_, false, false);
@@ -41,6 +50,15 @@ std::string SecurityCard::trustLine(const AppController& c, const L10n& l10n) {
   if (refusal == "totp_required") return l10n[k::enableTwoFactorFirst];
   if (refusal == "account_required") return l10n[k::deviceNotLinked];
   return l10n[k::myDevicesExplained];
+}
+
+std::string SecurityCard::lockLine(const AppController& c, const L10n& l10n) {
+  auto notice = c.incoming().lockNotice();
+  if (!notice) return {};
+  const std::string id = VxIds::format(notice->requesterId);
+  const std::string who = notice->requesterName.empty() ? id : notice->requesterName + " (" + id + ")";
+  auto until = Glib::DateTime::create_now_local(notice->until.micros() / 1'000'000);
+  return l10n.lockNotice(who, notice->failures, until.format("%H:%M").raw(), notice->everybody);
 }
 
 void SecurityCard::refresh() {
@@ -58,6 +76,9 @@ void SecurityCard::refresh() {
   permanent_.refresh();
   failed_.set_text(l10n[k::failedAttemptsPrefix] + std::to_string(c.incoming().failedAttempts()) +
                    l10n[k::failedAttemptsSuffix]);
+  const std::string lock = lockLine(c, l10n);
+  lock_.set_text(lock);
+  lock_.set_visible(!lock.empty());
   allow_.setLabel(l10n[k::allowList]);
   allow_.setHint(l10n[k::oneIdPerLine]);
   allow_.setIds(s.allowList);

@@ -31,6 +31,9 @@ class SecurityCard : public SettingsCard {
 
   // The line under "My devices without a password" for this state.
   static std::string trustLine(const AppController& controller, const L10n& l10n);
+  // Who failed, how often and until when requests are refused, while a
+  // lock-out runs; empty otherwise.
+  static std::string lockLine(const AppController& controller, const L10n& l10n);
 
   VxSwitchRow& incomingSwitch() { return incoming_; }
   VxSwitchRow& autoLockSwitch() { return autoLock_; }
@@ -38,6 +41,7 @@ class SecurityCard : public SettingsCard {
   VxSwitchRow& trustSwitch() { return trust_; }
   PermanentPasswordRow& permanentPassword() { return permanent_; }
   Gtk::Label& failedAttemptsLabel() { return failed_; }
+  Gtk::Label& lockNoticeLabel() { return lock_; }
   IdListField& allowList() { return allow_; }
   IdListField& blockList() { return block_; }
   PermissionsRow& permissionsRow() { return permissions_; }
@@ -52,6 +56,7 @@ class SecurityCard : public SettingsCard {
   Gtk::Box divider1_;
   PermanentPasswordRow permanent_;
   Gtk::Label failed_;
+  Gtk::Label lock_;
   IdListField allow_;
   IdListField block_;
   Gtk::Box divider2_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/l10n/l10n_keys.h"
+#include "app/services/desktop/host_window_mode.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_overlay_host.h"
 #include "app/ui/contacts/contacts_screen.h"
@@ -83,6 +84,11 @@ AppShell::~AppShell() {
 }
 
 void AppShell::rebuild() {
+  {
+    const L10n& l10n = locale_.l10n();
+    controller_->notifications().setTexts({l10n[L10nKey::notifyIncomingSummary], l10n[L10nKey::notifyIncomingBody],
+                                           l10n[L10nKey::accept], l10n[L10nKey::refuse]});
+  }
   requestLoop_.onRebuild();
   deepLinks_.onRebuild();
   if (auto* window = shownWindow()) {
@@ -155,6 +161,11 @@ void AppShell::showMini() {
     main_.pack_start(*mini_, Gtk::PACK_EXPAND_WIDGET);
     mini_->show();
   }
+  // The window may have become compact while it still held something
+  // taller (the pages, the splash); a window never shrinks to its content
+  // by itself, and the strip would reach past the screen's bottom edge
+  // with its Stop below it.
+  if (auto* window = shownWindow()) window->resize(HostWindowMode::kCompactWidth, HostWindowMode::kCompactHeight);
 }
 
 void AppShell::showPages() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/shell/shell_deep_links.h"
 
+#include "app/services/session/session_engine.h"
 #include "app/state/app_controller.h"
 #include "app/ui/shell/shell_screens.h"
 #include "base/scheduler.h"
@@ -16,10 +17,14 @@ ShellDeepLinks::ShellDeepLinks(std::shared_ptr<AppController> controller, ShellS
 
 void ShellDeepLinks::onRebuild() {
   const auto& pending = controller_->pendingLink();
-  if (!pending || pending->identifier == last_) return;
+  // Rebuilds until the posted handler runs see the same pending target.
+  if (!pending || taking_) return;
+  taking_ = true;
   last_ = pending->identifier;
   currentScheduler()->post([this, alive = lifetime_.token(), target = *pending] {
-    if (alive.alive()) spawn(handle(this, alive, target), "deep link failed: ");
+    if (!alive.alive()) return;
+    taking_ = false;
+    spawn(handle(this, alive, target), "deep link failed: ");
   });
 }
 
@@ -42,6 +47,12 @@ Task<void> ShellDeepLinks::handle(ShellDeepLinks* self, WeakToken alive, DeepLin
     if (Gtk::Window* again = self->window_()) {
       self->screens_.showConnectSheet(*again, ConnectSheetRequest{target.identifier, std::nullopt, target.password});
     }
+    co_return;
+  }
+  // Also one still waiting for the host's answer.
+  for (const auto& live : controller->sessions().clientSessions()) {
+    if (isFinal(live->phase()) || !live->remotePeer() || live->remotePeer()->vxId != target.identifier) continue;
+    if (self->openSession_) self->openSession_(live);
     co_return;
   }
   if (!target.password || target.password->empty()) {

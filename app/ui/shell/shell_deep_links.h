@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ShellDeepLinks: acts on the deep-link target the controller holds. A
-// rebuild that finds a target whose identifier differs from the last one
-// handled remembers it and, after the current frame, clears the pending
-// target and handles it: with a non-empty password it connects at once and
-// opens the session; when the link asks to link the device to the signed-in
+// ShellDeepLinks: acts on every deep-link target the controller holds, a
+// repeat of the previous one too (a person who opens the same link again
+// means it). A rebuild that finds a pending target while none is being
+// taken remembers its identifier and, after the current frame, clears the
+// pending target and handles it: a live session to that device is opened
+// again rather than connected twice; otherwise with a non-empty password it
+// connects at once and opens the session; when the link asks to link the device to the signed-in
 // account, it does so only once the user confirmed in a sheet naming the
 // device. When connecting fails it opens the connect sheet with the
 // password filled in. Without a password, or
-// with an empty one, it opens the connect sheet. The same target twice in a
-// row is ignored and stays pending. A link naming another server than this
-// device's asks first whether to move there (then opens the connect sheet)
-// and otherwise does nothing. Main thread only; owned by the shell.
+// with an empty one, it opens the connect sheet. A link naming another
+// server than this device's asks first whether to move there (then opens
+// the connect sheet) and otherwise does nothing. Main thread only; owned by
+// the shell.
 #pragma once
 
 #include <functional>
@@ -51,6 +53,7 @@ class ShellDeepLinks {
   WindowOf window_;
   OpenSession openSession_;
   std::optional<std::string> last_;
+  bool taking_ = false;  // a target is posted and not yet cleared
   Lifetime lifetime_;
 };
 

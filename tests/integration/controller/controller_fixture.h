@@ -74,6 +74,8 @@ struct Device {
     f.devicePaths.lsbRelease = dir.file("none");
     f.devicePaths.machineId = dir.file("machine-id");
     f.devicePaths.netRoot = dir.file("net");
+    f.devicePaths.userName = "";
+    f.devicePaths.hostName = "";
     return f;
   }
 

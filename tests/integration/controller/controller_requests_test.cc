@@ -54,17 +54,32 @@ TEST_F(ControllerServerTest, SessionPasswordRequestWaitsForAcceptanceConnectsEnd
   EXPECT_FALSE(logs.contains(password));
 }
 
-TEST_F(ControllerServerTest, FiveWrongPasswordsLockOutEvenTheRightOne) {
-  Device host("host", server), client("client", server);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(refusalOf(client, host, "wrong-" + std::to_string(i)), "bad_password");
+TEST_F(ControllerServerTest, AStrangersWrongPasswordsLeaveTheSupporterWithThePasswordConnecting) {
+  Device host("host", server), stranger("stranger", server), supporter("supporter", server);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(refusalOf(stranger, host, "wrong-" + std::to_string(i)), "bad_password");
   EXPECT_EQ(host->incoming().failedAttempts(), 5);
-  ASSERT_TRUE(host->incoming().lockedUntil());
-  EXPECT_EQ(refusalOf(client, host, host->incoming().sessionPassword()), "locked_out");
+  auto notice = host->incoming().lockNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->requesterId, stranger->identity().vxId());
+  EXPECT_FALSE(notice->everybody);
+  // The stranger stays refused, even with the right password.
+  EXPECT_EQ(refusalOf(stranger, host, host->incoming().sessionPassword()), "locked_out");
   runLoopFor(100ms);
   auto refused = host.log("refused");
   ASSERT_EQ(refused.size(), 6u);
   EXPECT_EQ(refused.back().detail, "locked_after_failures");
-  EXPECT_TRUE(host->incoming().requests().empty());
+
+  // The supporter, on another device, is asked about and connects.
+  auto engine = await(
+      supporter->sessions().connectTo(VxIds::format(host->identity().vxId()), host->incoming().sessionPassword()));
+  ASSERT_TRUE(runLoopUntil([&] { return host->incoming().requests().size() == 1; }));
+  EXPECT_EQ(host->incoming().requests()[0].message.from.vxId, supporter->identity().vxId());
+  auto hosted = await(host->incoming().acceptIncoming(host->incoming().requests()[0].message, {SessionRight::control}));
+  ASSERT_TRUE(linkPeers(supporter, host));
+  ASSERT_TRUE(waitPhase(engine, SessionPhase::connected));
+  ASSERT_TRUE(waitPhase(hosted, SessionPhase::connected));
+  await(engine->end("ended_by_client"));
+  ASSERT_TRUE(waitPhase(hosted, SessionPhase::ended));
 }
 
 TEST_F(ControllerServerTest, PermanentPasswordStartsWithoutAsking) {

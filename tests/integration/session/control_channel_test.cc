@@ -190,7 +190,7 @@ TEST_F(ControlChannelTest, ClipboardTextCrossesToTheOtherSideAndIsNotEchoedBack)
   EXPECT_EQ(std::count(clientEvents.begin(), clientEvents.end(), SessionEvent::clipboard), 1);
 }
 
-TEST_F(ControlChannelTest, ChatTravelsBothWaysAndCountsUnreadMessagesOnTheClient) {
+TEST_F(ControlChannelTest, ChatTravelsBothWaysAndCountsUnreadMessagesOnEachSide) {
   client().sendChat("can you see my screen?");
   ASSERT_TRUE(runLoopUntil([&] { return hostHasChat("can you see my screen?"); }, 10s));
   EXPECT_EQ(client().chatMessages(), (std::vector<ChatMessage>{{"can you see my screen?", true}}));
@@ -201,9 +201,11 @@ TEST_F(ControlChannelTest, ChatTravelsBothWaysAndCountsUnreadMessagesOnTheClient
   EXPECT_EQ(client().chatMessages()[1], (ChatMessage{"yes", false}));
   EXPECT_EQ(client().chatMessages()[2], (ChatMessage{"clicking now", false}));
   EXPECT_EQ(client().unreadChat(), 2);
-  EXPECT_EQ(host().unreadChat(), 0) << "the host keeps no unread count";
+  EXPECT_EQ(host().unreadChat(), 1) << "the helped person has the supporter's message to read";
   client().markChatRead();
   EXPECT_EQ(client().unreadChat(), 0);
+  host().markChatRead();
+  EXPECT_EQ(host().unreadChat(), 0);
 }
 
 TEST_F(ControlChannelTest, ScreenshotArrivesAsAPngOfTheHostScreen) {

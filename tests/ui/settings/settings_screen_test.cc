@@ -7,7 +7,10 @@
 // line, the permissions row and assistant, launch at login through the app
 // channel, the connection log's 50 newest entries, and screenshots of every
 // card and dialog in English and French.
+#include <glibmm/datetime.h>
 #include <gtest/gtest.h>
+
+#include "app/l10n/app_localizations_en.h"
 
 #include "app/ui/permissions/permissions_wizard.h"
 #include "app/ui/settings/password_change_dialog.h"
@@ -235,6 +238,29 @@ TEST_F(SettingsScreenTest, ThePermanentPasswordNeedsTwoFactorAndEightCharacters)
   EXPECT_FALSE(v->rig.run(v->c->store()->loadPermanentPasswordHash()));
 }
 
+TEST_F(SettingsScreenTest, ALockOutNamesWhoFailedAndUntilWhenInBothLanguages) {
+  auto v = open();
+  SecurityCard& sec = v->screen->security();
+  EXPECT_FALSE(sec.lockNoticeLabel().get_visible()) << "no lock-out, no notice";
+  for (int i = 0; i < 5; ++i) {
+    auto request = v->rig.request("wrong");
+    request.from.name = "Mallory";
+    v->rig.deliver(request);
+    v->settle();
+  }
+  auto notice = v->c->incoming().lockNotice();
+  ASSERT_TRUE(notice);
+  const std::string until = Glib::DateTime::create_now_local(notice->until.micros() / 1'000'000).format("%H:%M").raw();
+  EXPECT_TRUE(sec.lockNoticeLabel().get_visible());
+  EXPECT_EQ(sec.lockNoticeLabel().get_text(),
+            "After 5 wrong passwords from Mallory (111 111 118), its requests are refused until " + until + ".");
+  v->setSettings([](AppSettings& s) { s.locale = "fr"; });
+  EXPECT_EQ(
+      sec.lockNoticeLabel().get_text(),
+      "Après 5 mots de passe erronés de Mallory (111 111 118), ses demandes sont refusées jusqu'à " + until + ".");
+  v->shoot("settings_lock_notice_fr");
+}
+
 TEST_F(SettingsScreenTest, TrustingTheAccountsDevicesNeedsAnAccountOrALinkAndShowsTheRefusal) {
   auto v = open();
   SecurityCard& sec = v->screen->security();
@@ -335,7 +361,26 @@ TEST_F(SettingsScreenTest, FailedAttemptsPermissionsAndTheAssistant) {
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(wizard->title().get_text(), "Permissions assistant");
   EXPECT_EQ(wizard->stepCount(), 0u);
-  EXPECT_EQ(wizard->checkAgainButton(), nullptr) << "no step, no check";
+  // What sharing needs, as read now, and how to read it again.
+  ASSERT_EQ(wizard->statusBadges().size(), 2u);
+  EXPECT_EQ(wizard->statusNames()[0]->get_text(), "Screen capture");
+  EXPECT_EQ(wizard->statusNames()[1]->get_text(), "Keyboard and mouse control");
+  EXPECT_EQ(wizard->statusBadges()[0]->get_text(), "Allowed");
+  EXPECT_EQ(wizard->statusBadges()[1]->get_text(), "Allowed");
+  EXPECT_EQ(wizard->statusBadges()[1]->tone(), VxBadgeTone::ok);
+  EXPECT_EQ(wizard->note().get_text(), PermissionsWizard::noteFor(L10nEn::instance(), "x11"));
+  EXPECT_NE(PermissionsWizard::noteFor(L10nEn::instance(), "wayland"), wizard->note().get_text())
+      << "another kind of session is told to log in with X11";
+  ASSERT_NE(wizard->checkAgainButton(), nullptr);
+  v->rig.native->answers["permissions"] = rt::MethodResult::success(
+      rt::Value(rt::Map{{"screenCapture", rt::Value(true)}, {"accessibility", rt::Value(false)}}));
+  press(*wizard->checkAgainButton());
+  v->settle();
+  EXPECT_EQ(wizard->statusBadges()[1]->get_text(), "Not available") << "Check again reads the status again";
+  EXPECT_EQ(wizard->statusBadges()[1]->tone(), VxBadgeTone::warn);
+  EXPECT_EQ(wizard->note().get_text(), PermissionsWizard::noteFor(L10nEn::instance(), "x11", false))
+      << "not told that nothing is missing";
+  EXPECT_NE(wizard->note().get_text(), PermissionsWizard::noteFor(L10nEn::instance(), "x11", true));
   EXPECT_EQ(wizard->doneButton().label(), "Done");
   v->shoot("settings_permissions_wizard_en");
   press(wizard->doneButton());

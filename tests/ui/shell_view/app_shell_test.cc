@@ -313,7 +313,7 @@ TEST_F(AppShellTest, AHostedSessionPutsABannerOverThePagesOrOnlyTheMiniViewInCom
   EXPECT_NE(v.shell->pages(), nullptr);
 }
 
-TEST_F(AppShellTest, ADeepLinkWithAPasswordConnectsOnceAndTheSameLinkAgainDoesNothing) {
+TEST_F(AppShellTest, EveryDeepLinkIsHonouredTheSameOneAgainToo) {
   ShellViewRig v(*sched, 1200, 800);
   v.rig.links->emitLink("vexel://111111118?pw=s3cret");
   v.rig.settle();
@@ -325,12 +325,24 @@ TEST_F(AppShellTest, ADeepLinkWithAPasswordConnectsOnceAndTheSameLinkAgainDoesNo
   ASSERT_EQ(v.shell->sessionPages().size(), 1u) << "the session is opened";
   EXPECT_EQ(v.shell->deepLinks().lastIdentifier(), std::optional<std::string>("111111118"));
 
+  // Again while that session lives: it is shown, not connected twice.
   v.rig.links->emitLink("vexel://111111118?pw=s3cret");
   v.rig.settle();
+  EXPECT_FALSE(v.c->pendingLink().has_value()) << "taken, not left pending";
   EXPECT_EQ(v.rig.sent("connect").size(), 1u);
-  EXPECT_EQ(v.c->sessions().clientSessions().size(), 1u);
-  EXPECT_TRUE(v.c->pendingLink().has_value()) << "ignored and left pending";
   EXPECT_EQ(v.shell->sessionPages().size(), 1u);
+
+  // Once it has ended, the same link connects again, and again.
+  for (int round = 2; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    auto last = v.c->sessions().clientSessions().back();
+    v.rig.run(last->end("ended_by_client"));
+    v.rig.settle();
+    v.rig.links->emitLink("vexel://111111118?pw=s3cret");
+    v.rig.settle();
+    EXPECT_FALSE(v.c->pendingLink().has_value());
+    EXPECT_EQ(v.rig.sent("connect").size(), static_cast<std::size_t>(round));
+  }
 }
 
 TEST_F(AppShellTest, ADeepLinkWithoutPasswordOpensTheConnectSheetWithTheIdentifier) {

@@ -7,6 +7,7 @@
 #include "app/services/crypto/crypto_service.h"
 #include "app/state/lockout_table.h"
 #include "base/base64.h"
+#include "protocol/vx_ids.h"
 #include "tests/support/controller_test_rig.h"
 #include "tests/support/log_capture.h"
 
@@ -99,14 +100,31 @@ TEST(LockoutTable, LengthsGrowWithConsecutiveFailures) {
   for (const auto& [failures, length] : cases) EXPECT_EQ(LockoutTable::lengthFor(failures), length) << failures;
 }
 
-TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutEvenTheRightPasswordAndTheCountSurvivesARestart) {
+// Three other devices, for guesses spread over several IDs.
+std::string strangerId(int i) {
+  const std::string eight(8, static_cast<char>('4' + i));
+  return eight + std::to_string(VxIds::checkDigit(eight));
+}
+
+std::chrono::microseconds lockLeft(const AppController& c) {
+  auto notice = c.incoming().lockNotice();
+  return notice ? std::chrono::microseconds(notice->until.micros() - DateTime::now().micros())
+                : std::chrono::microseconds(0);
+}
+
+TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutThatDeviceEvenWithTheRightPasswordAndTheCountSurvivesARestart) {
   test::LogCapture logs;
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
   EXPECT_EQ(c->incoming().failedAttempts(), 4);
-  EXPECT_FALSE(c->incoming().lockedUntil());
+  EXPECT_FALSE(c->incoming().lockNotice());
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  ASSERT_TRUE(c->incoming().lockedUntil());
-  EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 60'000'000);
+  auto notice = c->incoming().lockNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->requesterId, ControllerTestRig::kPeerId);
+  EXPECT_EQ(notice->requesterName, "front desk");
+  EXPECT_FALSE(notice->everybody) << "one device's guesses lock out that device only";
+  EXPECT_EQ(notice->failures, 5);
+  EXPECT_EQ(lockLeft(*c), 1min);
   EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "locked_out");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
   EXPECT_EQ(c->incoming().failedAttempts(), 5) << "a refusal during the lock-out is not a new failure";
@@ -117,20 +135,54 @@ TEST_F(ControllerPolicy, FifthWrongPasswordLocksOutEvenTheRightPasswordAndTheCou
   EXPECT_EQ(c->incoming().failedAttempts(), 5);
 
   rig.advance(46s);
+  EXPECT_FALSE(c->incoming().lockNotice()) << "the notice goes with the lock-out";
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 5 * 60'000'000LL);
+  EXPECT_EQ(lockLeft(*c), 5min);
   EXPECT_EQ(rig.run(c->store()->failedAttempts()), 6);
   EXPECT_EQ(c->telemetry()->counters().at("incoming_bad_password"), 6);
 
-  // Restarted: the count is back, the lock-out end is not; the next
-  // failure locks at once for the 7th step.
+  // Restarted: the global count is back, the lock-out is not; once three
+  // devices have failed, everybody is locked out at the count's step.
   auto restarted = rig.start();
   c = restarted;
   EXPECT_EQ(c->incoming().failedAttempts(), 6);
-  EXPECT_FALSE(c->incoming().lockedUntil());
-  EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  EXPECT_EQ(c->incoming().lockedUntil()->micros() - DateTime::now().micros(), 15 * 60'000'000LL);
+  EXPECT_FALSE(c->incoming().lockNotice());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(refusal(rig.request("wrong", strangerId(i))), "bad_password");
+  notice = c->incoming().lockNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->everybody);
+  EXPECT_EQ(notice->requesterId, strangerId(2));
+  EXPECT_EQ(lockLeft(*c), 60min) << "the 9th failure";
   EXPECT_FALSE(logs.contains(c->incoming().sessionPassword())) << "the session password is never logged";
+}
+
+TEST_F(ControllerPolicy, OnlyFailuresOfSeveralDevicesLockOutEverybodyAndNeverTheAccountsVouchedDevices) {
+  rig.route("GET", "/devices",
+            test::FakeHttpTransport::json(
+                200, Json{{"items", Json::array({Json{{"vx_id", "111 111 118"}, {"trusted", true}}})}}));
+  setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
+  rig.signIn();
+  // One stranger's guesses: only the stranger is refused.
+  for (int i = 0; i < 5; ++i) refusal(rig.request("wrong", strangerId(0)));
+  EXPECT_EQ(c->incoming().failedAttempts(), 5);
+  EXPECT_FALSE(c->incoming().lockNotice()->everybody);
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), strangerId(0))), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), ControllerTestRig::kOtherPeerId)), "<none>")
+      << "a supporter with the password is put before the user";
+  rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
+  // The password proved, the global count starts again. A second device
+  // fails as often: still not everybody.
+  for (int i = 0; i < 5; ++i) refusal(rig.request("wrong", strangerId(1)));
+  EXPECT_EQ(c->incoming().failedAttempts(), 5);
+  EXPECT_FALSE(c->incoming().lockedUntil());
+  // A third: everybody is refused, but the account's vouched device.
+  refusal(rig.request("wrong", strangerId(2)));
+  ASSERT_TRUE(c->incoming().lockedUntil());
+  EXPECT_TRUE(c->incoming().lockNotice()->everybody);
+  EXPECT_EQ(lockLeft(*c), 5min) << "the 6th failure counted for everybody";
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), "333333334")), "bad_password");
+  EXPECT_EQ(lastLog("refused"), "locked_after_failures");
+  EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
 }
 
 TEST_F(ControllerPolicy, CorrectProofAfterFourFailuresResetsTheCount) {
@@ -249,27 +301,13 @@ TEST_F(ControllerPolicy, FailuresCountForTheRequestingDeviceAsWellAsForEverybody
   EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword())), "<none>") << "others are still asked about";
 }
 
-TEST_F(ControllerPolicy, ATrustedRequestTheAccountVouchesForIsNotRefusedForAnotherDevicesFailures) {
-  rig.route("GET", "/devices",
-            test::FakeHttpTransport::json(
-                200, Json{{"items", Json::array({Json{{"vx_id", "111 111 118"}, {"trusted", true}}})}}));
-  setSettings([](AppSettings& s) { s.trustAccountDevices = true; });
-  rig.signIn();
-  for (int i = 0; i < 5; ++i) refusal(rig.request("wrong", ControllerTestRig::kOtherPeerId));
-  ASSERT_TRUE(c->incoming().lockedUntil());
-  EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
-  // A password from a third device is still refused while everybody is locked out.
-  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), "333333334")), "locked_out");
-  EXPECT_EQ(lastLog("refused"), "locked_after_failures");
-}
-
 TEST_F(ControllerPolicy, ATrustedRequestPutBeforeTheUserDoesNotClearTheFailures) {
   for (int i = 0; i < 4; ++i) refusal(rig.request("wrong"));
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<none>");
   EXPECT_EQ(c->incoming().failedAttempts(), 4);
   rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
   EXPECT_EQ(refusal(rig.request("wrong")), "bad_password");
-  EXPECT_TRUE(c->incoming().lockedUntil());
+  EXPECT_TRUE(c->incoming().lockNotice());
 }
 
 TEST_F(ControllerPolicy, ARequestThatCannotBeKeyedIsRefusedAndLeavesNoEngineBehind) {

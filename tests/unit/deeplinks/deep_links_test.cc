@@ -69,8 +69,11 @@ TEST(DeepLinksBuild, InvitationIsTheSchemeAndTheDigits) {
 // host with an optional port is taken (a link never names a path, a user,
 // a plain scheme or a pin).
 TEST(DeepLinksServer, InvitationsCarryTheServerAndOnlyAHostAndPortIsTaken) {
-  const std::string link = DeepLinks::build("123456782", "vexel.example.org:8443");
+  const std::string link = DeepLinks::build("123456782", "", "vexel.example.org:8443");
   EXPECT_EQ(link, "vexel://123456782?server=vexel.example.org:8443");
+  EXPECT_EQ(DeepLinks::build("123456782", "k3x9qa", "vx.example.org"), "vexel://123456782?pw=k3x9qa&server=vx.example.org");
+  EXPECT_EQ(DeepLinks::parse(DeepLinks::buildWeb("123456782", "k3x9qa", DeepLinks::kWebDomain, "vx.example.org"))->server,
+            "vx.example.org");
   EXPECT_EQ(DeepLinks::parse(link)->server, "vexel.example.org:8443");
   struct Case {
     const char* link;
@@ -90,6 +93,21 @@ TEST(DeepLinksServer, InvitationsCarryTheServerAndOnlyAHostAndPortIsTaken) {
     auto target = DeepLinks::parse(c.link);
     ASSERT_TRUE(target);
     EXPECT_EQ(target->server, c.server);
+  }
+}
+
+TEST(DeepLinksBuild, InvitationWithThePasswordParsesBackToItInBothForms) {
+  EXPECT_EQ(DeepLinks::build("123 456 782", "k3x9qa"), "vexel://123456782?pw=k3x9qa");
+  EXPECT_EQ(DeepLinks::buildWeb("123 456 782", "k3x9qa"), "https://vexel.app/123456782?pw=k3x9qa");
+  for (const std::string password : {"k3x9qa", "a b&c=d%e+f#g?", "mot de passe é"}) {
+    SCOPED_TRACE(password);
+    for (const std::string& link :
+         {DeepLinks::build("123456782", password), DeepLinks::buildWeb("123456782", password)}) {
+      auto target = DeepLinks::parse(link);
+      ASSERT_TRUE(target) << link;
+      EXPECT_EQ(target->identifier, "123456782");
+      EXPECT_EQ(target->password, password);
+    }
   }
 }
 

@@ -42,6 +42,8 @@ class DeviceDetectorTest : public ::testing::Test {
     paths_.machineId = dir_.file("etc/machine-id");
     paths_.netRoot = dir_.file("sys/class/net");
     std::filesystem::create_directories(paths_.netRoot);
+    paths_.userName = "";
+    paths_.hostName = "";
   }
 
   DeviceFacts detect(const std::string& settingsName = "") {
@@ -104,6 +106,30 @@ TEST_F(DeviceDetectorTest, OsDescriptionFallsBackThroughTheOtherFiles) {
     EXPECT_EQ(facts.osVersion, c.version) << c.what;
     EXPECT_EQ(facts.deviceName, c.name) << c.what;
   }
+}
+
+TEST_F(DeviceDetectorTest, TheNameTellsDevicesApartByUserAndHostUnlessTheUserNamedIt) {
+  dir_.write("etc/os-release", "PRETTY_NAME=Debian GNU/Linux 12 (bookworm)\n");
+  struct Case {
+    const char* user;
+    const char* host;
+    const char* name;
+  };
+  const Case cases[] = {{"Marie Dupont", "marie-laptop", "Marie Dupont (marie-laptop)"},
+                        {"", "front-desk", "front-desk"},
+                        {"Marie Dupont", "", "Marie Dupont"},
+                        {"Marie Dupont", "localhost", "Marie Dupont"},
+                        {"", "", "Debian GNU/Linux 12 (bookworm)"}};
+  for (const auto& c : cases) {
+    paths_.userName = c.user;
+    paths_.hostName = c.host;
+    EXPECT_EQ(detect().deviceName, c.name) << c.user << " / " << c.host;
+    EXPECT_EQ(detect("Reception desk").deviceName, "Reception desk");
+  }
+  // Asked of the system: never the OS description alone on a machine with a host name.
+  paths_.userName.reset();
+  paths_.hostName.reset();
+  EXPECT_NE(detect().deviceName, "Debian GNU/Linux 12 (bookworm)");
 }
 
 TEST_F(DeviceDetectorTest, UsersOwnDeviceNameWins) {

@@ -147,7 +147,7 @@ TEST_F(HostStartTest, TheControlChannelOpeningSendsTheHostStateAndLogs) {
   EXPECT_TRUE(logs.contains("vexel: host: control channel open"));
   auto messages = rig.controlMessages(*pc.channel("control"));
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(messages[0], (Json{{"t", "host_info"}, {"platform", "linux"}}));
+  EXPECT_EQ(messages[0], (Json{{"t", "host_info"}, {"platform", "linux"}, {"privacy_screen", false}}));
   EXPECT_EQ(messages[1]["t"], "screens");
   EXPECT_EQ(messages[1]["items"],
             Json::parse(R"([{"index":0,"name":"Ecran 1","width":960,"height":1080,"primary":true}])"));

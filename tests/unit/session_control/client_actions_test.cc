@@ -156,11 +156,13 @@ TEST_F(ClientActionsTest, HostInfoAndScreensReplaceTheirState) {
   peers.fromHost(parse(R"({"t":"screens"})"));
   settle();
   EXPECT_EQ(peers.clientControl->remotePlatform(), "");
+  EXPECT_TRUE(peers.clientControl->remotePrivacyScreen()) << "a host that does not say it cannot, can";
   EXPECT_THAT(peers.client.session.screens, IsEmpty());
-  peers.fromHost(parse(R"({"t":"host_info","platform":"linux"})"));
+  peers.fromHost(parse(R"({"t":"host_info","platform":"linux","privacy_screen":false})"));
   peers.fromHost(parse(R"({"t":"screens","items":[{"index":0,"name":"A","width":800.0,"height":600}]})"));
   settle();
   EXPECT_EQ(peers.clientControl->remotePlatform(), "linux");
+  EXPECT_FALSE(peers.clientControl->remotePrivacyScreen());
   ASSERT_EQ(peers.client.session.screens.size(), 1u);
   EXPECT_EQ(peers.client.session.screens[0], (ScreenInfo{0, "A", 800, 600, false, {}}));
 }

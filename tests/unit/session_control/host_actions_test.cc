@@ -267,7 +267,7 @@ TEST_F(HostActionsTest, HostStateIsSentInOrderOnOpenAndAgainOnEveryHello) {
   peers.clientControl->sendHello();
   settle();
   const std::string state =
-      R"({"t":"host_info","platform":"linux"})"
+      R"({"t":"host_info","platform":"linux","privacy_screen":false})"
       R"({"t":"screens","items":[{"index":0,"name":"DP-1","width":1920,"height":1080,"primary":true},)"
       R"({"index":1,"name":"HDMI-1","width":1280,"height":1024,"primary":false}]})"
       R"({"t":"rights","rights":["control","files"]})";
@@ -276,6 +276,7 @@ TEST_F(HostActionsTest, HostStateIsSentInOrderOnOpenAndAgainOnEveryHello) {
   EXPECT_EQ(sent, state + state + state);
   // The client took the host's state.
   EXPECT_EQ(peers.clientControl->remotePlatform(), "linux");
+  EXPECT_FALSE(peers.clientControl->remotePrivacyScreen()) << "this host cannot blank its screens";
   EXPECT_EQ(peers.client.session.screens.size(), 2u);
   EXPECT_EQ(peers.client.session.screens[1].name, "HDMI-1");
   EXPECT_EQ(peers.client.session.rights, peers.host.session.rights);
@@ -318,12 +319,12 @@ TEST_F(HostActionsTest, OneScreenshotAtATimeRequestsMeanwhileAreDropped) {
   EXPECT_EQ(channel().callsOf("screenshot").size(), 3u);
 }
 
-TEST_F(HostActionsTest, ChatFromTheClientIsAppendedWithoutAnUnreadCount) {
+TEST_F(HostActionsTest, ChatFromTheClientIsAppendedAndCountedUnread) {
   peers.clientControl->sendChat("bonjour");
   settle();
   EXPECT_THAT(peers.hostControl->chatMessages(), ElementsAre(ChatMessage{"bonjour", false}));
   EXPECT_THAT(peers.clientControl->chatMessages(), ElementsAre(ChatMessage{"bonjour", true}));
-  EXPECT_EQ(peers.hostControl->unreadChat(), 0);
+  EXPECT_EQ(peers.hostControl->unreadChat(), 1);
   EXPECT_EQ(peers.host.notifications(), 1u);
 }
 

@@ -51,15 +51,5 @@ TEST(AppShellChannel, LetsAFailingCallReachTheCaller) {
   EXPECT_THROW(test::await(task), std::runtime_error);
 }
 
-TEST(NotifyChannel, CompletesAtOnceWithoutDoingAnything) {
-  NotifyChannel notify;
-  auto shown = notify.showIncoming("Alice", "123 456 789");
-  auto cancelled = notify.cancelIncoming();
-  EXPECT_TRUE(shown.done());
-  EXPECT_TRUE(cancelled.done());
-  EXPECT_FALSE(shown.failed());
-  EXPECT_FALSE(cancelled.failed());
-}
-
 }  // namespace
 }  // namespace vx

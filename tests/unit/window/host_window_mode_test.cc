@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The compact host window: entering shrinks the window to a 400x76
+// The compact host window: entering shrinks the window to a 480x96
 // always-on-top strip in the bottom-right corner without taking the focus,
 // leaving restores it as it was (bounds, maximised, hidden); failures of the
 // window facility never escape and never stop the mode.
@@ -33,8 +33,8 @@ TEST_F(HostWindowModeTest, EntersACompactUnfocusedStripInTheBottomRightCorner) {
   EXPECT_TRUE(mode.active());
   EXPECT_EQ(window->titleBarStyle, TitleBarStyle::Hidden);
   EXPECT_FALSE(window->windowButtons);
-  EXPECT_EQ(window->minimumSize, (Rect{0, 0, 400, 76}));
-  EXPECT_EQ(window->bounds_, (Rect{1920 - 400, 1080 - 76, 400, 76}));
+  EXPECT_EQ(window->minimumSize, (Rect{0, 0, 480, 96}));
+  EXPECT_EQ(window->bounds_, (Rect{1920 - 480, 1080 - 96, 480, 96}));
   EXPECT_TRUE(window->alwaysOnTop);
   EXPECT_TRUE(window->visible);
   EXPECT_FALSE(window->focused);
@@ -51,7 +51,7 @@ TEST_F(HostWindowModeTest, ExitRestoresTheBoundsSavedByTheFirstEnter) {
   window->visible = true;
   window->bounds_ = Rect{200, 150, 1280, 720};
   enter();
-  window->bounds_ = Rect{5, 5, 400, 76};  // moved by the user while compact
+  window->bounds_ = Rect{5, 5, 480, 96};  // moved by the user while compact
   enter();                                // already active: nothing is saved again
   exit();
   EXPECT_FALSE(mode.active());

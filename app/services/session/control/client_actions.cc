@@ -17,6 +17,7 @@ Task<void> SessionControl::runClientAction(std::string type, Json message) {
   auto self = shared_from_this();
   if (type == "host_info") {
     remotePlatform_ = readString(message, "platform");
+    remotePrivacyScreen_ = readBool(message, "privacy_screen", true);
     context_.notifyObservers();
   } else if (type == "screens") {
     std::vector<ScreenInfo> screens;

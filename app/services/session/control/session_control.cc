@@ -139,7 +139,7 @@ void SessionControl::sendHello() { post(control::hello()); }
 
 void SessionControl::sendHostState() {
   if (disposed_) return;
-  post(control::hostInfo(kPlatform));
+  post(control::hostInfo(kPlatform, kPrivacyScreen));
   post(control::screens(context_.state().screens));
   post(control::rights(context_.state().rights));
 }
@@ -212,7 +212,7 @@ Task<void> SessionControl::receiveClipboard(Json message) {
 
 void SessionControl::receiveChat(const Json& message) {
   addChat(ChatMessage{readString(message, "text"), false});
-  if (context_.role() == SessionRole::client) ++unreadChat_;
+  ++unreadChat_;
   context_.notifyObservers();
 }
 

@@ -58,6 +58,10 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   // Early frames beyond this many are dropped without a log line.
   static constexpr std::uint64_t kLoggedEarlyFrames = 5;
   static constexpr const char* kPlatform = "linux";
+  // An X11 host cannot blank its monitors without blanking what its
+  // capture reads, so it offers no privacy screen (a tool that did nothing
+  // would tell the supporter something false).
+  static constexpr bool kPrivacyScreen = false;
 
   // `context` must outlive this object or call dispose() before it goes.
   static std::shared_ptr<SessionControl> create(SessionControlContext& context);
@@ -75,10 +79,14 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   const std::vector<ChatMessage>& chatMessages() const { return chatMessages_; }
   // How many older messages were dropped from the front of chatMessages().
   std::int64_t chatDropped() const { return chatDropped_; }
-  // Client: chat messages from the host not yet seen.
+  // Chat messages from the peer not yet seen (both roles: the helped
+  // person reads and answers too).
   std::int64_t unreadChat() const { return unreadChat_; }
   const std::optional<RemoteCursor>& remoteCursor() const { return remoteCursor_; }
   const std::string& remotePlatform() const { return remotePlatform_; }
+  // Client: the host can carry out the privacy screen (until it says
+  // otherwise, as hosts that do not say it can).
+  bool remotePrivacyScreen() const { return remotePrivacyScreen_; }
   bool privacyOn() const { return privacyOn_; }
   // Host: the client records the session.
   bool remoteRecording() const { return remoteRecording_; }
@@ -186,6 +194,7 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   std::int64_t unreadChat_ = 0;
   std::optional<RemoteCursor> remoteCursor_;
   std::string remotePlatform_;
+  bool remotePrivacyScreen_ = true;
   bool privacyOn_ = false;
   bool remoteRecording_ = false;
   bool everRecorded_ = false;

@@ -51,7 +51,13 @@ TEST(SessionTools, TheToolbarOffersWhatTheRightsAndTheSessionAllowInItsOrder) {
   all.loggedIn = true;
   SessionFacts trusted = all;
   trusted.peerTrusted = true;
+  SessionFacts noPrivacy = controlling();  // a host that cannot blank its screens
+  noPrivacy.privacyOffered = false;
   const Case cases[] = {
+      {"a host without a privacy screen is not offered one",
+       noPrivacy,
+       {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::actions,
+        C::screenshot, C::clipboard}},
       {"controlling, one screen",
        controlling(),
        {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::privacy, C::actions,
