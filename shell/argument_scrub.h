@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session password of a deep link ("vexel://<id>?pw=<password>", or a
 // web link with the same parameter) must not stay readable in the process's
 // arguments (ps, /proc/<pid>/cmdline) for as long as the program runs. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // InputBlock: while the supporter controls and asks for it, the person at
 // this device's own keyboard and pointer do nothing. Every physical slave
 // pointer and keyboard (all but the XTest devices) is grabbed through

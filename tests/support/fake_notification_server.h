@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FakeNotificationServer: the desktop's notification service on the test's
 // session bus (org.freedesktop.Notifications): it records every Notify and
 // CloseNotification call and lets a test invoke an action as a person

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RecentConnectionsCard: the home screen's card of the devices this one
 // controlled last, from the session history: up to kMaxRows distinct
 // devices, newest first, each a row with the name the device had (or its

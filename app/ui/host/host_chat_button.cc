@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/host/host_chat_button.h"
 
 #include "app/l10n/app_localizations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostChatButton: the helped person's way into a hosted session's chat, a
 // white compact button "Chat" that shows how many of the supporter's
 // messages are not read yet ("Chat (2)", its tooltip the latest of them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/session/session_tool_row.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SessionToolRow: the toolbar's tools side by side at their natural widths,
 // 2 apart, and, when they do not all fit, as many as fit followed by the
 // "More" button; the others are not drawn (and not in the keyboard's way)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The supporter's first gestures as a person makes them: the helped device's
 // ID typed key by key into the home screen's real window (xdotool on the
 // test display, at a slow and at a quick pace, in both languages), corrected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The request dialog's choice rows under real pointer clicks through the X
 // server: a click on the check box itself and a click on its text each flip
 // the choice exactly once; the box carries its text as its accessible name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helped person's side of a session, through two real `vexel` programs
 // on their own X displays and the real vexel-server: the compact window
 // shows the same security fingerprint as the supporter's fingerprint dialog

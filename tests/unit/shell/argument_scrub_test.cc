@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A deep link's session password is blanked in the program's own arguments;
 // nothing else changes, the length included.
 #include "shell/argument_scrub.h"

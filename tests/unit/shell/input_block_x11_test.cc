@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blocking the local input against the real X server: while blocked, the
 // physical slave devices are held by the channel (another client cannot
 // take them; a local device's events cannot reach anyone else), the XTest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications of incoming requests against a notification service
 // on the test's own session bus: the notification names the requester and
 // offers Accept and Decline; an invoked action comes back as the answer to
