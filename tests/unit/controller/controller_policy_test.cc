@@ -166,7 +166,7 @@ TEST_F(ControllerPolicy, OnlyFailuresOfSeveralDevicesLockOutEverybodyAndNeverThe
   for (int i = 0; i < 5; ++i) refusal(rig.request("wrong", strangerId(0)));
   EXPECT_EQ(c->incoming().failedAttempts(), 5);
   EXPECT_FALSE(c->incoming().lockNotice()->everybody);
-  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), strangerId(0))), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), strangerId(0))), "locked_out");
   EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), ControllerTestRig::kOtherPeerId)), "<none>")
       << "a supporter with the password is put before the user";
   rig.run(c->incoming().refuseIncoming(c->incoming().requests().front()));
@@ -180,7 +180,7 @@ TEST_F(ControllerPolicy, OnlyFailuresOfSeveralDevicesLockOutEverybodyAndNeverThe
   ASSERT_TRUE(c->incoming().lockedUntil());
   EXPECT_TRUE(c->incoming().lockNotice()->everybody);
   EXPECT_EQ(lockLeft(*c), 5min) << "the 6th failure counted for everybody";
-  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), "333333334")), "bad_password");
+  EXPECT_EQ(refusal(rig.request(c->incoming().sessionPassword(), "333333334")), "locked_out");
   EXPECT_EQ(lastLog("refused"), "locked_after_failures");
   EXPECT_EQ(refusal(rig.request("", ControllerTestRig::kPeerId, {SessionRight::control}, "trusted")), "<accepted>");
 }

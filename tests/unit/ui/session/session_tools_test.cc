@@ -57,7 +57,7 @@ TEST(SessionTools, TheToolbarOffersWhatTheRightsAndTheSessionAllowInItsOrder) {
       {"a host without a privacy screen is not offered one",
        noPrivacy,
        {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::actions,
-        C::screenshot, C::clipboard}},
+        C::screenshot, C::clipboard, C::actualSize, C::fullscreen}},
       {"controlling, one screen",
        controlling(),
        {C::viewControl, C::quality, C::files, C::chat, C::microphone, C::camera, C::ctrlAltDel, C::privacy, C::actions,
