@@ -40,7 +40,7 @@ struct FilesPanel::EntryRow {
     line.pack_start(icon, Gtk::PACK_SHRINK);
     line.pack_start(name, Gtk::PACK_EXPAND_WIDGET);
     if (!entry.dir) {
-      size.set_text(bytesLabel(entry.size));
+      size.set_text(bytesLabel(l10n, entry.size));
       size.get_style_context()->add_class("vx-muted");
       line.pack_start(size, Gtk::PACK_SHRINK);
       line.pack_start(download, Gtk::PACK_SHRINK);

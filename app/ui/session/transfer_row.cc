@@ -10,8 +10,9 @@
 
 namespace vx {
 
-std::string TransferRow::progressText(const FileTransfer& t) {
-  return bytesLabel(static_cast<std::int64_t>(t.offset)) + " / " + bytesLabel(static_cast<std::int64_t>(t.size));
+std::string TransferRow::progressText(const FileTransfer& t, const L10n& l10n) {
+  return bytesLabel(l10n, static_cast<std::int64_t>(t.offset)) + " / " +
+         bytesLabel(l10n, static_cast<std::int64_t>(t.size));
 }
 
 double TransferRow::progress(const FileTransfer& t) {
@@ -99,7 +100,7 @@ TransferRow::TransferRow(const FileTransfer& transfer, const L10n& l10n, std::fu
 
 void TransferRow::update(const FileTransfer& t) {
   if (name_.get_text() != t.name) name_.set_text(t.name);
-  const std::string amount = progressText(t);
+  const std::string amount = progressText(t, l10n_);
   if (amount_.get_text() != amount) amount_.set_text(amount);
   const std::string status = statusText(t, l10n_);
   if (status_.get_text() != status) status_.set_text(status);

@@ -24,8 +24,8 @@ namespace vx {
 
 class TransferRow : public Gtk::Box {
  public:
-  // "<done> / <size>" with the byte labels.
-  static std::string progressText(const FileTransfer& t);
+  // "<done> / <size>" with the byte labels in the language's own form.
+  static std::string progressText(const FileTransfer& t, const L10n& l10n);
   // Bytes done out of the size, within 0..1 (0 for an unknown size).
   static double progress(const FileTransfer& t);
   static bool failed(const FileTransfer& t);

@@ -62,10 +62,15 @@ TEST(TransferRowRules, TheWordsAndTheBarForEachStatus) {
     t.status = c.status;
     t.offset = c.offset;
     t.size = c.size;
-    EXPECT_EQ(TransferRow::progressText(t), c.text);
+    EXPECT_EQ(TransferRow::progressText(t, L10n::forLocale("en")), c.text);
     EXPECT_DOUBLE_EQ(TransferRow::progress(t), c.progress) << c.text;
     EXPECT_EQ(TransferRow::failed(t), c.red) << c.text;
   }
+  // French writes its decimal comma.
+  FileTransfer t;
+  t.offset = 1048576;
+  t.size = 62914560;
+  EXPECT_EQ(TransferRow::progressText(t, L10n::forLocale("fr")), "1,0 Mo / 60,0 Mo");
 }
 
 TEST(TransferRowRules, WhatTheRowSaysAndWhetherItOffersRetryInBothLanguages) {
