@@ -158,8 +158,8 @@ class RelayedSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X server";
-    if (geteuid() != 0)
-      GTEST_SKIP() << "the relayed session needs root to build network namespaces (ip netns); run as root to test it";
+    // A missing prerequisite is a failure with its reason, never a pass.
+    ASSERT_EQ(geteuid(), 0u) << "the relayed session needs root to build network namespaces (ip netns); run as root";
     net = std::make_unique<RelayNetwork>();
     ASSERT_TRUE(net->ok()) << net->failure();
   }
