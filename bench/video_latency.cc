@@ -34,10 +34,10 @@
 #include "base/scheduler.h"
 #include "base/timer.h"
 #include "bench/measures.h"
-#include "tests/support/session_client.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loop.h"
 #include "tests/support/server_process.h"
+#include "tests/support/session_client.h"
 #include "tests/support/temp_dir.h"
 // Last: Xlib's macros.
 #include "bench/screen_probe.h"

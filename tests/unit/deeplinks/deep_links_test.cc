@@ -71,9 +71,11 @@ TEST(DeepLinksBuild, InvitationIsTheSchemeAndTheDigits) {
 TEST(DeepLinksServer, InvitationsCarryTheServerAndOnlyAHostAndPortIsTaken) {
   const std::string link = DeepLinks::build("123456782", "", "vexel.example.org:8443");
   EXPECT_EQ(link, "vexel://123456782?server=vexel.example.org:8443");
-  EXPECT_EQ(DeepLinks::build("123456782", "k3x9qa", "vx.example.org"), "vexel://123456782?pw=k3x9qa&server=vx.example.org");
-  EXPECT_EQ(DeepLinks::parse(DeepLinks::buildWeb("123456782", "k3x9qa", DeepLinks::kWebDomain, "vx.example.org"))->server,
-            "vx.example.org");
+  EXPECT_EQ(DeepLinks::build("123456782", "k3x9qa", "vx.example.org"),
+            "vexel://123456782?pw=k3x9qa&server=vx.example.org");
+  EXPECT_EQ(
+      DeepLinks::parse(DeepLinks::buildWeb("123456782", "k3x9qa", DeepLinks::kWebDomain, "vx.example.org"))->server,
+      "vx.example.org");
   EXPECT_EQ(DeepLinks::parse(link)->server, "vexel.example.org:8443");
   struct Case {
     const char* link;
