@@ -23,6 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::runLoopUntil;
 
+// The file chooser's answer, as a person picking `path` would give it.
+Task<std::optional<std::string>> pick(std::string path) { co_return path; }
+
 class FilesPanelRealTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::initGtk(); }
@@ -57,9 +60,7 @@ TEST_F(FilesPanelRealTest, RefreshListsTheFolderAgainAndASentFileAppearsInTheFol
   theme.applyNow(false);
   Gtk::Window window;
   window.get_style_context()->add_class("vx-root");
-  std::string picked = local;
-  FilesPanel panel(pair.client->engine, L10n::forLocale("en"),
-                   [&](Gtk::Window*) -> Task<std::optional<std::string>> { co_return picked; });
+  FilesPanel panel(pair.client->engine, L10n::forLocale("en"), [picked = local](Gtk::Window*) { return pick(picked); });
   window.set_default_size(360, 640);
   window.add(panel);
   window.show_all();
