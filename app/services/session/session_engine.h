@@ -338,6 +338,7 @@ class SessionEngine : public Observable,
   void emitScreenshot(const Bytes& png) override;
   void notifyObservers() override { notify(); }
   void inputArriving() override { noteInteraction(); }
+  void requestKeyFrame() override;
   // Raises on an engine built without an injector (client side: the host's
   // actions never run there).
   InputInjector& injector() override;

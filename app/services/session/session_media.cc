@@ -11,6 +11,11 @@ Task<void> SessionEngine::switchScreen(std::int64_t index) { return hostMedia_->
 
 Task<void> SessionEngine::applyQuality(QualityMode mode) { return hostMedia_->applyQuality(mode); }
 
+void SessionEngine::requestKeyFrame() {
+  if (auto pc = peerConnection())
+    for (const auto& sender : pc->senders()) sender->requestKeyFrame();
+}
+
 void SessionEngine::linkReported(const LinkEstimator::Feedback& feedback) {
   if (disposed_ || state_.role != SessionRole::host) return;
   spawn(hostMedia_->adaptToLink(feedback), "link adaptation failed: ");

@@ -90,6 +90,8 @@ class RtpSender {
   virtual Task<void> setParameters(RtpParameters p) = 0;
   // Puts another track of the same kind on this sender, without renegotiation.
   virtual Task<void> replaceTrack(std::shared_ptr<MediaTrack> track) = 0;
+  // A video sender's next frame is a key frame (nothing for other senders).
+  virtual void requestKeyFrame() {}
 };
 
 // One statistics report. `values` uses the standard report field names

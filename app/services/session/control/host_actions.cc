@@ -147,6 +147,24 @@ Task<void> SessionControl::hostScreenshot() {
 void SessionControl::hostRecord(const Json& message) {
   remoteRecording_ = readBool(message, "on");
   everRecorded_ = everRecorded_ || remoteRecording_;
+  // The peer's recording starts at a key frame, and a still screen sends one
+  // only now and then (the peer's own key-frame request does not reach this
+  // side): asked for now and every second for the first ten, so one comes
+  // whenever the peer's recorder is attached.
+  keyFrameAgain_.cancel();
+  if (remoteRecording_) {
+    context_.requestKeyFrame();
+    std::weak_ptr<SessionControl> weak = weak_from_this();
+    auto left = std::make_shared<int>(kRecordingKeyFrames);
+    keyFrameAgain_ = Timer::periodic(std::chrono::seconds(1), [weak, left] {
+      auto self = weak.lock();
+      if (!self || self->disposed_ || !self->remoteRecording_ || --*left < 0) {
+        if (self) self->keyFrameAgain_.cancel();
+        return;
+      }
+      self->context_.requestKeyFrame();
+    });
+  }
   context_.publishEvent(remoteRecording_ ? SessionEvent::recordingOn : SessionEvent::recordingOff);
   context_.notifyObservers();
 }

@@ -32,6 +32,7 @@ void SessionControl::dispose() {
   if (disposed_) return;
   disposed_ = true;
   link_.cancel();
+  keyFrameAgain_.cancel();
 }
 
 bool SessionControl::hasRight(SessionRight right) const { return context_.state().hasRight(right); }

@@ -46,6 +46,7 @@
 #include "app/services/session/control/session_control_context.h"
 #include "base/json.h"
 #include "base/task.h"
+#include "base/timer.h"
 #include "protocol/control/chat_message.h"
 #include "protocol/control/remote_cursor.h"
 #include "protocol/enums.h"
@@ -197,6 +198,9 @@ class SessionControl : public std::enable_shared_from_this<SessionControl> {
   bool remotePrivacyScreen_ = true;
   bool privacyOn_ = false;
   bool remoteRecording_ = false;
+  // Key frames asked for, one a second, after the peer starts recording.
+  static constexpr int kRecordingKeyFrames = 10;
+  Timer keyFrameAgain_;
   bool everRecorded_ = false;
   std::string lastClipboardText_;
   LinkRequest link_;

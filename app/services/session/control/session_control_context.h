@@ -65,6 +65,9 @@ class SessionControlContext {
   // Host: the client's pointer or keyboard input is about to be carried out
   // (the engine paces file data for a while).
   virtual void inputArriving() {}
+  // Host: the screen's next video frame is a key frame (a recording the
+  // peer starts begins at one; a still screen sends one only now and then).
+  virtual void requestKeyFrame() {}
 
   // --- Services ------------------------------------------------------------
   virtual InputInjector& injector() = 0;

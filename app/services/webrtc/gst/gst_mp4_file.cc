@@ -49,7 +49,10 @@ std::shared_ptr<GstMp4File> GstMp4File::open(const std::string& path, GstCaps* c
     // Drop new frames when full (GstAppLeakyType "upstream").
     g_object_set(file->source_.get(), "leaky-type", 1, nullptr);
     g_object_set(mux.get(), "fragment-duration", kFragmentMillis, nullptr);
-    g_object_set(sink.get(), "location", path.c_str(), "sync", FALSE, "async", FALSE, nullptr);
+    // Unbuffered (buffer-mode 2): each fragment reaches the file when the
+    // muxer writes it. With the default buffer a still screen's small
+    // fragments sat in memory for minutes, and a crash lost them all.
+    g_object_set(sink.get(), "location", path.c_str(), "sync", FALSE, "async", FALSE, "buffer-mode", 2, nullptr);
     GstBin* bin = GST_BIN(file->pipeline_.get());
     for (auto* e : {file->source_.get(), parse.get(), mux.get(), sink.get()}) gst_bin_add(bin, e);
     if (!gst_element_link_many(file->source_.get(), parse.get(), mux.get(), sink.get(), nullptr))

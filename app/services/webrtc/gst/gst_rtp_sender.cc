@@ -341,4 +341,14 @@ MediaFacts GstRtpSender::facts() {
   return f;
 }
 
+void GstRtpSender::requestKeyFrame() {
+  if (kind_ != TrackKind::video || !encoder_) return;
+  // Sent up into the encoder from its source pad, as a peer's key-frame
+  // request arrives: the probe there lets the screen's change gate know.
+  if (GstPad* src = gst_element_get_static_pad(encoder_.get(), "src")) {
+    gst_pad_send_event(src, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+    gst_object_unref(src);
+  }
+}
+
 }  // namespace vx::webrtc::gst

@@ -36,6 +36,7 @@ class GstRtpSender : public RtpSender {
   RtpParameters parameters() const override { return parameters_; }
   Task<void> setParameters(RtpParameters p) override;
   Task<void> replaceTrack(std::shared_ptr<MediaTrack> track) override;
+  void requestKeyFrame() override;
 
   // Applies parameters at once (setParameters without the coroutine).
   void apply(const RtpParameters& p);
