@@ -278,6 +278,57 @@ inline constexpr std::string_view transferReasonChannelClosed = "transferReasonC
 inline constexpr std::string_view transferReasonCancelledByPeer = "transferReasonCancelledByPeer";
 inline constexpr std::string_view hostFilesTaking = "hostFilesTaking";
 inline constexpr std::string_view hostFilesSending = "hostFilesSending";
+inline constexpr std::string_view apiErrInvalidCredentials = "apiErrInvalidCredentials";
+inline constexpr std::string_view apiErrWrongPassword = "apiErrWrongPassword";
+inline constexpr std::string_view apiErrInvalidTotp = "apiErrInvalidTotp";
+inline constexpr std::string_view apiErrTotpRequired = "apiErrTotpRequired";
+inline constexpr std::string_view apiErrTotpEnabled = "apiErrTotpEnabled";
+inline constexpr std::string_view apiErrTotpNotSetUp = "apiErrTotpNotSetUp";
+inline constexpr std::string_view apiErrTotpDisabled = "apiErrTotpDisabled";
+inline constexpr std::string_view apiErrWeakPassword = "apiErrWeakPassword";
+inline constexpr std::string_view apiErrInvalidEmail = "apiErrInvalidEmail";
+inline constexpr std::string_view apiErrEmailTaken = "apiErrEmailTaken";
+inline constexpr std::string_view apiErrRateLimited = "apiErrRateLimited";
+inline constexpr std::string_view apiErrSignInAgain = "apiErrSignInAgain";
+inline constexpr std::string_view apiErrDeviceNotLinked = "apiErrDeviceNotLinked";
+inline constexpr std::string_view apiErrTooManyContacts = "apiErrTooManyContacts";
+inline constexpr std::string_view apiErrNotFound = "apiErrNotFound";
+inline constexpr std::string_view apiErrOauthUnavailable = "apiErrOauthUnavailable";
+inline constexpr std::string_view apiErrServer = "apiErrServer";
+inline constexpr std::string_view apiErrRefused = "apiErrRefused";
+inline constexpr std::string_view apiErrNetwork = "apiErrNetwork";
+inline constexpr std::string_view logEventRequest = "logEventRequest";
+inline constexpr std::string_view logEventAutoAccepted = "logEventAutoAccepted";
+inline constexpr std::string_view logEventAccepted = "logEventAccepted";
+inline constexpr std::string_view logEventDeclined = "logEventDeclined";
+inline constexpr std::string_view logEventExpired = "logEventExpired";
+inline constexpr std::string_view logEventRefused = "logEventRefused";
+inline constexpr std::string_view logEventEnded = "logEventEnded";
+inline constexpr std::string_view logEventFailed = "logEventFailed";
+inline constexpr std::string_view logEventOther = "logEventOther";
+inline constexpr std::string_view logProofSession = "logProofSession";
+inline constexpr std::string_view logProofPermanent = "logProofPermanent";
+inline constexpr std::string_view logProofTrusted = "logProofTrusted";
+inline constexpr std::string_view logReasonIncomingDisabled = "logReasonIncomingDisabled";
+inline constexpr std::string_view logReasonBlocked = "logReasonBlocked";
+inline constexpr std::string_view logReasonLockedAfterFailures = "logReasonLockedAfterFailures";
+inline constexpr std::string_view logReasonBadPassword = "logReasonBadPassword";
+inline constexpr std::string_view logReasonBadRequest = "logReasonBadRequest";
+inline constexpr std::string_view logReasonBusy = "logReasonBusy";
+inline constexpr std::string_view logReasonEndedByClient = "logReasonEndedByClient";
+inline constexpr std::string_view logReasonEndedByHost = "logReasonEndedByHost";
+inline constexpr std::string_view logReasonNetwork = "logReasonNetwork";
+inline constexpr std::string_view logReasonTimeout = "logReasonTimeout";
+inline constexpr std::string_view logReasonSignalingOffline = "logReasonSignalingOffline";
+inline constexpr std::string_view logReasonCaptureFailed = "logReasonCaptureFailed";
+inline constexpr std::string_view logReasonDeclined = "logReasonDeclined";
+inline constexpr std::string_view logReasonHostOffline = "logReasonHostOffline";
+inline constexpr std::string_view historyUnderAMinute = "historyUnderAMinute";
+inline constexpr std::string_view trustedBadge = "trustedBadge";
+inline constexpr std::string_view signInWrongCode = "signInWrongCode";
+inline constexpr std::string_view deleteAccountPasswordText = "deleteAccountPasswordText";
+inline constexpr std::string_view deleteContactTitle = "deleteContactTitle";
+inline constexpr std::string_view deleteContactText = "deleteContactText";
 inline constexpr std::string_view statsFps = "statsFps";
 inline constexpr std::string_view statsMbits = "statsMbits";
 inline constexpr std::string_view hostControlledBy = "hostControlledBy";
@@ -621,6 +672,57 @@ inline constexpr std::string_view all[] = {
     transferReasonCancelledByPeer,
     hostFilesTaking,
     hostFilesSending,
+    apiErrInvalidCredentials,
+    apiErrWrongPassword,
+    apiErrInvalidTotp,
+    apiErrTotpRequired,
+    apiErrTotpEnabled,
+    apiErrTotpNotSetUp,
+    apiErrTotpDisabled,
+    apiErrWeakPassword,
+    apiErrInvalidEmail,
+    apiErrEmailTaken,
+    apiErrRateLimited,
+    apiErrSignInAgain,
+    apiErrDeviceNotLinked,
+    apiErrTooManyContacts,
+    apiErrNotFound,
+    apiErrOauthUnavailable,
+    apiErrServer,
+    apiErrRefused,
+    apiErrNetwork,
+    logEventRequest,
+    logEventAutoAccepted,
+    logEventAccepted,
+    logEventDeclined,
+    logEventExpired,
+    logEventRefused,
+    logEventEnded,
+    logEventFailed,
+    logEventOther,
+    logProofSession,
+    logProofPermanent,
+    logProofTrusted,
+    logReasonIncomingDisabled,
+    logReasonBlocked,
+    logReasonLockedAfterFailures,
+    logReasonBadPassword,
+    logReasonBadRequest,
+    logReasonBusy,
+    logReasonEndedByClient,
+    logReasonEndedByHost,
+    logReasonNetwork,
+    logReasonTimeout,
+    logReasonSignalingOffline,
+    logReasonCaptureFailed,
+    logReasonDeclined,
+    logReasonHostOffline,
+    historyUnderAMinute,
+    trustedBadge,
+    signInWrongCode,
+    deleteAccountPasswordText,
+    deleteContactTitle,
+    deleteContactText,
     statsFps,
     statsMbits,
     hostControlledBy,

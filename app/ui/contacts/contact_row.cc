@@ -12,14 +12,6 @@ namespace vx {
 
 namespace k = L10nKey;
 
-namespace {
-
-// The badge carries the first word of the switch's label: "Trusted",
-// "Appareil".
-std::string firstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
-
-}  // namespace
-
 ContactRow::ContactRow(const Model& model, const L10n& l10n, Actions actions)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       model_(model),
@@ -84,7 +76,7 @@ void ContactRow::update(const Model& model, const L10n& l10n) {
   avatar_.setInitials(c.initials());
   dot_.setOnline(c.online);
   name_.set_text(c.name);
-  trusted_.set_text(firstWord(l10n[k::trustedDeviceNoPassword]));
+  trusted_.set_text(l10n[k::trustedBadge]);
   trusted_.set_visible(c.trusted);
   session_.set_text(l10n[k::sessionInProgress]);
   session_.set_visible(model_.session != nullptr);

@@ -12,9 +12,11 @@ bool incoming(const SessionRecord& r) { return r.direction == SessionDirection::
 bool relayed(const SessionRecord& r) { return r.transport == Transport::relay; }
 }  // namespace
 
-long long HistoryRow::minutesRoundedUp(long long seconds) {
-  const long long q = seconds / 60;
-  return (seconds % 60 > 0) ? q + 1 : q;
+std::string HistoryRow::minutesText(const L10n& l10n, long long seconds) {
+  // A session of a few seconds is not "1 min": it reads as under a minute.
+  if (seconds < 60) return l10n.text(L10nKey::historyUnderAMinute);
+  const long long minutes = seconds / 60 + (seconds % 60 > 0 ? 1 : 0);
+  return std::to_string(minutes) + l10n.text(L10nKey::minutesSuffix);
 }
 
 std::string HistoryRow::peerLine(const SessionRecord& record) {
@@ -58,7 +60,7 @@ HistoryRow::HistoryRow(const SessionRecord& record, const L10n& l10n, const std:
   pack_start(direction_, false, false);
   pack_start(transport_, false, false);
 
-  duration_.set_text(std::to_string(minutesRoundedUp(record.durationS)) + l10n.text(L10nKey::minutesSuffix));
+  duration_.set_text(minutesText(l10n, record.durationS));
   duration_.get_style_context()->add_class("vx-history-duration");
   duration_.set_size_request(56, -1);
   duration_.set_xalign(1);

@@ -5,8 +5,8 @@
 // identifier (only the identifier when the name is empty) over the start
 // time (shortDateTime); the direction badge (blue), 6 units, the transport
 // badge ("Via relay" warn for a relayed session, "Direct" ok otherwise), 12
-// units; the duration in whole minutes rounded up with " min", right-aligned
-// in 56 units. 10 units above and below. Main thread only.
+// units; the duration ("< 1 min" under a minute, else whole minutes rounded
+// up with " min"), right-aligned in 56 units. 10 units above and below. Main thread only.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -25,8 +25,9 @@ class HistoryRow : public Gtk::Box {
  public:
   HistoryRow(const SessionRecord& record, const L10n& l10n, const std::string& zoneId = {});
 
-  // Seconds to whole minutes, rounded towards positive infinity.
-  static long long minutesRoundedUp(long long seconds);
+  // "< 1 min" under a minute, else the whole minutes rounded towards
+  // positive infinity and " min".
+  static std::string minutesText(const L10n& l10n, long long seconds);
   // "name, 123 456 789" or "123 456 789".
   static std::string peerLine(const SessionRecord& record);
 

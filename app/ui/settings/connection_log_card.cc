@@ -5,6 +5,7 @@
 
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
+#include "app/ui/settings/connection_log_texts.h"
 #include "app/ui/util/formatters.h"
 #include "protocol/vx_ids.h"
 
@@ -86,9 +87,10 @@ void ConnectionLogCard::render() {
     row.time->get_style_context()->add_class("vx-log-time");
     row.time->set_xalign(0);
     timeColumn_->add_widget(*row.time);
-    const bool bad = e.event == "refused" || e.event == "failed";
-    row.event = std::make_unique<VxBadge>(e.event, bad ? VxBadgeTone::warn : VxBadgeTone::grey);
-    row.text = std::make_unique<Gtk::Label>(VxIds::format(e.remote) + " " + e.detail);
+    const bool bad = e.event == log_event::refused || e.event == log_event::failed;
+    row.event = std::make_unique<VxBadge>(logEventText(l10n, e.event), bad ? VxBadgeTone::warn : VxBadgeTone::grey);
+    const std::string detail = logDetailText(l10n, e);
+    row.text = std::make_unique<Gtk::Label>(VxIds::format(e.remote) + (detail.empty() ? "" : " " + detail));
     row.text->get_style_context()->add_class("vx-log-text");
     row.text->set_xalign(0);
     row.text->set_ellipsize(Pango::ELLIPSIZE_END);

@@ -2,10 +2,10 @@
 #include "app/ui/settings/settings_context.h"
 
 #include "app/l10n/l10n_keys.h"
-#include "app/services/account/api_exception.h"
 #include "app/state/app_controller.h"
 #include "app/theme/vx_presentation.h"
 #include "app/ui/common/vx_switch_row.h"
+#include "app/ui/util/service_error_text.h"
 
 namespace vx {
 
@@ -42,16 +42,6 @@ void SettingsContext::snack(const std::string& text) const {
 
 std::string SettingsContext::errorText(const std::exception_ptr& error) const {
   return accountErrorText(error, l10n());
-}
-
-std::string accountErrorText(const std::exception_ptr& error, const L10n& l10n) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    if (!e.message().empty()) return e.message();
-  } catch (...) {
-  }
-  return l10n[L10nKey::somethingWentWrong];
 }
 
 }  // namespace vx

@@ -18,6 +18,7 @@
 
 #include "app/l10n/locale_state.h"
 #include "app/models/app_settings.h"
+#include "app/ui/util/service_error_text.h"
 
 namespace vx {
 
@@ -42,8 +43,8 @@ class SettingsContext {
   std::function<void(bool)> writes(bool AppSettings::* field) const;
   // A short message at the bottom of the window.
   void snack(const std::string& text) const;
-  // What a failed account action shows: the service's message, or the
-  // generic text when it has none or the failure is not the service's.
+  // What a failed account action shows, in the user's language
+  // (accountErrorText).
   std::string errorText(const std::exception_ptr& error) const;
 
  private:
@@ -62,9 +63,5 @@ struct SettingSwitch {
 };
 // Redraws the switches' texts and values.
 void refreshSwitches(std::initializer_list<SettingSwitch> switches, const L10n& l10n, const AppSettings& settings);
-
-// What a failed account action shows: an ApiException's message, or "Something
-// went wrong." when it has none or the failure is not the service's.
-std::string accountErrorText(const std::exception_ptr& error, const L10n& l10n);
 
 }  // namespace vx

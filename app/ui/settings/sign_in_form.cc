@@ -86,6 +86,11 @@ Task<void> SignInForm::attempt(bool registering) {
   if (error) {
     ctx_.snack(ctx_.errorText(error));
   } else if (result.needTotp) {
+    // Asked again after a code was sent: the service refused that code.
+    if (code) {
+      ctx_.snack(ctx_.l10n()[k::signInWrongCode]);
+      code_.setText("");
+    }
     codeStep_ = true;
     code_.show();
     code_.entry().grab_focus();

@@ -96,7 +96,7 @@ TEST_F(ContactsScreenTest, ListsPeersOnlineFirstWithTheirPresenceBadgesAndTags) 
   EXPECT_EQ(s.summary().get_text(), "2 appareils, 1 en ligne");
   EXPECT_EQ(s.addButton().label(), "Ajouter un appareil");
   EXPECT_EQ(s.rows()[0]->detailLabel().get_text(), "222 222 226, en ligne, Dernière connexion jamais");
-  EXPECT_EQ(s.rows()[1]->trustedBadge().get_text(), "Appareil");
+  EXPECT_EQ(s.rows()[1]->trustedBadge().get_text(), "De confiance");
   EXPECT_EQ(s.rows()[1]->actionButton().get_label(), "Hors ligne");
   EXPECT_EQ(s.rows()[0]->actionButton().get_label(), "Se connecter");
   v->shoot("contacts_list_fr");

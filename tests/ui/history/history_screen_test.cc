@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_en.h"
 #include "app/ui/util/formatters.h"
 #include "tests/support/fake_history_source.h"
@@ -93,7 +94,7 @@ TEST_F(HistoryScreenTest, ListsOneRowPerRecordInTheSourcesOrder) {
       {"Front desk, 123 456 782", "Mar 29, 2026 14:05", "Outgoing", "Direct", VxBadgeTone::ok, VxIconKind::arrowUpRight,
        "2 min"},
       {"987 654 324", "Mar 28, 2026 09:30", "Incoming", "Via relay", VxBadgeTone::warn, VxIconKind::arrowDownLeft,
-       "0 min"},
+       "< 1 min"},
       {"North office, annex, 555 000 111", "Feb 1, 2026 18:45", "Incoming", "Direct", VxBadgeTone::ok,
        VxIconKind::arrowDownLeft, "60 min"},
       {"Laptop, 111 222 333", "Dec 31, 2025 23:59", "Outgoing", "Via relay", VxBadgeTone::warn,
@@ -113,13 +114,18 @@ TEST_F(HistoryScreenTest, ListsOneRowPerRecordInTheSourcesOrder) {
   }
 }
 
-TEST_F(HistoryScreenTest, DurationIsInMinutesRoundedUp) {
+TEST_F(HistoryScreenTest, DurationIsUnderAMinuteOrInMinutesRoundedUpInBothLanguages) {
   struct Case {
     long long seconds;
-    long long minutes;
+    const char* text;
   };
-  const Case cases[] = {{0, 0}, {1, 1}, {59, 1}, {60, 1}, {61, 2}, {3599, 60}, {3601, 61}};
-  for (const auto& c : cases) EXPECT_EQ(HistoryRow::minutesRoundedUp(c.seconds), c.minutes) << c.seconds;
+  // The French form is the same text.
+  const Case cases[] = {{0, "< 1 min"}, {1, "< 1 min"},   {59, "< 1 min"}, {60, "1 min"},
+                        {61, "2 min"},  {3599, "60 min"}, {3601, "61 min"}};
+  for (const char* locale : {"en", "fr"}) {
+    for (const auto& c : cases)
+      EXPECT_EQ(HistoryRow::minutesText(L10n::forLocale(locale), c.seconds), c.text) << locale << " " << c.seconds;
+  }
 }
 
 TEST_F(HistoryScreenTest, ClearAsksTheSourceAndTheEmptyStateReplacesTheList) {

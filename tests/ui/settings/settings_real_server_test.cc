@@ -116,6 +116,27 @@ TEST_F(SettingsRealServerTest, RegisterTurnOnTwoFactorByTheQrCodeSignOutAndSignI
   ASSERT_TRUE(runLoopUntil([&] { return form->codeStep() && !form->busy(); }, 20s));
   EXPECT_FALSE(host->account().isLoggedIn());
   v.shoot("settings_real_code_step_en");
+  // A wrong code says so and leaves the code step open. (A code that none
+  // of the time steps the service accepts would give.)
+  std::string wrong = server::Totp::codeAt(secret, unixNow());
+  for (;;) {
+    wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+    bool accepted = false;
+    for (long long step = -2; step <= 3; ++step)
+      accepted = accepted || server::Totp::codeAt(secret, unixNow() + step * 30) == wrong;
+    if (!accepted) break;
+  }
+  form->codeField().setText(wrong);
+  press(form->signInButton());
+  ASSERT_TRUE(runLoopUntil(
+      [&] {
+        return test::snackText(v.window) == "Wrong code: enter the code your authenticator app shows now." &&
+               !form->busy();
+      },
+      20s));
+  EXPECT_TRUE(form->codeStep());
+  EXPECT_EQ(form->codeField().text(), "");
+  EXPECT_FALSE(host->account().isLoggedIn());
   // A code works once: the one of the next time step.
   form->codeField().setText(server::Totp::codeAt(secret, std::max(unixNow(), confirmedAt + 30)));
   press(form->signInButton());
@@ -172,9 +193,10 @@ TEST_F(SettingsRealServerTest, APermanentPasswordLetsASecondDeviceInWithoutAskin
 
   EXPECT_EQ(refusalOf(visitor, host, host->incoming().sessionPassword()), "blocked");
   ConnectionLogCard& log = s.connectionLog();
-  ASSERT_TRUE(runLoopUntil([&] { return !log.rows().empty() && log.rows()[0].event->get_text() == "refused"; }));
+  ASSERT_TRUE(runLoopUntil([&] { return !log.rows().empty() && log.rows()[0].event->get_text() == "Refused"; }));
   EXPECT_EQ(log.rows()[0].event->tone(), VxBadgeTone::warn);
   EXPECT_EQ(log.rows()[0].text->get_text(), VxIds::format(visitor->identity().vxId()) + " blocked");
+  EXPECT_EQ(log.entries()[0].detail, "blocked");
   EXPECT_EQ(log.entries()[0].remote, visitor->identity().vxId());
   v.shoot("settings_real_connection_log_en");
   test::saveScreenshot(log, "settings_real_connection_log_card_en");

@@ -160,23 +160,35 @@ TEST_F(SettingsScreenTest, SignInNeedsBothFieldsAndAsksForTheCodeWhenTheServiceD
   EXPECT_FALSE(form->busy());
   v->shoot("settings_account_code_step_en");
 
-  // A refused code: the service's message, the fields stay.
+  // A refused code: the text of the service's code (never its message), the
+  // fields stay.
   v->rig.routeError("POST", "/auth/login", 403, "invalid_totp");
   form->codeField().setText(" 123456 ");
   press(form->signInButton());
   v->settle();
-  EXPECT_EQ(v->snack(), "invalid_totp");
+  EXPECT_EQ(v->snack(), "The two-factor code is wrong.");
+  EXPECT_EQ(form->passwordField().text(), "correct horse");
+
+  // The service asks for a code again after one was sent: it was wrong.
+  v->rig.route("POST", "/auth/login", FakeHttpTransport::json(200, Json{{"need_totp", true}}));
+  form->codeField().setText("654321");
+  press(form->signInButton());
+  v->settle();
+  EXPECT_EQ(v->snack(), "Wrong code: enter the code your authenticator app shows now.");
+  EXPECT_TRUE(form->codeStep());
+  EXPECT_EQ(form->codeField().text(), "");
   EXPECT_EQ(form->passwordField().text(), "correct horse");
 
   v->rig.route(
       "POST", "/auth/login",
       FakeHttpTransport::json(200, Json{{"access_token", "acc"}, {"refresh_token", "ref"}, {"user", user(false)}}));
   v->rig.route("GET", "/me", FakeHttpTransport::json(200, user(false)));
+  form->codeField().setText(" 123456 ");
   press(form->signInButton());
   v->settle();
   auto sent = v->rig.requestsTo("POST", "/auth/login");
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(Json::parse(sent[2].body.value_or("{}"))["totp"], "123456");
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(Json::parse(sent[3].body.value_or("{}"))["totp"], "123456");
   ASSERT_TRUE(v->c->account().isLoggedIn());
   EXPECT_TRUE(v->screen->account().signedIn());
   AccountView* view = v->screen->account().view();
@@ -404,11 +416,20 @@ TEST_F(SettingsScreenTest, TheConnectionLogShowsThe50NewestNewestFirst) {
   // The same instants (the store reads them back in local time).
   EXPECT_EQ(log.entries().front().at.millis(), 1'700'000'000'000 + 59 * 60'000LL);
   EXPECT_EQ(log.entries().back().at.millis(), 1'700'000'000'000 + 10 * 60'000LL);
-  EXPECT_EQ(log.rows()[0].event->get_text(), "refused");
+  EXPECT_EQ(log.rows()[0].event->get_text(), "Refused");
   EXPECT_EQ(log.rows()[0].event->tone(), VxBadgeTone::warn);
   EXPECT_EQ(log.rows()[0].text->get_text(), "111 111 118 blocked");
+  EXPECT_EQ(log.rows()[1].event->get_text(), "Accepted");
   EXPECT_EQ(log.rows()[1].event->tone(), VxBadgeTone::grey);
+  EXPECT_EQ(log.rows()[1].text->get_text(), "111 111 118 Control, Files");
   EXPECT_EQ(log.rows()[0].time->get_text(), "Nov 14, 2023 23:12");
+
+  // The same rows in French: words, never the stored codes.
+  v->setSettings([](AppSettings& st) { st.locale = "fr"; });
+  v->settleUntil([&] { return log.rows()[0].event->get_text() == "Rejetée"; });
+  EXPECT_EQ(log.rows()[0].text->get_text(), "111 111 118 bloqué");
+  EXPECT_EQ(log.rows()[1].event->get_text(), "Acceptée");
+  EXPECT_EQ(log.rows()[1].text->get_text(), "111 111 118 Contrôle, Fichiers");
 }
 
 // Screenshots of every card and dialog in both languages, signed out and in,
