@@ -143,9 +143,9 @@ Task<void> AccountBook::logout() {
   core_.notify();
 }
 
-Task<void> AccountBook::deleteAccount() {
+Task<void> AccountBook::deleteAccount(std::string password, std::optional<std::string> totp) {
   auto hold = core_.retain();
-  co_await core_.api->deleteAccount();
+  co_await core_.api->deleteAccount(std::move(password), std::move(totp));
   account_.reset();
   core_.notify();
 }

@@ -70,7 +70,9 @@ class AccountBook {
   Task<AuthResult> registerAccount(std::string email, std::string password);
   Task<AuthResult> oauth(std::string provider, std::string idToken);
   Task<void> logout();
-  Task<void> deleteAccount();
+  // Deletes the account on the service, proven by its password (and a code
+  // when two-factor codes are on).
+  Task<void> deleteAccount(std::string password, std::optional<std::string> totp = std::nullopt);
   Task<void> syncAccountData();
   Task<void> saveContact(Contact contact);
   Task<void> deleteContact(Contact contact);

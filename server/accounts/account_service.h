@@ -108,8 +108,13 @@ class AccountService {
   HttpResponse onRefresh(const HttpRequest& request);
   HttpResponse onOauth(const HttpRequest& request);
   HttpResponse onMe(const HttpRequest& request);
-  HttpResponse onDeleteMe(const HttpRequest& request);
+  Task<HttpResponse> onDeleteMe(HttpRequest request);
   Task<HttpResponse> onChangePassword(HttpRequest request);
+  // Checks the password of a signed-in account, and its two-factor code
+  // when those are on, before a change only the owner may make; a wrong
+  // one counts as a failed attempt and throws. False when the service
+  // stopped meanwhile.
+  Task<bool> confirmOwner(AccountRecord account, std::string password, std::optional<std::string> totp);
   HttpResponse onTotpSetup(const HttpRequest& request);
   HttpResponse onTotpConfirm(const HttpRequest& request);
   HttpResponse onTotpDisable(const HttpRequest& request);

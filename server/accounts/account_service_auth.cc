@@ -180,34 +180,18 @@ HttpResponse AccountService::onMe(const HttpRequest& request) {
   return HttpResponse::json(200, caller.account.toAccount().toJson());
 }
 
-HttpResponse AccountService::onDeleteMe(const HttpRequest& request) {
-  const Caller caller = authenticate(request);
-  const auto unlinked = store_.deleteAccount(caller.account.id);
-  log("account deleted: " + caller.account.id);
-  notifyDevices(unlinked);
-  return noContent();
-}
-
-Task<HttpResponse> AccountService::onChangePassword(HttpRequest request) {
+Task<bool> AccountService::confirmOwner(AccountRecord account, std::string password, std::optional<std::string> totp) {
   const WeakToken alive = lifetime_.token();
-  const Caller caller = authenticate(request);
-  RequestBody body(request, limits_.maxBodyBytes);
-  const std::string current = body.requireString("current_password", kMaxPasswordChars);
-  const std::string next = body.requireString("new_password", kMaxPasswordChars);
-  const bool revokeOthers = body.optionalBool("revoke_others").value_or(false);
-  const auto totp = body.optionalString("totp", 16);
-  checkNewPassword(next);
-  const AccountRecord& account = caller.account;
   refuseWhileBlocked(accountFailures_, account.id);
   JobSlots::Slot slot = takeHashSlot();
   // Counted before the check runs (see onLogin), taken back when it passes.
   accountFailures_.recordFailure(account.id);
   // 403, not 401: the session is fine, only the proof is wrong, and a 401
   // would make the app renew its token for nothing.
-  Task<bool> checking = verifyPassword(std::move(slot), account.passwordHash, current);
-  const bool currentOk = co_await std::move(checking);
-  if (!alive.alive()) co_return stopping();
-  if (!currentOk) throw ServiceError(403, "invalid_credentials", "the current password is wrong");
+  Task<bool> checking = verifyPassword(std::move(slot), account.passwordHash, password);
+  const bool passwordOk = co_await std::move(checking);
+  if (!alive.alive()) co_return false;
+  if (!passwordOk) throw ServiceError(403, "invalid_credentials", "the current password is wrong");
   if (account.totpEnabled) {
     if (!totp) {
       accountFailures_.forgiveOne(account.id);
@@ -216,6 +200,39 @@ Task<HttpResponse> AccountService::onChangePassword(HttpRequest request) {
     if (!acceptTotp(account, *totp)) throw ServiceError(403, "invalid_totp", "the two-factor code is wrong");
   }
   accountFailures_.forgiveOne(account.id);
+  co_return true;
+}
+
+Task<HttpResponse> AccountService::onDeleteMe(HttpRequest request) {
+  const WeakToken alive = lifetime_.token();
+  const Caller caller = authenticate(request);
+  // A bearer token alone does not delete an account: whoever holds a stolen
+  // one must also know the password (and the code).
+  RequestBody body(request, limits_.maxBodyBytes);
+  std::string password = body.requireString("password", kMaxPasswordChars);
+  auto totp = body.optionalString("totp", 16);
+  Task<bool> confirming = confirmOwner(caller.account, std::move(password), std::move(totp));
+  const bool confirmed = co_await std::move(confirming);
+  if (!confirmed || !alive.alive()) co_return stopping();
+  const auto unlinked = store_.deleteAccount(caller.account.id);
+  log("account deleted: " + caller.account.id);
+  notifyDevices(unlinked);
+  co_return noContent();
+}
+
+Task<HttpResponse> AccountService::onChangePassword(HttpRequest request) {
+  const WeakToken alive = lifetime_.token();
+  const Caller caller = authenticate(request);
+  RequestBody body(request, limits_.maxBodyBytes);
+  std::string current = body.requireString("current_password", kMaxPasswordChars);
+  const std::string next = body.requireString("new_password", kMaxPasswordChars);
+  const bool revokeOthers = body.optionalBool("revoke_others").value_or(false);
+  auto totp = body.optionalString("totp", 16);
+  checkNewPassword(next);
+  const AccountRecord& account = caller.account;
+  Task<bool> confirming = confirmOwner(account, std::move(current), std::move(totp));
+  const bool confirmed = co_await std::move(confirming);
+  if (!confirmed || !alive.alive()) co_return stopping();
   Task<std::string> hashing = hashPassword(takeHashSlot(), next);
   std::string hashed = co_await std::move(hashing);
   if (!alive.alive()) co_return stopping();

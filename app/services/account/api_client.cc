@@ -213,9 +213,12 @@ Task<Account> ApiClient::me() {
   co_return Account::fromJson(co_await send(Method::get, "/me"));
 }
 
-Task<void> ApiClient::deleteAccount() {
+Task<void> ApiClient::deleteAccount(std::string password, std::optional<std::string> totp) {
   auto self = shared_from_this();
-  co_await send(Method::del, "/me");
+  Json body = Json::object();
+  body["password"] = std::move(password);
+  if (totp) body["totp"] = std::move(*totp);
+  co_await send(Method::del, "/me", true, std::move(body));
   co_await logout();
 }
 

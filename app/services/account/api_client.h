@@ -61,8 +61,9 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   Task<AuthResult> oauth(std::string provider, std::string idToken);
 
   Task<Account> me();
-  // Deletes the account on the service, then signs out locally.
-  Task<void> deleteAccount();
+  // Deletes the account on the service, which wants the password again (and
+  // the code when two-factor codes are on), then signs out locally.
+  Task<void> deleteAccount(std::string password, std::optional<std::string> totp = std::nullopt);
   // No request: clears and stores both tokens and removes the stored account.
   Task<void> logout();
   Task<void> changePassword(std::string current, std::string newPassword, bool revokeOthers,

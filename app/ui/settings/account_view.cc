@@ -3,30 +3,13 @@
 
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
+#include "app/ui/settings/account_deletion_dialog.h"
 #include "app/ui/settings/password_change_dialog.h"
-#include "app/ui/settings/question_dialog.h"
 #include "app/ui/settings/totp_setup_dialog.h"
 
 namespace vx {
 
 namespace k = L10nKey;
-
-namespace {
-
-Task<void> confirmAndDeleteAccount(Gtk::Window& window, std::shared_ptr<AppController> controller, const L10n& l10n) {
-  const std::optional<bool> yes = co_await askQuestion(window, l10n[k::deleteMyAccount], l10n[k::deleteAccountText],
-                                                       l10n[k::cancel], l10n[k::deleteAction], true);
-  if (!yes || !*yes) co_return;
-  std::exception_ptr error;
-  try {
-    co_await controller->account().deleteAccount();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) showVxSnack(window, accountErrorText(error, l10n));
-}
-
-}  // namespace
 
 AccountView::AccountView(const SettingsContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
@@ -74,7 +57,7 @@ void AccountView::changePassword() {
 
 void AccountView::deleteAccount() {
   if (auto* w = ctx_.window()) {
-    spawn(confirmAndDeleteAccount(*w, ctx_.controllerPtr(), ctx_.l10n()), "account deletion failed: ");
+    spawn(runAccountDeletion(*w, ctx_.controllerPtr(), ctx_.l10n()), "account deletion failed: ");
   }
 }
 

@@ -12,9 +12,13 @@
 namespace vx::test {
 namespace {
 
-void enableTotp(AppClient& c) {
+std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Turns two-factor codes on; returns the secret.
+std::string enableTotp(AppClient& c) {
   auto setup = await(c.api->totpSetup());
-  await(c.api->totpConfirm(server::Totp::codeAt(setup["secret"], static_cast<std::int64_t>(std::time(nullptr)))));
+  await(c.api->totpConfirm(server::Totp::codeAt(setup["secret"], unixNow())));
+  return setup["secret"];
 }
 
 Json connectFrame(const std::string& req, const std::string& hostId) {
@@ -45,7 +49,7 @@ TEST_F(AccountServerTest, LinkingAndTrustAreAnnouncedToTheDevice) {
   EXPECT_EQ(noTotp.code(), "totp_required");
   EXPECT_EQ(failure(bob.api->setDeviceTrusted(desk.vxId, true)).code(), "account_required");
 
-  enableTotp(ann);
+  const std::string secret = enableTotp(ann);
   auto afterTotp = desk.ws->nextOf("registered");
   ASSERT_TRUE(afterTotp);
   EXPECT_EQ((*afterTotp)["trusted_reason"], "not_trusted");
@@ -67,7 +71,8 @@ TEST_F(AccountServerTest, LinkingAndTrustAreAnnouncedToTheDevice) {
   await(ann.api->setDeviceTrusted(desk.vxId, true));
   ASSERT_TRUE(desk.ws->roundTrip());
   EXPECT_FALSE(desk.ws->nextOf("registered", std::chrono::milliseconds(0)));
-  await(ann.api->deleteAccount());
+  // The code of the next time step: the one of this step was used already.
+  await(ann.api->deleteAccount("correct horse", server::Totp::codeAt(secret, unixNow() + 30)));
   auto unlinked = desk.ws->nextOf("registered");
   ASSERT_TRUE(unlinked);
   EXPECT_EQ((*unlinked)["linked"], false);

@@ -13,6 +13,7 @@
 #include "app/l10n/app_localizations_en.h"
 
 #include "app/ui/permissions/permissions_wizard.h"
+#include "app/ui/settings/account_deletion_dialog.h"
 #include "app/ui/settings/password_change_dialog.h"
 #include "app/ui/settings/permanent_password_dialog.h"
 #include "app/ui/settings/question_dialog.h"
@@ -504,13 +505,36 @@ TEST_F(SettingsScreenTest, Screenshots) {
       EXPECT_EQ(Json::parse(sent[0].body.value_or("{}"))["revoke_others"], true);
       EXPECT_EQ(v->snack(), std::string(lang) == "fr" ? "Mot de passe modifié." : "Password changed.");
 
+      // Deleting the account asks for the password again and sends it; the
+      // service's refusal keeps the account and reads in the language.
       press(s.account().view()->deleteButton());
       v->settle();
-      question = v->dialog<QuestionPanel>();
-      ASSERT_NE(question, nullptr);
+      auto* deletion = v->dialog<AccountDeletionPanel>();
+      ASSERT_NE(deletion, nullptr);
+      ASSERT_TRUE(v->c->account().account()->totpEnabled);
+      ASSERT_NE(deletion->codeField(), nullptr) << "two-factor codes are on: a code too";
       v->shoot("settings_dialog_delete_account" + suffix);
-      press(question->noButton());
+      press(deletion->deleteButton());
       v->settle();
+      ASSERT_EQ(v->dialog<AccountDeletionPanel>(), deletion) << "no password, nothing sent";
+      EXPECT_TRUE(v->rig.requestsTo("DELETE", "/me").empty());
+      v->rig.routeError("DELETE", "/me", 403, "invalid_credentials");
+      deletion->passwordField().setText("wrong horse");
+      press(deletion->deleteButton());
+      v->settle();
+      auto deletions = v->rig.requestsTo("DELETE", "/me");
+      ASSERT_EQ(deletions.size(), 1u);
+      EXPECT_EQ(Json::parse(deletions[0].body.value_or("{}")), (Json{{"password", "wrong horse"}}))
+          << "an empty code is not sent";
+      EXPECT_EQ(v->snack(), std::string(lang) == "fr" ? "Le mot de passe est incorrect." : "The password is wrong.");
+      EXPECT_TRUE(v->c->account().isLoggedIn());
+      press(s.account().view()->deleteButton());
+      v->settle();
+      ASSERT_NE(v->dialog<AccountDeletionPanel>(), nullptr);
+      press(v->dialog<AccountDeletionPanel>()->cancelButton());
+      v->settle();
+      EXPECT_EQ(v->dialog<AccountDeletionPanel>(), nullptr);
+      EXPECT_EQ(v->rig.requestsTo("DELETE", "/me").size(), 1u);
       EXPECT_TRUE(v->c->account().isLoggedIn());
 
       v->rig.route("POST", "/auth/totp/setup",

@@ -81,12 +81,12 @@ TEST_F(ApiClientTest, LogoutClearsTokensAndAccountWithoutARequest) {
 TEST_F(ApiClientTest, DeleteAccountSignsOutOnlyWhenTheServiceAgreed) {
   start();
   http->script(FakeHttpTransport::json(403, {{"code", "totp_required"}, {"message", "Code?"}}));
-  EXPECT_THROW(finish(api->deleteAccount()), ApiException);
+  EXPECT_THROW(finish(api->deleteAccount("pw")), ApiException);
   EXPECT_EQ(api->accessToken(), "acc-1");
   EXPECT_TRUE(savedAccounts.empty());
 
   http->script(FakeHttpTransport::raw(204, ""));
-  finish(api->deleteAccount());
+  finish(api->deleteAccount("pw"));
   EXPECT_EQ(api->accessToken(), std::nullopt);
   EXPECT_EQ(store->saves(), (std::vector<Pair>{{std::nullopt, std::nullopt}}));
   EXPECT_EQ(savedAccounts, (std::vector<std::optional<Account>>{std::nullopt}));

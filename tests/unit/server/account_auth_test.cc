@@ -243,11 +243,42 @@ TEST_F(AccountAuthTest, DeletingTheAccountEndsItsTokensAndUnlinksItsDevices) {
   const std::string deviceToken = addDevice("123456782");
   ASSERT_EQ(call("POST", "/v1/devices", Json{{"device_token", deviceToken}}, a["access_token"]).status, 200);
   changed.clear();
-  EXPECT_EQ(call("DELETE", "/v1/me", nullptr, a["access_token"]).status, 204);
+  // The access token alone does not delete the account: the password must
+  // come with it.
+  struct Refusal {
+    Json body;
+    int status;
+    const char* code;
+  };
+  const Refusal refusals[] = {
+      {nullptr, 400, "invalid_json"},
+      {Json::object(), 400, "missing_field"},
+      {Json{{"password", "wrong horse"}}, 403, "invalid_credentials"},
+  };
+  for (const auto& r : refusals) {
+    Answer refused = call("DELETE", "/v1/me", r.body, a["access_token"]);
+    EXPECT_EQ(refused.status, r.status) << r.body.dump();
+    EXPECT_EQ(refused.code(), r.code) << r.body.dump();
+  }
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, a["access_token"]).status, 200);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_EQ(call("DELETE", "/v1/me", Json{{"password", "correct horse"}}, a["access_token"]).status, 204);
   EXPECT_EQ(changed, std::vector<std::string>{"123456782"});
   EXPECT_EQ(call("GET", "/v1/me", nullptr, a["access_token"]).code(), "invalid_token");
   EXPECT_EQ(login("ann@example.org", "correct horse").status, 401);
   EXPECT_EQ(rowCount("device_links"), 0u);
+}
+
+TEST_F(AccountAuthTest, DeletingAnAccountWithTwoFactorCodesNeedsACodeToo) {
+  const std::string token = registerAccount("ann@example.org")["access_token"];
+  const std::string secret = enableTotp(token);
+  EXPECT_EQ(call("DELETE", "/v1/me", Json{{"password", "correct horse"}}, token).code(), "totp_required");
+  EXPECT_EQ(call("DELETE", "/v1/me", Json{{"password", "correct horse"}, {"totp", "000000"}}, token).code(),
+            "invalid_totp");
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, token).status, 200);
+  EXPECT_EQ(call("DELETE", "/v1/me", Json{{"password", "correct horse"}, {"totp", codeNow(secret, 1)}}, token).status,
+            204);
+  EXPECT_EQ(login("ann@example.org", "correct horse").status, 401);
 }
 
 TEST_F(AccountAuthTest, OauthIsUnavailableWithoutAProvider) {
