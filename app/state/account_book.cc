@@ -21,6 +21,17 @@ std::string lower(std::string text) {
   return text;
 }
 
+// What this device knows of a contact better than the service's copy:
+// presence, and the last connection, which is noted here when a session
+// connects and which the service's copy may lack. The later one wins.
+void keepLocalFacts(Contact& fromService, const Contact& local) {
+  fromService.online = local.online;
+  if (local.lastSeen) fromService.lastSeen = local.lastSeen;
+  if (local.lastConnected &&
+      (!fromService.lastConnected || fromService.lastConnected->micros() < local.lastConnected->micros()))
+    fromService.lastConnected = local.lastConnected;
+}
+
 }  // namespace
 
 void AccountBook::sortContacts() {
@@ -170,8 +181,7 @@ Task<void> AccountBook::syncAccountData() {
         continue;
       }
       auto local = index.find(s.vxId);
-      s.online = local != index.end() && local->second.online;
-      if (local != index.end() && local->second.lastSeen) s.lastSeen = local->second.lastSeen;
+      if (local != index.end()) keepLocalFacts(s, local->second);
       index[s.vxId] = std::move(s);
     }
     contacts_.clear();
@@ -240,8 +250,7 @@ Task<void> AccountBook::saveContact(Contact contact) {
       } else {
         answer = co_await core_.api->updateContact(contact);
       }
-      answer.online = contact.online;
-      answer.lastSeen = contact.lastSeen;
+      keepLocalFacts(answer, contact);
       contact = std::move(answer);
     } catch (const std::exception&) {
       // Kept locally; sent again when saved again.

@@ -4,6 +4,7 @@
 #include "app/l10n/l10n_keys.h"
 #include "app/state/app_controller.h"
 #include "app/ui/contacts/contact_listing.h"
+#include "app/ui/settings/question_dialog.h"
 #include "app/ui/util/text_utils.h"
 #include "protocol/vx_ids.h"
 
@@ -90,6 +91,11 @@ Task<void> showContactEditDialog(Gtk::Window& window, std::shared_ptr<AppControl
   };
   const int result = co_await showVxDialog(window, std::move(build));
   if (result == ContactEditPanel::deleted && contact) {
+    // Deleting reaches every device of the account: one slip of the button
+    // must not do it.
+    const std::optional<bool> yes = co_await askQuestion(
+        window, l10n[k::deleteContactTitle], l10n[k::deleteContactText], l10n[k::cancel], l10n[k::deleteAction], true);
+    if (!yes || !*yes) co_return;
     co_await controller->account().deleteContact(*contact);
   } else if (result == ContactEditPanel::saved) {
     auto saved = contactFromEntry(*entry, contact);

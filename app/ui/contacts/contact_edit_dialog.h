@@ -2,8 +2,8 @@
 // The address book's edit dialog: ContactEditPanel is its content (name,
 // ID, tags, the trusted switch, and Delete for an existing entry, Cancel,
 // Save); showContactEditDialog shows it for a new contact (none) or an
-// existing one and then does what the user chose: deleting at once, or
-// saving a valid entry through the controller. An empty name or an ID that
+// existing one and then does what the user chose: deleting once the user
+// confirmed it ("Delete this contact?"), or saving a valid entry through the controller. An empty name or an ID that
 // is not valid saves nothing and shows "This ID does not exist." while the
 // page is still shown. Main thread only.
 #pragma once

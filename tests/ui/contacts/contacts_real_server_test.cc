@@ -9,6 +9,7 @@
 #include "app/services/account/http/soup_http_transport.h"
 #include "app/ui/contacts/contact_edit_dialog.h"
 #include "app/ui/contacts/contacts_screen.h"
+#include "app/ui/settings/question_dialog.h"
 #include "tests/integration/controller/controller_fixture.h"
 #include "tests/support/fake_auth_token_store.h"
 #include "tests/ui/real_screen_view.h"
@@ -87,6 +88,9 @@ TEST_F(ContactsRealServerTest, AddEditAndDeleteThroughTheDialogReachTheAccountSe
   panel = v.waitDialog<ContactEditPanel>();
   ASSERT_NE(panel, nullptr);
   press(*panel->deleteButton());
+  auto* question = v.waitDialog<QuestionPanel>();
+  ASSERT_NE(question, nullptr);
+  press(question->yesButton());
   ASSERT_TRUE(runLoopUntil([&] { return s.emptyState() != nullptr; }));
   ASSERT_TRUE(runLoopUntil([&] { return desk->account().deletedContacts().empty(); })) << "the deletion was sent";
   EXPECT_TRUE(serverContacts("desk@example.org", "correct horse battery").empty());

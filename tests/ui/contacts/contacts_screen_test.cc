@@ -7,6 +7,7 @@
 
 #include "app/ui/contacts/contact_edit_dialog.h"
 #include "app/ui/contacts/contacts_screen.h"
+#include "app/ui/settings/question_dialog.h"
 #include "protocol/vx_ids.h"
 #include "tests/ui/screen_view_rig.h"
 
@@ -130,7 +131,7 @@ TEST_F(ContactsScreenTest, SearchFindsNamesTagsAndIdDigitsAndKeepsTheCounts) {
   EXPECT_EQ(s.searchEntry().get_text(), "nowhere") << "the search survives a redraw";
 }
 
-TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesWithoutAsking) {
+TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesOnceConfirmed) {
   for (const char* lang : {"en", "fr"}) {
     SCOPED_TRACE(lang);
     auto v = open(lang);
@@ -191,7 +192,7 @@ TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesWithoutAsk
     EXPECT_EQ(v->c->account().contacts()[0].id, saved.id);
     EXPECT_EQ(s.rows()[0]->nameLabel().get_text(), "Reception");
 
-    // Cancel changes nothing; Delete removes the row at once.
+    // Cancel changes nothing; Delete removes the row once confirmed.
     press(s.rows()[0]->editButton());
     v->settle();
     panel = v->dialog<ContactEditPanel>();
@@ -201,7 +202,22 @@ TEST_F(ContactsScreenTest, TheDialogAddsEditsRefusesBadInputAndDeletesWithoutAsk
     EXPECT_EQ(v->c->account().contacts()[0].name, "Reception");
     press(s.rows()[0]->editButton());
     v->settle();
+    // Delete asks first: "Cancel" keeps the contact, the red "Delete" removes it.
     press(*v->dialog<ContactEditPanel>()->deleteButton());
+    v->settle();
+    auto* question = v->dialog<QuestionPanel>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title().get_text(), fr ? "Supprimer ce contact ?" : "Delete this contact?");
+    press(question->noButton());
+    v->settle();
+    EXPECT_EQ(v->c->account().contacts().size(), 1u);
+    press(s.rows()[0]->editButton());
+    v->settle();
+    press(*v->dialog<ContactEditPanel>()->deleteButton());
+    v->settle();
+    question = v->dialog<QuestionPanel>();
+    ASSERT_NE(question, nullptr);
+    press(question->yesButton());
     v->settle();
     EXPECT_TRUE(v->c->account().contacts().empty());
     EXPECT_NE(s.emptyState(), nullptr);

@@ -88,6 +88,38 @@ TEST_F(ControllerAccount, SynchronisationMergesContactsAndHistoryAndSendsPending
   EXPECT_EQ(rig.run(c->store()->loadContacts()).size(), 3u);
 }
 
+TEST_F(ControllerAccount, TheLastConnectionIsStoredAndOutlivesARestartASyncAndAnEdit) {
+  rig.route("GET", "/contacts",
+            FakeHttpTransport::json(200, Json{{"items", Json::array({contactJson("s1", "111111118", "Alice")})}}));
+  rig.signIn();
+  ASSERT_EQ(c->account().contacts().size(), 1u);
+  EXPECT_FALSE(c->account().contacts()[0].lastConnected);
+  const DateTime at = DateTime::fromMillis(1'767'000'000'000);
+  rig.run(c->account().noteConnected("111111118", at));
+  EXPECT_EQ(rig.run(c->store()->loadContacts()).at(0).lastConnected, at) << "stored";
+
+  // The same device started again synchronises with a service whose copy
+  // knows no last connection: the one noted here stays.
+  c = rig.start();
+  rig.run(c->account().syncAccountData());
+  ASSERT_EQ(c->account().contacts().size(), 1u);
+  EXPECT_EQ(c->account().contacts()[0].lastConnected, at);
+  EXPECT_EQ(rig.run(c->store()->loadContacts()).at(0).lastConnected, at);
+
+  // A later one on the service wins; an edit answered without one keeps ours.
+  const DateTime later = DateTime::fromMillis(1'768'000'000'000);
+  Json withLater = contactJson("s1", "111111118", "Alice");
+  withLater["last_connected"] = later.toIso8601();
+  rig.route("GET", "/contacts", FakeHttpTransport::json(200, Json{{"items", Json::array({withLater})}}));
+  rig.run(c->account().syncAccountData());
+  EXPECT_EQ(c->account().contacts()[0].lastConnected->millis(), later.millis());
+  rig.route("PATCH", "/contacts/s1", FakeHttpTransport::json(200, contactJson("s1", "111111118", "Alice B.")));
+  rig.run(c->account().saveContact(c->account().contacts()[0].copyWith([](Contact& k) { k.name = "Alice B."; })));
+  EXPECT_EQ(c->account().contacts()[0].name, "Alice B.");
+  EXPECT_EQ(c->account().contacts()[0].lastConnected->millis(), later.millis());
+  EXPECT_EQ(rig.run(c->store()->loadContacts()).at(0).lastConnected->millis(), later.millis());
+}
+
 TEST_F(ControllerAccount, FailedDeletionIsPostponedAndAContactThatNeverReachedTheServiceNeedsNoRequest) {
   test::LogCapture logs;
   rig.signIn();
