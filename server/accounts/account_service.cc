@@ -58,6 +58,7 @@ void AccountService::addRoutes(HttpRouter& router) {
   route(router, "POST", "/v1/auth/register", &AccountService::onRegister);
   route(router, "POST", "/v1/auth/login", &AccountService::onLogin);
   route(router, "POST", "/v1/auth/refresh", &AccountService::onRefresh);
+  route(router, "POST", "/v1/auth/logout", &AccountService::onLogout);
   route(router, "POST", "/v1/auth/oauth/{provider}", &AccountService::onOauth);
   route(router, "POST", "/v1/auth/password", &AccountService::onChangePassword);
   route(router, "POST", "/v1/auth/totp/setup", &AccountService::onTotpSetup);

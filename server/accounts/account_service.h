@@ -106,6 +106,7 @@ class AccountService {
   Task<HttpResponse> onRegister(HttpRequest request);
   Task<HttpResponse> onLogin(HttpRequest request);
   HttpResponse onRefresh(const HttpRequest& request);
+  HttpResponse onLogout(const HttpRequest& request);
   HttpResponse onOauth(const HttpRequest& request);
   HttpResponse onMe(const HttpRequest& request);
   Task<HttpResponse> onDeleteMe(HttpRequest request);

@@ -167,6 +167,31 @@ HttpResponse AccountService::onRefresh(const HttpRequest& request) {
   return HttpResponse::json(200, answer);
 }
 
+HttpResponse AccountService::onLogout(const HttpRequest& request) {
+  // Signing out ends the session on the service too: every access and
+  // refresh token of its family, so that a copy of a token taken from this
+  // device is dead from now on. The refresh token names the session even
+  // when the access token has expired; without one, the access token does.
+  RequestBody body(request, limits_.maxBodyBytes, true);
+  const auto token = body.optionalString("refresh_token", kMaxTokenChars);
+  if (!token) {
+    const Caller caller = authenticate(request);
+    store_.revokeFamily(caller.familyId);
+    log("signed out: account " + caller.account.id);
+    return noContent();
+  }
+  const std::string address = hostOf(request.remoteAddress);
+  refuseWhileBlocked(addressFailures_, address);
+  const auto record = store_.findRefreshToken(DeviceTokens::hash(*token));
+  if (!record) {
+    addressFailures_.recordFailure(address);
+    throw ServiceError(401, "invalid_token", "the refresh token is not valid");
+  }
+  store_.revokeFamily(record->familyId);
+  log("signed out: account " + record->accountId);
+  return noContent();
+}
+
 HttpResponse AccountService::onOauth(const HttpRequest& request) {
   // Signing in with a provider needs the provider's keys to verify its
   // id_token; without them no token is ever taken on trust.

@@ -219,10 +219,26 @@ Task<void> ApiClient::deleteAccount(std::string password, std::optional<std::str
   body["password"] = std::move(password);
   if (totp) body["totp"] = std::move(*totp);
   co_await send(Method::del, "/me", true, std::move(body));
-  co_await logout();
+  co_await forgetSession();
 }
 
 Task<void> ApiClient::logout() {
+  auto self = shared_from_this();
+  if (refreshToken_ && !disposed_) {
+    Json body = Json::object();
+    body["refresh_token"] = *refreshToken_;
+    try {
+      co_await send(Method::post, "/auth/logout", false, std::move(body), false);
+    } catch (const std::exception& e) {
+      // Signing out never fails for the user: offline, the tokens are
+      // forgotten here and end on the service when they expire.
+      log(LogLevel::kWarning, std::string("sign-out on the service failed: ") + e.what());
+    }
+  }
+  co_await forgetSession();
+}
+
+Task<void> ApiClient::forgetSession() {
   auto self = shared_from_this();
   co_await setTokens(std::nullopt, std::nullopt);
   co_await saveAccount_(std::nullopt);

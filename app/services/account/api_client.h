@@ -64,7 +64,10 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   // Deletes the account on the service, which wants the password again (and
   // the code when two-factor codes are on), then signs out locally.
   Task<void> deleteAccount(std::string password, std::optional<std::string> totp = std::nullopt);
-  // No request: clears and stores both tokens and removes the stored account.
+  // Ends this session on the service (POST /auth/logout with the refresh
+  // token, which ends its whole token family), then clears and stores both
+  // tokens and removes the stored account. A failed request is logged and
+  // signs out locally all the same.
   Task<void> logout();
   Task<void> changePassword(std::string current, std::string newPassword, bool revokeOthers,
                             std::optional<std::string> totp = std::nullopt);
@@ -104,6 +107,8 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   // An error status of the refresh answer that means the pair is no good.
   static bool refusesTokens(int status);
   Task<AuthResult> acceptSignIn(Json answer);
+  // Clears and stores both tokens and removes the stored account.
+  Task<void> forgetSession();
   Task<void> setTokens(std::optional<std::string> access, std::optional<std::string> refresh);
 
   // Lists come in pages ("next_offset" names the next); a service that

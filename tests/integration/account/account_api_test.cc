@@ -105,6 +105,30 @@ TEST_F(AccountServerTest, ARefreshTokenUsedTwiceIsRefusedAndEndsTheSession) {
   EXPECT_FALSE(ann.tokens->access());
 }
 
+TEST_F(AccountServerTest, SigningOutEndsTheSessionOnTheServiceSoACopiedTokenIsDead) {
+  startServer();
+  AppClient ann = signedUp("ann@example.org");
+  AppClient phone = client();
+  ASSERT_TRUE(await(phone.api->login("ann@example.org", "correct horse")).user);
+  // What a thief copied from this device before the user signed out.
+  const auto stolenAccess = ann.tokens->access();
+  const auto stolenRefresh = ann.tokens->refresh();
+  ASSERT_TRUE(stolenAccess && stolenRefresh);
+
+  await(ann.api->logout());
+  EXPECT_FALSE(ann.tokens->access());
+  EXPECT_FALSE(ann.tokens->refresh());
+  EXPECT_EQ(logLines("signed out: account"), 1u);
+
+  AppClient thief = client(stolenAccess, stolenRefresh);
+  EXPECT_EQ(failure(thief.api->me()).status(), 401);
+  EXPECT_FALSE(await(thief.api->refreshSession()));
+  AppClient thiefRefresh = client(std::nullopt, stolenRefresh);
+  EXPECT_FALSE(await(thiefRefresh.api->refreshSession()));
+  // The account's other session goes on.
+  EXPECT_EQ(await(phone.api->me()).email, "ann@example.org");
+}
+
 TEST_F(AccountServerTest, PasswordChangeCanEndTheOtherSessions) {
   startServer();
   AppClient laptop = signedUp("ann@example.org");

@@ -69,13 +69,34 @@ TEST_F(ApiClientTest, LoginThatNeedsACodeStoresNothing) {
   EXPECT_EQ(api->accessToken(), "old-a");
 }
 
-TEST_F(ApiClientTest, LogoutClearsTokensAndAccountWithoutARequest) {
-  start();
-  finish(api->logout());
-  EXPECT_TRUE(http->requests().empty());
-  EXPECT_EQ(api->accessToken(), std::nullopt);
-  EXPECT_EQ(store->saves(), (std::vector<Pair>{{std::nullopt, std::nullopt}}));
-  EXPECT_EQ(savedAccounts, (std::vector<std::optional<Account>>{std::nullopt}));
+TEST_F(ApiClientTest, LogoutEndsTheSessionOnTheServiceThenClearsTokensAndAccountEvenWhenRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeHttpTransport&)> answer;
+  };
+  const Case cases[] = {
+      {"accepted", [](FakeHttpTransport& h) { h.script(FakeHttpTransport::raw(204, "")); }},
+      {"refused", [](FakeHttpTransport& h) { h.script(FakeHttpTransport::json(401, {{"code", "invalid_token"}})); }},
+      {"unreachable",
+       [](FakeHttpTransport& h) { h.scriptError(std::make_exception_ptr(NetworkError("connection refused"))); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    http = std::make_shared<FakeHttpTransport>();
+    savedAccounts.clear();
+    start();
+    c.answer(*http);
+    finish(api->logout());
+    ASSERT_EQ(http->requests().size(), 1u);
+    const HttpRequest& sent = http->requests()[0];
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_TRUE(sent.url.ends_with("/auth/logout")) << sent.url;
+    EXPECT_EQ(Json::parse(sent.body.value_or("{}")), (Json{{"refresh_token", "ref-1"}}));
+    EXPECT_FALSE(sent.header("Authorization")) << "no renewal, no token needed";
+    EXPECT_EQ(api->accessToken(), std::nullopt);
+    EXPECT_EQ(store->saves(), (std::vector<Pair>{{std::nullopt, std::nullopt}}));
+    EXPECT_EQ(savedAccounts, (std::vector<std::optional<Account>>{std::nullopt}));
+  }
 }
 
 TEST_F(ApiClientTest, DeleteAccountSignsOutOnlyWhenTheServiceAgreed) {

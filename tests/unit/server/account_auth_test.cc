@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The account service's sign-in side through the real router: registration,
 // e-mail normalisation, password storage, two-factor sign-in, token
-// rotation and reuse, expiry, password change and failure limits.
+// rotation and reuse, sign-out, expiry, password change and failure limits.
 #include "base/scheduler.h"
 #include "server/accounts/totp.h"
 #include "tests/unit/server/account_service_fixture.h"
@@ -155,6 +155,24 @@ TEST_F(AccountAuthTest, RefreshRotatesTokensAndAReusedTokenEndsTheSession) {
   EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", r1.body["refresh_token"]}}).code(),
             "invalid_token");
   EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", "forged"}}).code(), "invalid_token");
+}
+
+TEST_F(AccountAuthTest, SigningOutEndsThatSessionOnlyByItsRefreshOrItsAccessToken) {
+  Json first = registerAccount("ann@example.org");
+  Json second = login("ann@example.org", "correct horse").body;
+  Json third = login("ann@example.org", "correct horse").body;
+  // By the refresh token: a copy taken before (the access token too) is dead.
+  EXPECT_EQ(call("POST", "/v1/auth/logout", Json{{"refresh_token", first["refresh_token"]}}).status, 204);
+  EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", first["refresh_token"]}}).code(), "invalid_token");
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, first["access_token"]).code(), "invalid_token");
+  // By the access token alone.
+  EXPECT_EQ(call("POST", "/v1/auth/logout", nullptr, second["access_token"]).status, 204);
+  EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", second["refresh_token"]}}).code(), "invalid_token");
+  // The other session stays; nothing to name, or a forged token, is refused.
+  EXPECT_EQ(call("GET", "/v1/me", nullptr, third["access_token"]).status, 200);
+  EXPECT_EQ(call("POST", "/v1/auth/refresh", Json{{"refresh_token", third["refresh_token"]}}).status, 200);
+  EXPECT_EQ(call("POST", "/v1/auth/logout", nullptr).code(), "unauthorized");
+  EXPECT_EQ(call("POST", "/v1/auth/logout", Json{{"refresh_token", "forged"}}).code(), "invalid_token");
 }
 
 TEST_F(AccountAuthTest, AccessTokensExpireAndRefreshTokensOutliveThem) {
