@@ -66,7 +66,11 @@ Task<void> SignInForm::attempt(bool registering) {
   const std::string password = password_.text();
   if (email.empty() || password.empty() || busy_) co_return;
   std::optional<std::string> code;
-  if (codeStep_ && !registering) code = trimmed(code_.text());
+  if (codeStep_ && !registering) {
+    code = trimmed(code_.text());
+    // Nothing to check yet: not a wrong code.
+    if (code->empty()) co_return;
+  }
   setBusy(true);
   const WeakToken alive = lifetime_.token();
   auto controller = ctx_.controllerPtr();

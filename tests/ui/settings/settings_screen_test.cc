@@ -179,6 +179,9 @@ TEST_F(SettingsScreenTest, SignInNeedsBothFieldsAndAsksForTheCodeWhenTheServiceD
   EXPECT_TRUE(form->codeStep());
   EXPECT_EQ(form->codeField().text(), "");
   EXPECT_EQ(form->passwordField().text(), "correct horse");
+  press(form->signInButton());
+  v->settle();
+  EXPECT_EQ(v->rig.requestsTo("POST", "/auth/login").size(), 3u) << "no code typed, nothing sent";
 
   v->rig.route(
       "POST", "/auth/login",
