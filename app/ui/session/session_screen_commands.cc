@@ -14,6 +14,7 @@
 #include "app/ui/session/session_dialogs.h"
 #include "app/ui/session/session_screen.h"
 #include "app/ui/session/session_texts.h"
+#include "app/ui/util/service_error_text.h"
 #include "base/blocking_call.h"
 #include "base/scheduler.h"
 #include "protocol/enums.h"
@@ -215,8 +216,9 @@ Task<void> SessionScreen::linkHost(WeakToken alive) {
   bool linked = false;
   try {
     linked = co_await context->linkHostToAccount(engine);
-  } catch (const std::exception& e) {
-    if (alive.alive()) snack(e.what());
+  } catch (...) {
+    // The account service's refusal in the user's language, never its text.
+    if (alive.alive()) snack(accountErrorText(std::current_exception(), l10n()));
     co_return;
   }
   if (!alive.alive()) co_return;

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/l10n/locale_state.h"
+#include "app/services/account/api_exception.h"
 #include "app/services/session/control/session_control.h"
 #include "app/services/session/session_engine.h"
 #include "app/theme/vx_overlay_host.h"
@@ -36,6 +37,7 @@ class FakeContext : public SessionScreenContext {
   bool signedIn = false;
   std::vector<std::shared_ptr<SessionEngine>> removed;
   std::optional<bool> linkAnswer;
+  std::exception_ptr linkError;
 
   bool floatingSessionTools() const override { return floating; }
   bool showSessionStats() const override { return stats; }
@@ -45,7 +47,10 @@ class FakeContext : public SessionScreenContext {
     removed.push_back(engine);
     engine->dispose();
   }
-  Task<bool> linkHostToAccount(std::shared_ptr<SessionEngine>) override { co_return linkAnswer.value_or(false); }
+  Task<bool> linkHostToAccount(std::shared_ptr<SessionEngine>) override {
+    if (linkError) std::rethrow_exception(linkError);
+    co_return linkAnswer.value_or(false);
+  }
   Subscription observe(std::function<void()> fn) override {
     return changes.listen([f = std::move(fn)](const Unit&) { f(); });
   }
@@ -332,6 +337,19 @@ TEST_P(SessionScreenTest, WithTheFloatingControlTheToolbarShowsTheTitleAndNoSide
   context->changed();
   pump();
   EXPECT_FALSE(screen->toolbar().buttons().empty()) << "the tools come back with the setting";
+}
+
+TEST_P(SessionScreenTest, AServiceRefusalOfTheLinkReadsInTheLanguageNotAsTheServicesText) {
+  context->signedIn = true;
+  context->linkError = std::make_exception_ptr(ApiException(403, "account_required", "raw English message"));
+  start();
+  open();
+  accept();
+  state(S::connected);
+  screen->run(SessionCommand::link);
+  pumpUntil([&] { return !snacks().empty(); });
+  EXPECT_EQ(snacks(), (std::vector<std::string>{en() ? "This device is not linked to your account."
+                                                     : "Cet appareil n'est pas lié à votre compte."}));
 }
 
 TEST_P(SessionScreenTest, AScreenshotFromTheHostIsSavedAndAnnounced) {
