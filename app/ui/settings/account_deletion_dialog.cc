@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/settings/account_deletion_dialog.h"
 
 #include "app/l10n/l10n_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Account deletion: AccountDeletionPanel says what deletion erases and asks
 // for the password again and, when the account uses two-factor codes, a
 // code; "Delete" (red) stays without effect while the password is empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words of the connection log: the name of each event and the reading
 // of what it carries (a proof kind, granted rights, a refusal or end reason),
 // in the user's language. Internal codes are never shown: one this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text a screen shows for an error answer of the account service: one
 // text per error code the service sends, in the user's language, never the
 // service's own (English) message. A code this application does not know
