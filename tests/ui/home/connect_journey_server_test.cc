@@ -205,7 +205,7 @@ TEST_F(ConnectJourneyServerTest, AWrongPasswordAsksAgainInPlaceAndALockOutSaysHo
     ASSERT_TRUE(test::runLoopUntil([&] { return sheet->refusalLabel().get_visible() && !sheet->busy(); }, 20s)) << i;
     EXPECT_EQ(sheet->refusalLabel().get_text(), "Wrong password. Type it again.") << i;
   }
-  ASSERT_TRUE(helped->incoming().lockedUntil());
+  ASSERT_TRUE(helped->incoming().lockNotice()) << "this helper's device is locked out";
   sheet->passwordEntry()->set_text(helped->incoming().sessionPassword());
   sheet->connectButton().button().clicked();
   ASSERT_TRUE(test::runLoopUntil([&] { return sheet->refusalLabel().get_visible() && !sheet->busy(); }, 20s));

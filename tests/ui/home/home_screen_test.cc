@@ -195,9 +195,10 @@ TEST_F(HomeScreenTest, TheSheetsRecordingChoiceStartsOffAndAddsTheRecordRightToW
       {ControllerTestRig::kPeerId, false, {"control", "files", "clipboard", "audio", "record"}},
       {ControllerTestRig::kOtherPeerId, true, {"files", "record"}},
   };
-  ShellViewRig v(*sched, 1200, 800);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
+    // A window of its own: the sheet stays open until the host answers.
+    ShellViewRig v(*sched, 1200, 800);
     auto& card = homeOf(v).controlCard();
     connectFromCard(v, c.id, c.filesOnly ? &card.filesOnlyButton() : nullptr);
     auto open = sheets(v);

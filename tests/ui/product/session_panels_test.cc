@@ -82,7 +82,7 @@ TEST_P(SessionPanelsProduct, FilesMoveByteExactAndTheHelpedPersonSeesAndStopsThe
   ASSERT_TRUE(c.clickButton("proof.bin")) << "the file is not listed";
   const std::string downloaded = rig.client.home().file("proof.bin");
   EXPECT_TRUE(waitFor([&] { return sameBytes(readAll(downloaded), proof); }, 60s)) << "the download differs";
-  EXPECT_TRUE(c.label("3.0 Mo / 3.0 Mo", 10s)) << "no finished progress";
+  EXPECT_TRUE(c.label(en ? "3.0 Mo / 3.0 Mo" : "3,0 Mo / 3,0 Mo", 10s)) << "no finished progress";
   rig.shot("files_downloaded");
   // With a transfer listed the panel still docks at the window's right
   // edge, and the host's screen keeps the rest of the window.
