@@ -202,7 +202,11 @@ TEST_F(VideoDistanceTest, AfterATenSecondCutTheVideoComesBackByItself) {
   ASSERT_TRUE(probe(3000ms)) << "the probe was not seen before the cut";
 
   ASSERT_TRUE(link->cut()) << link->failure();
-  runLoopFor(10s);
+  runLoopFor(2s);  // what was in flight lands
+  const std::uint64_t duringCut = frames();
+  runLoopFor(8s);
+  ASSERT_EQ(frames(), duringCut) << "frames arrived across a cut link";
+  std::printf("10 s cut: phase during the cut %s\n", std::string(toName(session->engine().phase())).c_str());
   ASSERT_TRUE(link->restore()) << link->failure();
   const std::int64_t t0 = g_get_monotonic_time();
 
