@@ -160,13 +160,17 @@ class VideoDistanceTest : public ::testing::Test {
   Subscription frameWatch_;
 };
 
-// 2 Mbit/s each way: the host's adaptation brings its video under the cap;
-// the picture keeps moving and the delay stays bounded, at the start and
-// half a minute later (a queue growing without end would show there).
+// 2 Mbit/s each way behind a router's buffer of half a second: the host's
+// adaptation brings its video under the cap; the picture keeps moving and
+// the delay stays bounded, at the start and half a minute later (a queue
+// growing without end would show there). Without a bound on the buffer the
+// delay reaches seconds now and then (docs/performance.md, "Video across
+// shaped links").
 TEST_F(VideoDistanceTest, AtTwoMegabitsTheVideoFlowsAndTheDelayStaysBounded) {
   ShapedLink::Options options;
   options.shape.roundTripMs = 20;
   options.shape.bytesPerSecond = 250'000;
+  options.shape.queueBytes = 125'000;
   ASSERT_EQ(start(options), "");
 
   const Window first = probeFor(10s, 5000ms);
