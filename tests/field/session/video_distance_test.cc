@@ -175,6 +175,7 @@ TEST_F(VideoDistanceTest, AtTwoMegabitsTheVideoFlowsAndTheDelayStaysBounded) {
 
   const Window first = probeFor(10s, 5000ms);
   report("2 Mbit/s, first 10 s", first);
+  EXPECT_EQ(first.missed, 0) << "a probe change took over 5 s to show at the start: " << first.describe();
   EXPECT_GE(first.latencyMs.size(), 3u) << first.describe();
 
   runLoopFor(20s);  // the busy screen goes on
