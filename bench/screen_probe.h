@@ -73,9 +73,12 @@ class ScreenProbe {
     drawnAt_.store(g_get_monotonic_time());
     seen_.store(false);
   }
-  void check(const std::uint8_t* pixels, int stride, int width) {
-    if (seen_.load() || width < 64) return;
-    const std::uint8_t* p = pixels + 40 * stride + 40 * 4;
+  // scale: the frame's size over the screen's (a sender that scales down
+  // its video), to look at the square's middle where the frame has it.
+  void check(const std::uint8_t* pixels, int stride, int width, double scale = 1.0) {
+    const int at = static_cast<int>(40 * scale);
+    if (seen_.load() || width < 2 * at) return;
+    const std::uint8_t* p = pixels + at * stride + at * 4;
     const unsigned long want = expected_.load();
     auto near = [](int a, int b) { return std::abs(a - b) < 40; };
     if (near(p[2], (want >> 16) & 0xff) && near(p[1], (want >> 8) & 0xff) && near(p[0], want & 0xff)) {
@@ -84,6 +87,8 @@ class ScreenProbe {
       latencies_.push_back((g_get_monotonic_time() - drawnAt_.load()) / 1000.0);
     }
   }
+  // Whether a decoded frame has shown the last probe's colour.
+  bool seen() const { return seen_.load(); }
   // The latencies since the last call (ms); a pending probe is dropped.
   std::vector<double> take() {
     seen_.store(true);

@@ -195,6 +195,7 @@ bool ShapedLink::startWire() {
   std::string args = "-v " + hub + ":tap://tfar -M " + dir_ + "/mgmt -d " + delayArg(shape_);
   if (shape_.lossPercent > 0) args += " -l " + number(shape_.lossPercent);
   if (shape_.bytesPerSecond > 0) args += " -b " + std::to_string(shape_.bytesPerSecond);
+  if (shape_.queueBytes > 0) args += " -c " + std::to_string(shape_.queueBytes);
   if (!step(inside(wireNs_,
                    "setsid -f sh -c 'sleep infinity | wirefilter " + args + "' </dev/null >" + dir_ + "/wire.log")))
     return false;
@@ -239,8 +240,10 @@ bool ShapedLink::manage(const std::string& command) {
 
 bool ShapedLink::reshape(const LinkShape& shape) {
   if (!ok_) return false;
-  const bool changed = manage("delay " + delayArg(shape)) && manage("loss " + number(shape.lossPercent)) &&
-                       manage("bandwidth " + std::to_string(shape.bytesPerSecond));
+  const bool changed =
+      manage("delay " + delayArg(shape)) && manage("loss " + number(shape.lossPercent)) &&
+      manage("bandwidth " + std::to_string(shape.bytesPerSecond)) &&
+      (shape.queueBytes == shape_.queueBytes || manage("chanbufsize " + std::to_string(shape.queueBytes)));
   if (changed) shape_ = shape;
   return changed;
 }

@@ -30,6 +30,9 @@ struct LinkShape {
   int jitterMs = 0;                  // per direction, uniform, order kept
   double lossPercent = 0;            // per direction
   std::uint64_t bytesPerSecond = 0;  // per direction; 0: unlimited
+  // The queue in front of the bandwidth limit, per direction, beyond which
+  // packets are dropped (a router's buffer); 0: wirefilter's own, unbounded.
+  std::uint64_t queueBytes = 0;
 };
 
 class ShapedLink {

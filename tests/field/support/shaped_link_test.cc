@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The shaped link itself: its delay and its cut act on real packets, a far
+// The shaped link itself: its delay, its cut and its queue's bound act on real packets, a far
 // host behind its NAT is reached only through the router's address, and
 // nothing of a link (namespaces, devices, processes) outlives it, nor the
 // leftovers of a process that died without cleaning up.
@@ -101,6 +101,57 @@ TEST_F(ShapedLinkTest, TheRoundTripDelaysAConnectionAndACutStopsEveryPacketUntil
   const std::string slow = connectFromFar(*link, port);
   ASSERT_EQ(slow.rfind("ok ", 0), 0u) << slow;
   EXPECT_GE(std::stoi(slow.substr(3)), 590) << slow;
+}
+
+// A UDP receiver on this side that prints "port N" and then "got N" for
+// each datagram.
+constexpr const char* kReceiver =
+    "import socket,sys\n"
+    "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); s.bind((sys.argv[1],0))\n"
+    "print('port',s.getsockname()[1],flush=True)\n"
+    "n=0\n"
+    "while True:\n"
+    "  s.recv(2048); n+=1; print('got',n,flush=True)\n";
+
+// A burst of 40 datagrams of 1,400 bytes in 0.4 s through 20,000 bytes a
+// second: without a bound on the queue every one waits its turn and
+// arrives; behind a queue of 5,000 bytes most are dropped.
+TEST_F(ShapedLinkTest, ABurstBeyondTheQueueInFrontOfTheBandwidthIsDropped) {
+  struct Case {
+    std::uint64_t queueBytes;
+    bool lossExpected;
+  };
+  for (const Case c : {Case{0, false}, Case{5000, true}}) {
+    SCOPED_TRACE("queue of " + std::to_string(c.queueBytes) + " bytes");
+    ShapedLink::Options options;
+    options.shape.bytesPerSecond = 20'000;
+    options.shape.queueBytes = c.queueBytes;
+    link = std::make_unique<ShapedLink>(options);
+    ASSERT_TRUE(link->ok()) << link->failure();
+    ChildProcess receiver;
+    std::vector<std::string> argv = link->nearExec();
+    argv.insert(argv.end(), {"python3", "-c", kReceiver, link->nearIp()});
+    ASSERT_TRUE(receiver.start(argv));
+    auto port = receiver.waitForLine("port ", 10s);
+    ASSERT_TRUE(port);
+    const std::string sender =
+        "import socket,time\n"
+        "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+        "for i in range(40):\n"
+        "  s.sendto(b'x'*1400,('" +
+        link->nearIp() + "'," + port->substr(5) + ")); time.sleep(0.01)\n";
+    output(link->farShell("python3 -c \"" + sender + "\""));
+    // All 40 take about 3 s through the limit; a dropped one never comes.
+    receiver.waitForLine("got 40", 10s);
+    int received = 0;
+    for (const auto& line : receiver.lines()) received += line.rfind("got ", 0) == 0;
+    if (c.lossExpected)
+      EXPECT_LT(received, 30);
+    else
+      EXPECT_EQ(received, 40);
+    receiver.stop();
+    link.reset();
+  }
 }
 
 TEST_F(ShapedLinkTest, AHostBehindNatIsSeenAsItsRouterAndCannotBeReachedFirst) {
