@@ -80,6 +80,12 @@ void GstLinkWatch::attach() {
         if (std::find(tunedSessions_.begin(), tunedSessions_.end(), key) == tunedSessions_.end()) {
           g_object_set(internal, "rtcp-min-interval",
                        static_cast<guint64>(std::chrono::nanoseconds(kRtcpInterval).count()), nullptr);
+          // RTCP's share is 5 % of the media by default: a still screen's
+          // few kbit/s would stretch the reports to several seconds apart,
+          // past the silence limit. A fixed budget (bytes per second, as a
+          // value of at least 1) keeps them at the minimum interval.
+          if (g_object_class_find_property(G_OBJECT_GET_CLASS(internal), "rtcp-fraction"))
+            g_object_set(internal, "rtcp-fraction", kRtcpBytesPerSecond, nullptr);
           tunedSessions_.push_back(key);
         }
         g_object_unref(internal);

@@ -32,6 +32,7 @@ class GstLinkWatch {
   static constexpr std::chrono::seconds kSilenceLimit{4};
   static constexpr std::chrono::seconds kPeriod{1};
   static constexpr std::chrono::milliseconds kRtcpInterval{500};
+  static constexpr double kRtcpBytesPerSecond = 2000.0;
 
   // onChange(alive) runs on the main loop at each change.
   GstLinkWatch(GstElement* webrtcbin, std::function<void(bool alive)> onChange);
