@@ -151,10 +151,7 @@ Task<void> FileTransferService::handleControl(const Json& message) {
     if (auto it = pendingAcceptances_.find(xfer); it != pendingAcceptances_.end()) {
       auto acceptance = it->second;
       pendingAcceptances_.erase(it);
-      // The receiver's window, if it offers one, holds from the accepted
-      // offset on (at least one chunk, or nothing could ever be sent).
-      if (const std::uint64_t window = readCount(message, "window"); window > 0)
-        windows_[xfer] = Window{std::max<std::uint64_t>(window, FileFrameCodec::kMaxChunkData), offset, {}};
+      offerWindow(xfer, readCount(message, "window"), offset);
       acceptance.complete(offset);
     }
   } else if (type == "done") {
@@ -228,7 +225,7 @@ Task<void> FileTransferService::onGet(const std::string& xfer, const Json& messa
   transfers_.push_back(FileTransfer{xfer, FileNames::lastSegment(path), *size, TransferDirection::upload, "", path,
                                     offset, TransferStatus::running, "", 0, xfer});
   forgetOldTransfersOfPeer();
-  if (window > 0) windows_[xfer] = Window{std::max<std::uint64_t>(window, FileFrameCodec::kMaxChunkData), offset, {}};
+  offerWindow(xfer, window, offset);
   sendControl(Json{{"t", "meta"}, {"xfer", xfer}, {"size", *size}});
   spawn(pump(xfer), "files send failed: ");
   changed();
@@ -379,6 +376,11 @@ void FileTransferService::onProgress(const std::string& wire, const Json& messag
   if (acknowledged <= w.acknowledged) return;
   w.acknowledged = acknowledged;
   if (auto moved = std::exchange(w.moved, std::nullopt)) moved->complete();
+}
+
+void FileTransferService::offerWindow(const std::string& wire, std::uint64_t window, std::uint64_t offset) {
+  if (window == 0) return;
+  windows_[wire] = Window{std::max<std::uint64_t>(window, FileFrameCodec::kMaxChunkData), offset, {}};
 }
 
 void FileTransferService::markActivity(const std::string& wire) { lastActivity_[wire] = nowMonotonicMicros(); }

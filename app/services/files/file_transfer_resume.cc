@@ -18,6 +18,14 @@
 
 namespace vx {
 
+bool FileTransferService::gaveUp(FileTransfer& t, const std::string& reason) {
+  if (t.resumes < kMaxResumes) return false;
+  log(LogLevel::kWarning, "files transfer failed after " + std::to_string(t.resumes) + " resumptions: " + reason);
+  t.status = TransferStatus::failed;
+  t.reason = reason;
+  return true;
+}
+
 Duration FileTransferService::resumeDelay(int resumes) {
   return kFirstResumeDelay * (1 << std::clamp(resumes - 1, 0, 10));
 }
@@ -29,11 +37,8 @@ void FileTransferService::resumeDownload(FileTransfer& t, const std::string& rea
   // The sender stops the abandoned attempt.
   sendControl(Json{{"t", "cancel"}, {"xfer", old}});
   lastActivity_.erase(old);
-  if (t.resumes >= kMaxResumes) {
-    log(LogLevel::kWarning, "files transfer failed after " + std::to_string(t.resumes) + " resumptions: " + reason);
+  if (gaveUp(t, reason)) {
     abandonReceivingFile(old);
-    t.status = TransferStatus::failed;
-    t.reason = reason;
     return;
   }
   auto file = std::move(it->second);
@@ -62,12 +67,7 @@ Task<void> FileTransferService::askAgain(std::string xfer, std::string wire, Dur
 void FileTransferService::resumeUpload(FileTransfer& t, const std::string& reason) {
   if (t.status != TransferStatus::running) return;
   dropWindow(t.wire);
-  if (t.resumes >= kMaxResumes) {
-    log(LogLevel::kWarning, "files transfer failed after " + std::to_string(t.resumes) + " resumptions: " + reason);
-    t.status = TransferStatus::failed;
-    t.reason = reason;
-    return;
-  }
+  if (gaveUp(t, reason)) return;
   // The running pump sees its attempt replaced and stops.
   t.wire = newUuid();
   t.reason = FileTransferReason::kResuming;
@@ -127,7 +127,7 @@ Task<void> FileTransferService::retry(std::string xfer) {
   if (t->direction == TransferDirection::download) {
     t->status = TransferStatus::pending;
     if (receivingCount() >= kMaxReceiving) {
-      t->reason = FileTransferReason::kQueued;
+      queue(*t);
       changed();
       co_return;
     }
@@ -159,17 +159,27 @@ void FileTransferService::checkStalls() {
   if (any) changed();
 }
 
+void FileTransferService::queue(FileTransfer& t) {
+  t.status = TransferStatus::pending;
+  t.reason = FileTransferReason::kQueued;
+  queued_ = true;
+}
+
 void FileTransferService::startQueued() {
+  if (!queued_) return;
+  queued_ = false;
   for (const auto& t : transfers_) {
-    if (receivingCount() >= kMaxReceiving) return;
-    if (t.status == TransferStatus::pending && t.direction == TransferDirection::download && ownTransfer(t) &&
-        t.reason == FileTransferReason::kQueued) {
-      // startDownload marks it running before its first wait (and changes
-      // nothing else before it), so this look goes on and never starts one
-      // twice.
-      const std::string xfer = t.xfer;
-      spawn(startDownload(xfer), "files download failed: ");
+    if (t.status != TransferStatus::pending || t.reason != FileTransferReason::kQueued) continue;
+    if (receivingCount() >= kMaxReceiving) {
+      queued_ = true;  // still waiting
+      return;
     }
+    if (t.direction != TransferDirection::download || !ownTransfer(t)) continue;
+    // startDownload marks it running before its first wait (and changes
+    // nothing else before it), so this look goes on and never starts one
+    // twice.
+    const std::string xfer = t.xfer;
+    spawn(startDownload(xfer), "files download failed: ");
   }
 }
 

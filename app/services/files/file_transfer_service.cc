@@ -189,7 +189,7 @@ Task<FileTransfer> FileTransferService::download(std::string remotePath, std::ui
       FileTransfer{xfer, name, size, TransferDirection::download, remotePath, localPath, 0, TransferStatus::pending});
   // Beyond the receiving slots it waits its turn (changed() starts it).
   if (receivingCount() >= kMaxReceiving) {
-    find(xfer)->reason = FileTransferReason::kQueued;
+    queue(*find(xfer));
     notifyListeners();
     co_return *find(xfer);
   }

@@ -242,6 +242,14 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   void startQueued();
   Task<void> startDownload(std::string xfer);
   void markActivity(const std::string& wire);
+  // A download waits for a receiving slot (changed() starts it).
+  void queue(FileTransfer& t);
+  // Records the window a receiver offers for the attempt `wire` from offset
+  // on (at least one chunk, or nothing could ever be sent); 0: none offered.
+  void offerWindow(const std::string& wire, std::uint64_t window, std::uint64_t offset);
+  // Ends a transfer of this side's that used up its resumptions; true when
+  // it did.
+  bool gaveUp(FileTransfer& t, const std::string& reason);
   // Flushes and closes a finished download, then marks it done.
   Task<void> finishDownload(std::string xfer, std::shared_ptr<LocalFileWriter> file);
   void abandonReceivingFile(const std::string& wire);
@@ -273,6 +281,9 @@ class FileTransferService : public Observable, public std::enable_shared_from_th
   std::map<std::string, std::int64_t> lastActivity_;
   Timer stallCheck_;
   std::size_t partialFilesForPeer_ = 0;
+  // Set when a download starts waiting for a receiving slot, so that
+  // changed() (run for every chunk) looks for one only then.
+  bool queued_ = false;
   // The peer's uploads whose last chunk's "progress" already reported the
   // whole file (no second report once it is in place).
   std::set<std::string> reportedWhole_;

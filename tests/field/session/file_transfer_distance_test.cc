@@ -61,6 +61,29 @@ class FileTransferDistanceTest : public ::testing::TestWithParam<Distance> {
     link.reset();
   }
 
+  // Writes the payload, connects across the link and starts its download.
+  void startDownload() {
+    size = GetParam().sizeMiB * kMiB;
+    source = dir.file("payload.bin");
+    writeRandomFile(source, size);
+    session = std::make_unique<DistantSession>(*link, dir.path());
+    ASSERT_EQ(session->connect(), "");
+    auto starting = session->engine().files()->download(source, size);
+    started = await(starting, 30s);
+  }
+  // True once the download is no longer pending or running.
+  bool ended(std::chrono::seconds limit) {
+    return runLoopUntil(
+        [&] {
+          auto t = session->transfer(started.xfer);
+          return !t || (t->status != TransferStatus::running && t->status != TransferStatus::pending);
+        },
+        limit);
+  }
+
+  std::uint64_t size = 0;
+  std::string source;
+  FileTransfer started;
   LogCapture logs;
   TempDir dir;
   std::unique_ptr<ShapedLink> link;
@@ -68,23 +91,11 @@ class FileTransferDistanceTest : public ::testing::TestWithParam<Distance> {
 };
 
 TEST_P(FileTransferDistanceTest, ADownloadAcrossTheLinkArrivesByteExact) {
-  const std::uint64_t size = GetParam().sizeMiB * kMiB;
-  const std::string source = dir.file("payload.bin");
-  writeRandomFile(source, size);
-  session = std::make_unique<DistantSession>(*link, dir.path());
-  ASSERT_EQ(session->connect(), "");
-
-  auto starting = session->engine().files()->download(source, size);
-  const FileTransfer started = await(starting, 30s);
+  ASSERT_NO_FATAL_FAILURE(startDownload());
   const std::int64_t t0 = g_get_monotonic_time();
   // Generous: a few times what today's window gives at this distance.
-  ASSERT_TRUE(runLoopUntil(
-      [&] {
-        auto t = session->transfer(started.xfer);
-        return !t || (t->status != TransferStatus::running && t->status != TransferStatus::pending);
-      },
-      240s))
-      << "still running at " << session->transfer(started.xfer)->offset << " of " << size << " bytes";
+  ASSERT_TRUE(ended(240s)) << "still running at " << session->transfer(started.xfer)->offset << " of " << size
+                           << " bytes";
   const double seconds = (g_get_monotonic_time() - t0) / 1e6;
   const auto end = session->transfer(started.xfer);
   ASSERT_TRUE(end);
@@ -115,27 +126,15 @@ INSTANTIATE_TEST_SUITE_P(Links, FileTransferDistanceTest,
 class FileTransferCutTest : public FileTransferDistanceTest {};
 
 TEST_P(FileTransferCutTest, ATenSecondCutInTheMiddleIsOutlivedWithoutAClick) {
-  const std::uint64_t size = GetParam().sizeMiB * kMiB;
-  const std::string source = dir.file("payload.bin");
-  writeRandomFile(source, size);
-  session = std::make_unique<DistantSession>(*link, dir.path());
-  ASSERT_EQ(session->connect(), "");
-
-  auto starting = session->engine().files()->download(source, size);
-  const FileTransfer started = await(starting, 30s);
+  ASSERT_NO_FATAL_FAILURE(startDownload());
   ASSERT_TRUE(runLoopUntil([&] { return session->transfer(started.xfer)->offset >= size / 3; }, 120s));
   ASSERT_TRUE(link->cut());
   runLoopFor(10s);
   const std::uint64_t atRestore = session->transfer(started.xfer)->offset;
   ASSERT_TRUE(link->restore());
   const std::int64_t t0 = g_get_monotonic_time();
-  ASSERT_TRUE(runLoopUntil(
-      [&] {
-        auto t = session->transfer(started.xfer);
-        return !t || (t->status != TransferStatus::running && t->status != TransferStatus::pending);
-      },
-      240s))
-      << "still running at " << session->transfer(started.xfer)->offset << " of " << size << " bytes";
+  ASSERT_TRUE(ended(240s)) << "still running at " << session->transfer(started.xfer)->offset << " of " << size
+                           << " bytes";
   const auto end = session->transfer(started.xfer);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, TransferStatus::done) << toName(end->status) << " " << end->reason;

@@ -47,13 +47,7 @@ TEST_F(ControllerServerTest, ADownloadCutByTheSessionsEndResumesInTheNextSession
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X server";
   Device host("host", server, std::make_shared<webrtc::gst::GstWebRtcStack>());
   Device client("client", server, std::make_shared<webrtc::gst::GstWebRtcStack>());
-  host.native->answers["listScreens"] = rt::MethodResult::success(rt::List{rt::Map{{"index", std::int64_t{0}},
-                                                                                   {"name", "screen"},
-                                                                                   {"width", std::int64_t{1920}},
-                                                                                   {"height", std::int64_t{1080}},
-                                                                                   {"primary", true},
-                                                                                   {"x", std::int64_t{0}},
-                                                                                   {"y", std::int64_t{0}}}});
+  host.reportOneMonitor();
   await(host->setPermanentPassword(std::string("unattended-pass")));
   const std::uint64_t size = 32 * kMiB;
   const std::string source = host.dir.file("served.bin");

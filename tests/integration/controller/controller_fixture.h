@@ -47,6 +47,16 @@ struct Device {
     dir.write("net/.keep", "");
     start();
   }
+  // The input channel reports one 1920x1080 monitor, as a host's would.
+  void reportOneMonitor() {
+    native->answers["listScreens"] = rt::MethodResult::success(rt::List{rt::Map{{"index", std::int64_t{0}},
+                                                                                {"name", "screen"},
+                                                                                {"width", std::int64_t{1920}},
+                                                                                {"height", std::int64_t{1080}},
+                                                                                {"primary", true},
+                                                                                {"x", std::int64_t{0}},
+                                                                                {"y", std::int64_t{0}}}});
+  }
   ~Device() {
     if (controller) controller->dispose();
     runLoopFor(50ms);  // lets the close handshake go out
