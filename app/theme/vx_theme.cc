@@ -242,6 +242,7 @@ button.vx-file-row .vx-muted { font-size: 11px; color: @vx_text_muted; }
 .vx-folder-icon { color: @vx_brand_blue; }
 .vx-transfer-name { font-size: 12px; font-weight: 500; color: @vx_text; }
 .vx-transfer-amount { font-size: 11px; color: @vx_text_muted; }
+.vx-transfer-status { font-size: 11px; color: @vx_text_muted; }
 .vx-stats-overlay { background-color: rgba(10,20,40,0.7); border-radius: 6px; padding: 6px 8px; }
 .vx-stats-overlay label { color: #CFE0FF; font-size: 10px; }
 .vx-files-dialog { background-color: @vx_surface; border: 1px solid @vx_outline; border-radius: 16px; }
